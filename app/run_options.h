@@ -1,0 +1,31 @@
+// Command-line options of the tesserae executable.
+#pragma once
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tesserae {
+
+struct RunOptions {
+  bool headless = false;
+  bool mobile = false;
+  long frames = -1;  // -1: until quit
+  std::string dataDir;
+  std::string configFile;
+  std::string scriptFile;
+  int width = 540;
+  int height = 960;
+  bool sizeGiven = false;
+  std::vector<std::string> picture;  // COLOR.png [GRAY.png]
+  bool help = false;
+};
+
+struct ParseResult {
+  std::optional<RunOptions> options;
+  std::string error;  // set when options is empty
+};
+
+ParseResult ParseRunOptions(const std::vector<std::string>& args);
+std::string RunUsage();
+
+}  // namespace tesserae

@@ -1,0 +1,314 @@
+#include "engine/http_client.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <memory>
+
+#include "engine/log.h"
+
+namespace tesserae {
+
+namespace {
+
+constexpr long kMaxRedirects = 5;
+constexpr double kMaxTimeoutMs = 24.0 * 3600 * 1000;
+constexpr long kMaxConnectTimeoutMs = 10000;
+// The worker wakes this often even when nothing happens; shutdown and new requests
+// wake it sooner through curl_multi_wakeup.
+constexpr int kPollIntervalMs = 1000;
+
+void GlobalInit() {
+  static const bool initialised = [] { return curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; }();
+  (void)initialised;
+}
+
+// Control characters are escaped so a hostile URL cannot forge log lines.
+void AppendPrintable(std::string& out, std::string_view text) {
+  for (unsigned char c : text) {
+    if (c < 0x20 || c == 0x7F) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "%%%02X", c);
+      out += buf;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+}
+
+// The URL as it may appear in a log: no query or fragment (keys and tokens live
+// there) and no user info.
+std::string LoggableUrl(std::string_view url) {
+  if (url.empty()) return "(empty URL)";
+  
+  size_t authority = url.find("://");
+  authority = authority == std::string_view::npos ? 0 : authority + 3;
+  size_t pathStart = std::min(url.find('/', authority), url.size());
+  size_t at = url.substr(0, pathStart).rfind('@');
+  std::string out;
+  if (at != std::string_view::npos && at >= authority) {
+    AppendPrintable(out, url.substr(0, authority));
+    AppendPrintable(out, url.substr(at + 1));
+  } else {
+    AppendPrintable(out, url);
+  }
+  return out;
+}
+
+bool IsTokenChar(unsigned char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+         std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+bool IsValidHeader(const std::string& name, const std::string& value) {
+  if (name.empty() || !std::all_of(name.begin(), name.end(), [](char c) { return IsTokenChar(c); }))
+    return false;
+  return std::none_of(value.begin(), value.end(), [](char ch) {
+    auto c = static_cast<unsigned char>(ch);
+    return (c < 0x20 && c != '\t') || c == 0x7F;
+  });
+}
+
+std::string SecondsText(double seconds) {
+  char buf[32];
+  auto result = std::to_chars(buf, buf + sizeof buf, seconds);
+  return std::string(buf, result.ptr);
+}
+
+struct Transfer {
+  std::uint64_t id = 0;
+  std::string logUrl;
+  double timeoutSeconds = 0;
+  size_t maxBytes = 0;
+  CURL* easy = nullptr;
+  curl_slist* headers = nullptr;
+  std::vector<std::uint8_t> body;
+  bool tooLarge = false;
+  char errorBuffer[CURL_ERROR_SIZE] = {};
+
+  ~Transfer() {
+    if (easy) curl_easy_cleanup(easy);
+    curl_slist_free_all(headers);
+  }
+};
+
+size_t WriteBody(char* data, size_t size, size_t count, void* user) {
+  auto* transfer = static_cast<Transfer*>(user);
+  size_t bytes = size * count;
+  if (bytes > transfer->maxBytes - transfer->body.size()) {
+    transfer->tooLarge = true;
+    return 0;  // curl aborts with CURLE_WRITE_ERROR
+  }
+  transfer->body.insert(transfer->body.end(), data, data + bytes);
+  return bytes;
+}
+
+// Builds the easy handle; false if curl refused an option.
+bool Configure(Transfer& t, const HttpRequest& request) {
+  t.easy = curl_easy_init();
+  if (!t.easy) return false;
+  for (const auto& [name, value] : request.headers) {
+    // "Name;" is curl's way to send a header with an empty value.
+    std::string line = value.empty() ? name + ";" : name + ": " + value;
+    curl_slist* next = curl_slist_append(t.headers, line.c_str());
+    if (!next) return false;
+    t.headers = next;
+  }
+  long timeoutMs = static_cast<long>(std::clamp(t.timeoutSeconds * 1000.0, 1.0, kMaxTimeoutMs));
+  CURL* e = t.easy;
+  bool ok = curl_easy_setopt(e, CURLOPT_URL, request.url.c_str()) == CURLE_OK;
+  ok &= curl_easy_setopt(e, CURLOPT_HTTPGET, 1L) == CURLE_OK;
+  ok &= curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
+  ok &= curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, timeoutMs) == CURLE_OK;
+  ok &= curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, std::min(timeoutMs, kMaxConnectTimeoutMs)) == CURLE_OK;
+  ok &= curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK;
+  ok &= curl_easy_setopt(e, CURLOPT_MAXREDIRS, kMaxRedirects) == CURLE_OK;
+#if LIBCURL_VERSION_NUM >= 0x075500
+  ok &= curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK;
+  ok &= curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_OK;
+#else
+  ok &= curl_easy_setopt(e, CURLOPT_PROTOCOLS, long{CURLPROTO_HTTP | CURLPROTO_HTTPS}) == CURLE_OK;
+  ok &= curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS, long{CURLPROTO_HTTP | CURLPROTO_HTTPS}) == CURLE_OK;
+#endif
+  ok &= curl_easy_setopt(e, CURLOPT_HTTPHEADER, t.headers) == CURLE_OK;
+  ok &= curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, WriteBody) == CURLE_OK;
+  ok &= curl_easy_setopt(e, CURLOPT_WRITEDATA, &t) == CURLE_OK;
+  ok &= curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.errorBuffer) == CURLE_OK;
+  // Refuses early when the server announces the size; the write callback catches
+  // the rest (chunked or lying replies).
+  if (t.maxBytes < static_cast<size_t>(INT64_MAX))
+    ok &= curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t.maxBytes)) == CURLE_OK;
+  ok &= curl_easy_setopt(e, CURLOPT_PRIVATE, &t) == CURLE_OK;
+  return ok;
+}
+
+std::string TimeLimitText(Transfer& t) {
+  curl_off_t connectMicros = 0;
+  curl_easy_getinfo(t.easy, CURLINFO_CONNECT_TIME_T, &connectMicros);
+  double connectLimit = kMaxConnectTimeoutMs / 1000.0;
+  if (connectMicros == 0 && t.timeoutSeconds > connectLimit)
+    return "no connection within the connect time limit of " + SecondsText(connectLimit) + " s";
+  return "time limit of " + SecondsText(t.timeoutSeconds) + " s reached";
+}
+
+HttpResponse Complete(Transfer& t, CURLcode result) {
+  HttpResponse response;
+  curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &response.status);
+  if (result == CURLE_OK) {
+    response.ok = response.status >= 200 && response.status < 300;
+    if (!response.ok) response.error = "HTTP status " + std::to_string(response.status);
+    response.body = std::move(t.body);
+    return response;
+  }
+  if (t.tooLarge || result == CURLE_FILESIZE_EXCEEDED)
+    response.error = "response too large";
+  else if (result == CURLE_OPERATION_TIMEDOUT)
+    response.error = TimeLimitText(t);
+  else if (t.errorBuffer[0])
+    response.error = t.errorBuffer;
+  else
+    response.error = curl_easy_strerror(result);
+  return response;
+}
+
+}  // namespace
+
+HttpClient::HttpClient() {
+  GlobalInit();
+  multi_ = curl_multi_init();
+  if (!multi_) {
+    Log::Error("HTTP is unavailable: curl_multi_init failed");
+    return;
+  }
+  worker_ = std::thread([this] { Run(); });
+}
+
+HttpClient::~HttpClient() { Shutdown(); }
+
+std::uint64_t HttpClient::Get(HttpRequest request, HttpCallback callback) {
+  std::string logUrl = LoggableUrl(request.url);
+  std::lock_guard lock(mutex_);
+  std::uint64_t id = nextId_++;
+  callbacks_.emplace(id, std::move(callback));
+  if (stopping_ || !multi_) {
+    finished_.push_back({id, std::move(logUrl), {.error = "the HTTP client is shut down"}});
+    return id;
+  }
+  for (const auto& [name, value] : request.headers) {
+    if (!IsValidHeader(name, value)) {
+      // The value may be a secret: say nothing about it.
+      std::string error = "invalid request header \"";
+      AppendPrintable(error, name.substr(0, 64));
+      finished_.push_back({id, std::move(logUrl), {.error = error + "\""}});
+      return id;
+    }
+  }
+  if (std::isnan(request.timeoutSeconds)) request.timeoutSeconds = HttpRequest{}.timeoutSeconds;
+  submitted_.push_back({id, std::move(request), std::move(logUrl)});
+  curl_multi_wakeup(static_cast<CURLM*>(multi_));
+  return id;
+}
+
+void HttpClient::Run() {
+  CURLM* multi = static_cast<CURLM*>(multi_);
+  std::map<CURL*, std::unique_ptr<Transfer>> active;
+  std::vector<Finished> done;
+  for (;;) {
+    std::deque<Job> jobs;
+    {
+      std::lock_guard lock(mutex_);
+      if (stopping_) break;
+      jobs.swap(submitted_);
+    }
+    for (Job& job : jobs) {
+      auto t = std::make_unique<Transfer>();
+      t->id = job.id;
+      t->logUrl = std::move(job.logUrl);
+      t->timeoutSeconds = std::clamp(job.request.timeoutSeconds, 0.001, kMaxTimeoutMs / 1000);
+      t->maxBytes = job.request.maxBytes;
+      if (!Configure(*t, job.request) || curl_multi_add_handle(multi, t->easy) != CURLM_OK) {
+        done.push_back({t->id, std::move(t->logUrl), {.error = "could not set up the request"}});
+        continue;
+      }
+      CURL* easy = t->easy;
+      active.emplace(easy, std::move(t));
+    }
+
+    int running = 0;
+    curl_multi_perform(multi, &running);
+    int left = 0;
+    while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+      if (msg->msg != CURLMSG_DONE) continue;
+      auto it = active.find(msg->easy_handle);
+      if (it == active.end()) continue;
+      Transfer& t = *it->second;
+      done.push_back({t.id, std::move(t.logUrl), Complete(t, msg->data.result)});
+      curl_multi_remove_handle(multi, t.easy);
+      active.erase(it);
+    }
+    if (!done.empty()) {
+      std::lock_guard lock(mutex_);
+      for (Finished& f : done) finished_.push_back(std::move(f));
+      done.clear();
+    }
+    curl_multi_poll(multi, nullptr, 0, kPollIntervalMs, nullptr);
+  }
+  for (auto& [easy, t] : active) curl_multi_remove_handle(multi, easy);
+}
+
+void HttpClient::Poll() {
+  std::deque<Finished> batch;
+  {
+    std::lock_guard lock(mutex_);
+    batch.swap(finished_);
+  }
+  for (Finished& f : batch) {
+    HttpCallback callback;
+    {
+      std::lock_guard lock(mutex_);
+      auto node = callbacks_.extract(f.id);
+      // Gone when a callback earlier in this batch shut the client down.
+      if (node.empty()) continue;
+      callback = std::move(node.mapped());
+    }
+    if (!f.response.ok) Log::Warning("HTTP GET " + f.logUrl + " failed: " + f.response.error);
+    if (!callback) continue;
+    try {
+      callback(f.response);
+    } catch (const std::exception& e) {
+      Log::Error("HTTP GET " + f.logUrl + ": callback threw: " + e.what());
+    } catch (...) {
+      Log::Error("HTTP GET " + f.logUrl + ": callback threw");
+    }
+  }
+}
+
+size_t HttpClient::InFlight() const {
+  std::lock_guard lock(mutex_);
+  return callbacks_.size();
+}
+
+void HttpClient::Shutdown() {
+  {
+    std::lock_guard lock(mutex_);
+    if (stopping_) return;
+    stopping_ = true;
+    if (multi_) curl_multi_wakeup(static_cast<CURLM*>(multi_));
+  }
+  if (worker_.joinable()) worker_.join();
+  std::unordered_map<std::uint64_t, HttpCallback> abandoned;
+  {
+    std::lock_guard lock(mutex_);
+    abandoned.swap(callbacks_);
+    submitted_.clear();
+    finished_.clear();
+  }
+  if (multi_) curl_multi_cleanup(static_cast<CURLM*>(multi_));
+  multi_ = nullptr;
+}
+
+}  // namespace tesserae

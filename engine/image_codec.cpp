@@ -1,0 +1,284 @@
+#include "engine/image_codec.h"
+
+#include <fcntl.h>
+#include <spng.h>
+#include <turbojpeg.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <system_error>
+#include <utility>
+
+#include "engine/log.h"
+
+namespace tesserae {
+
+namespace {
+
+constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+constexpr uint8_t kJpegSignature[3] = {0xFF, 0xD8, 0xFF};
+
+// Ancillary chunks (text, ICC profiles, unknown chunks) are kept in memory by the
+// decoder. A picture needs none of them, so a hostile file may not make us hold more
+// than this; bigger ones are skipped and the image still decodes. Image data is
+// streamed and not counted (checked with a single 16 MiB IDAT).
+constexpr size_t kPngChunkLimit = 8u << 20;
+constexpr size_t kPngChunkCacheLimit = 32u << 20;
+
+bool StartsWith(std::span<const uint8_t> bytes, std::span<const uint8_t> prefix) {
+  return bytes.size() >= prefix.size() && std::memcmp(bytes.data(), prefix.data(), prefix.size()) == 0;
+}
+
+uint32_t ReadBigEndian32(const uint8_t* p) {
+  return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | uint32_t{p[3]};
+}
+
+ImageResult Fail(std::string reason) { return {nullptr, std::move(reason)}; }
+
+std::optional<std::string> CheckDimensions(const char* format, int64_t width, int64_t height) {
+  if (width > 0 && height > 0 && width <= ImageCodec::kMaxDimension && height <= ImageCodec::kMaxDimension) {
+    return std::nullopt;
+  }
+  return std::string(format) + " header claims " + std::to_string(width) + " x " + std::to_string(height) +
+         " pixels (each side must be 1 to " + std::to_string(ImageCodec::kMaxDimension) +
+         "); refused before allocating pixel memory";
+}
+
+// Image files list the top row first; textures the bottom row first.
+void FlipRows(std::vector<Color32>& pixels, size_t width, size_t height) {
+  for (size_t top = 0, bottom = height - 1; top < bottom; ++top, --bottom) {
+    std::swap_ranges(pixels.begin() + static_cast<ptrdiff_t>(top * width),
+                     pixels.begin() + static_cast<ptrdiff_t>((top + 1) * width),
+                     pixels.begin() + static_cast<ptrdiff_t>(bottom * width));
+  }
+}
+
+ImageResult FromPixels(int width, int height, std::vector<Color32> pixels) {
+  auto texture = Texture::FromPixels(width, height, std::move(pixels));
+  if (!texture) return Fail("decoded size does not match the header");
+  return {std::move(texture), {}};
+}
+
+struct SpngDeleter {
+  void operator()(spng_ctx* ctx) const { spng_ctx_free(ctx); }
+};
+using SpngContext = std::unique_ptr<spng_ctx, SpngDeleter>;
+
+struct TjDeleter {
+  void operator()(void* handle) const { tjDestroy(handle); }
+};
+using TjHandle = std::unique_ptr<void, TjDeleter>;
+
+ImageResult DecodePngQuietly(std::span<const uint8_t> bytes) {
+  if (bytes.empty()) return Fail("no data");
+  if (!StartsWith(bytes, kPngSignature)) return Fail("not a PNG file");
+  // Header first: nothing image-sized is allocated until the size is known to be sane.
+  // The raw fields are read before libspng sees them, so every refusal says the same
+  // thing, even for sizes it rejects for reasons of its own (such as overflow).
+  if (bytes.size() >= 24 && std::memcmp(bytes.data() + 12, "IHDR", 4) == 0) {
+    if (auto tooBig = CheckDimensions("PNG", ReadBigEndian32(bytes.data() + 16), ReadBigEndian32(bytes.data() + 20))) {
+      return Fail(*tooBig);
+    }
+  }
+  SpngContext ctx(spng_ctx_new(0));
+  if (!ctx) return Fail("out of memory");
+  spng_set_image_limits(ctx.get(), ImageCodec::kMaxDimension, ImageCodec::kMaxDimension);
+  spng_set_chunk_limits(ctx.get(), kPngChunkLimit, kPngChunkCacheLimit);
+  if (int err = spng_set_png_buffer(ctx.get(), bytes.data(), bytes.size())) {
+    return Fail(std::string("PNG: ") + spng_strerror(err));
+  }
+
+  spng_ihdr ihdr{};
+  if (int err = spng_get_ihdr(ctx.get(), &ihdr)) return Fail(std::string("PNG header: ") + spng_strerror(err));
+  if (auto tooBig = CheckDimensions("PNG", ihdr.width, ihdr.height)) return Fail(*tooBig);
+  const auto width = static_cast<size_t>(ihdr.width);
+  const auto height = static_cast<size_t>(ihdr.height);
+
+  size_t decodedSize = 0;
+  if (int err = spng_decoded_image_size(ctx.get(), SPNG_FMT_RGBA8, &decodedSize)) {
+    return Fail(std::string("PNG header: ") + spng_strerror(err));
+  }
+  if (decodedSize != width * height * sizeof(Color32)) return Fail("PNG: unexpected decoded size");
+
+  std::vector<Color32> pixels(width * height);
+  // RGBA8 expands palette, grey and 16-bit data; TRNS turns the tRNS chunk into alpha.
+  if (int err = spng_decode_image(ctx.get(), pixels.data(), decodedSize, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS)) {
+    return Fail(std::string("PNG data: ") + spng_strerror(err));
+  }
+  FlipRows(pixels, width, height);
+  return FromPixels(static_cast<int>(width), static_cast<int>(height), std::move(pixels));
+}
+
+ImageResult DecodeJpegQuietly(std::span<const uint8_t> bytes) {
+  if (bytes.empty()) return Fail("no data");
+  if (!StartsWith(bytes, kJpegSignature)) return Fail("not a JPEG file");
+  TjHandle handle(tjInitDecompress());
+  if (!handle) return Fail(std::string("JPEG: ") + tjGetErrorStr2(nullptr));
+
+  int width = 0, height = 0, subsampling = 0, colorspace = 0;
+  if (tjDecompressHeader3(handle.get(), bytes.data(), bytes.size(), &width, &height, &subsampling, &colorspace) != 0) {
+    return Fail(std::string("JPEG header: ") + tjGetErrorStr2(handle.get()));
+  }
+  if (auto tooBig = CheckDimensions("JPEG", width, height)) return Fail(*tooBig);
+
+  std::vector<Color32> pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
+  // BOTTOMUP writes the rows in texture order. A warning (such as a cut-off file) is a
+  // failure: a half-grey picture must not be cached as if it were whole. LIMITSCANS
+  // stops progressive files built to take forever.
+  const int flags = TJFLAG_BOTTOMUP | TJFLAG_STOPONWARNING | TJFLAG_LIMITSCANS | TJFLAG_ACCURATEDCT;
+  if (tjDecompress2(handle.get(), bytes.data(), bytes.size(), reinterpret_cast<unsigned char*>(pixels.data()), width,
+                    0, height, TJPF_RGBA, flags) != 0) {
+    return Fail(std::string("JPEG data: ") + tjGetErrorStr2(handle.get()));
+  }
+  return FromPixels(width, height, std::move(pixels));
+}
+
+ImageResult DecodeQuietly(std::span<const uint8_t> bytes) {
+  if (bytes.empty()) return Fail("no data");
+  if (StartsWith(bytes, kPngSignature)) return DecodePngQuietly(bytes);
+  if (StartsWith(bytes, kJpegSignature)) return DecodeJpegQuietly(bytes);
+  return Fail("not a PNG or JPEG file");
+}
+
+std::vector<uint8_t> EncodePngQuietly(const Texture& texture, std::string& error) {
+  auto fail = [&](const std::string& reason) {
+    error = reason;
+    return std::vector<uint8_t>{};
+  };
+  if (texture.empty()) return fail("the texture is empty");
+  SpngContext ctx(spng_ctx_new(SPNG_CTX_ENCODER));
+  if (!ctx) return fail("out of memory");
+  spng_set_option(ctx.get(), SPNG_ENCODE_TO_BUFFER, 1);
+  spng_ihdr ihdr{};
+  ihdr.width = static_cast<uint32_t>(texture.width());
+  ihdr.height = static_cast<uint32_t>(texture.height());
+  ihdr.bit_depth = 8;
+  ihdr.color_type = SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
+  if (int err = spng_set_ihdr(ctx.get(), &ihdr)) return fail(spng_strerror(err));
+
+  // Row by row, top row first, so no flipped copy of the whole image is made.
+  int err = spng_encode_image(ctx.get(), nullptr, 0, SPNG_FMT_PNG, SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE);
+  if (err) return fail(spng_strerror(err));
+  const auto width = static_cast<size_t>(texture.width());
+  const Color32* pixels = texture.GetPixels32().data();
+  for (int y = texture.height() - 1; y >= 0; --y) {
+    err = spng_encode_row(ctx.get(), pixels + static_cast<size_t>(y) * width, width * sizeof(Color32));
+    if (err) break;
+  }
+  if (err != SPNG_EOI) return fail(spng_strerror(err));
+
+  size_t size = 0;
+  void* buffer = spng_get_png_buffer(ctx.get(), &size, &err);
+  if (!buffer) return fail(spng_strerror(err));
+  const auto* begin = static_cast<const uint8_t*>(buffer);
+  std::vector<uint8_t> bytes(begin, begin + size);
+  std::free(buffer);  // spng hands the buffer over; it was made with the default allocator
+  return bytes;
+}
+
+ImageResult Logged(ImageResult result) {
+  if (!result) Log::Error("Couldn't decode image: " + result.error);
+  return result;
+}
+
+std::string ErrnoText() { return std::generic_category().message(errno); }
+
+bool WriteAll(int fd, const uint8_t* data, size_t size) {
+  while (size > 0) {
+    const ssize_t written = ::write(fd, data, size);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += written;
+    size -= static_cast<size_t>(written);
+  }
+  return true;
+}
+
+}  // namespace
+
+ImageResult ImageCodec::DecodePng(std::span<const uint8_t> bytes) { return Logged(DecodePngQuietly(bytes)); }
+
+ImageResult ImageCodec::DecodeJpeg(std::span<const uint8_t> bytes) { return Logged(DecodeJpegQuietly(bytes)); }
+
+ImageResult ImageCodec::Decode(std::span<const uint8_t> bytes) { return Logged(DecodeQuietly(bytes)); }
+
+ImageResult ImageCodec::Decode(std::string_view bytes) {
+  return Decode(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+}
+
+std::vector<uint8_t> ImageCodec::EncodePng(const Texture& texture) {
+  std::string error;
+  std::vector<uint8_t> bytes = EncodePngQuietly(texture, error);
+  if (bytes.empty()) Log::Error("Couldn't encode image: " + error);
+  return bytes;
+}
+
+ImageResult ImageCodec::LoadFile(const std::string& path) {
+  auto fail = [&](const std::string& reason) {
+    Log::Error("Couldn't read image: " + path + ": " + reason);
+    return Fail(reason);
+  };
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const auto status = fs::status(path, ec);
+  if (ec || !fs::exists(status)) return fail("no such file");
+  if (!fs::is_regular_file(status)) return fail("not a regular file");
+  const uint64_t size = fs::file_size(path, ec);
+  if (ec) return fail(ec.message());
+  if (size > kMaxFileBytes) return fail("file of " + std::to_string(size) + " bytes is too large");
+
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return fail("cannot open the file");
+  std::vector<uint8_t> bytes(static_cast<size_t>(size));
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  bytes.resize(static_cast<size_t>(in.gcount()));
+
+  ImageResult result = DecodeQuietly(bytes);
+  if (!result) Log::Error("Couldn't decode image: " + path + ": " + result.error);
+  return result;
+}
+
+bool ImageCodec::SavePng(const std::string& path, const Texture& texture) {
+  auto fail = [&](const std::string& reason) {
+    Log::Error("Couldn't save image: " + path + ": " + reason);
+    return false;
+  };
+  if (path.empty()) return fail("empty path");
+  std::string encodeError;
+  const std::vector<uint8_t> bytes = EncodePngQuietly(texture, encodeError);
+  if (bytes.empty()) return fail(encodeError);
+
+  const std::string temporary = path + ".tmp";
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return fail(ErrnoText());
+  const bool written = WriteAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
+  const std::string writeError = written ? std::string() : ErrnoText();
+  const bool closed = ::close(fd) == 0;
+  if (!written || !closed) {
+    const std::string reason = written ? ErrnoText() : writeError;
+    ::unlink(temporary.c_str());
+    return fail(reason);
+  }
+  if (::rename(temporary.c_str(), path.c_str()) != 0) {
+    const std::string reason = ErrnoText();
+    ::unlink(temporary.c_str());
+    return fail(reason);
+  }
+  // Make the rename itself durable; a failure here leaves a whole file either way.
+  const std::string folder = std::filesystem::path(path).parent_path().string();
+  const int dirFd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd >= 0) {
+    ::fsync(dirFd);
+    ::close(dirFd);
+  }
+  return true;
+}
+
+}  // namespace tesserae

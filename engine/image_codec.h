@@ -1,0 +1,47 @@
+// PNG and JPEG in, PNG out, for Texture. Files store the top row first; textures
+// store the bottom row first, so every decode and encode flips rows.
+// Never throws: bad input gives a result with an error and one log line
+// ("Couldn't decode image: ..."). Safe to call from the HTTP worker thread.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/texture.h"
+
+namespace tesserae {
+
+// A decoded texture (RGBA8, Bilinear filtering), or null and the reason.
+struct ImageResult {
+  std::shared_ptr<Texture> texture;
+  std::string error;
+  explicit operator bool() const { return texture != nullptr; }
+};
+
+class ImageCodec {
+ public:
+  // A header claiming a wider or taller image than this (or an empty one) is refused
+  // before any pixel memory is allocated: 8192² RGBA8 is already 256 MiB.
+  static constexpr int kMaxDimension = 8192;
+  // Files larger than this are not read at all.
+  static constexpr uint64_t kMaxFileBytes = 512ull << 20;
+
+  static ImageResult DecodePng(std::span<const uint8_t> bytes);
+  static ImageResult DecodeJpeg(std::span<const uint8_t> bytes);
+  // PNG or JPEG, told apart by their leading signature bytes.
+  static ImageResult Decode(std::span<const uint8_t> bytes);
+  static ImageResult Decode(std::string_view bytes);
+
+  // 8-bit RGBA PNG; empty on failure (an empty texture has no PNG form).
+  static std::vector<uint8_t> EncodePng(const Texture& texture);
+
+  static ImageResult LoadFile(const std::string& path);
+  // Writes a temporary file beside `path`, syncs it and renames it over `path`, so an
+  // existing file is either fully replaced or left as it was.
+  static bool SavePng(const std::string& path, const Texture& texture);
+};
+
+}  // namespace tesserae

@@ -1,0 +1,39 @@
+// One line a message, to stderr and to log.txt in the data folder. Tests read the
+// captured lines. Never pass a secret: nothing here filters text.
+#pragma once
+#include <deque>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tesserae {
+
+enum class LogLevel { Info, Warning, Error };
+
+class Log {
+ public:
+  static void Info(std::string_view message) { Write(LogLevel::Info, message); }
+  static void Warning(std::string_view message) { Write(LogLevel::Warning, message); }
+  static void Error(std::string_view message) { Write(LogLevel::Error, message); }
+  static void Write(LogLevel level, std::string_view message);
+
+  // Where the file copy goes; empty closes it. The stderr copy can be silenced
+  // (tests keep their output readable).
+  static void SetFile(const std::string& path);
+  static void SetEcho(bool toStderr);
+
+  // The last lines logged (at most 1000 kept), oldest first, without level prefix.
+  static std::vector<std::string> Lines();
+  static bool Contains(std::string_view fragment);
+  static void ClearCaptured();
+
+ private:
+  static std::mutex mutex_;
+  static std::deque<std::string> lines_;
+  static std::ofstream file_;
+  static bool echo_;
+};
+
+}  // namespace tesserae

@@ -1,0 +1,85 @@
+// Small helpers over the preference store: booleans as 1/0, doubles as round-trip
+// text, action times with a once-per-period gate, and lists of strings joined by a
+// separator. Stateless; main thread. They never flush the store.
+#pragma once
+#include <charconv>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+namespace tesserae {
+
+// The action-time routines, shared by both utility classes.
+class ActionTimes {
+ public:
+  static double GetCurrentTime();
+  static double GetActionTime(const std::string& action);
+  static void SetActionTime(const std::string& action);
+  static double GetActionDeltaTime(const std::string& action);
+  static bool IsActionAvailable(const std::string& action, int time, bool availableFirstTime = false);
+};
+
+class CUtils : public ActionTimes {
+ public:
+  static void SetBool(const std::string& key, bool value);
+  static bool GetBool(const std::string& key, bool defaultValue = false);
+
+  // Shortest text that reads back to the identical double ("." as the decimal point).
+  static std::string DoubleToString(double target);
+  // A missing key gives defaultValue, an empty string 0; text that does not parse
+  // logs an error and reads as 0.
+  static double GetDouble(const std::string& key, double defaultValue = 0);
+
+  template <class Collection>
+  static std::string BuildStringFromCollection(const Collection& values, char split) {
+    std::string out;
+    size_t index = 0;
+    const size_t count = std::size(values);
+    for (const auto& v : values) {
+      AppendText(out, v);
+      if (index != count - 1) out.push_back(split);
+      ++index;
+    }
+    return out;
+  }
+
+  template <class T = std::string>
+  static std::vector<T> BuildListFromString(std::string_view values, char split) {
+    std::vector<T> list;
+    size_t start = 0;
+    while (start <= values.size()) {
+      size_t end = values.find(split, start);
+      if (end == std::string_view::npos) end = values.size();
+      std::string_view piece = values.substr(start, end - start);
+      if (!piece.empty()) {
+        if constexpr (std::is_same_v<T, std::string>) {
+          list.emplace_back(piece);
+        } else {
+          T v{};
+          auto r = std::from_chars(piece.data(), piece.data() + piece.size(), v);
+          if (r.ec == std::errc()) list.push_back(v);
+        }
+      }
+      start = end + 1;
+    }
+    return list;
+  }
+
+ private:
+  static void AppendText(std::string& out, const std::string& v) { out += v; }
+  static void AppendText(std::string& out, std::string_view v) { out += v; }
+  static void AppendText(std::string& out, const char* v) {
+    if (v) out += v;  // a null element adds nothing
+  }
+  template <class T>
+    requires std::is_arithmetic_v<T>
+  static void AppendText(std::string& out, T v) {
+    if constexpr (std::is_floating_point_v<T>)
+      out += DoubleToString(static_cast<double>(v));
+    else
+      out += std::to_string(v);
+  }
+};
+
+}  // namespace tesserae

@@ -1,0 +1,554 @@
+#include "engine/image_codec.h"
+
+#include <gtest/gtest.h>
+#include <spng.h>
+#include <turbojpeg.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/log.h"
+
+namespace tesserae {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+class ImageCodecTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Log::SetEcho(false);
+    Log::ClearCaptured();
+  }
+  void TearDown() override { Log::SetEcho(true); }
+
+  static int LinesContaining(const std::string& fragment) {
+    const auto lines = Log::Lines();
+    return static_cast<int>(std::count_if(lines.begin(), lines.end(),
+                                          [&](const std::string& line) { return line.find(fragment) != line.npos; }));
+  }
+};
+
+// Every pixel different, alpha included, so a flipped or shuffled row shows.
+Texture Pattern(int width, int height) {
+  Texture texture(width, height);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      texture.SetPixel32(x, y,
+                         Color32{static_cast<uint8_t>(x * 40), static_cast<uint8_t>(y * 50),
+                                 static_cast<uint8_t>(x * 7 + y * 13), static_cast<uint8_t>(255 - x * 30 - y * 20)});
+    }
+  }
+  return texture;
+}
+
+// --- PNG written by libspng itself, in any colour type -------------------------------
+
+struct SpngImage {
+  uint32_t width, height;
+  uint8_t bitDepth, colorType;
+  Bytes rows;  // as stored in the file: top row first, PNG sample packing, host-endian 16-bit
+  std::vector<spng_plte_entry> palette;
+  std::optional<spng_trns> trns;
+};
+
+Bytes SpngEncode(const SpngImage& image) {
+  spng_ctx* ctx = spng_ctx_new(SPNG_CTX_ENCODER);
+  spng_set_option(ctx, SPNG_ENCODE_TO_BUFFER, 1);
+  spng_ihdr ihdr{image.width, image.height, image.bitDepth, image.colorType, 0, 0, 0};
+  EXPECT_EQ(spng_set_ihdr(ctx, &ihdr), 0);
+  if (!image.palette.empty()) {
+    spng_plte plte{};
+    plte.n_entries = static_cast<uint32_t>(image.palette.size());
+    std::copy(image.palette.begin(), image.palette.end(), plte.entries);
+    EXPECT_EQ(spng_set_plte(ctx, &plte), 0);
+  }
+  if (image.trns) {
+    spng_trns trns = *image.trns;
+    EXPECT_EQ(spng_set_trns(ctx, &trns), 0);
+  }
+  Bytes rows = image.rows;
+  EXPECT_EQ(spng_encode_image(ctx, rows.data(), rows.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE), 0);
+  size_t size = 0;
+  int err = 0;
+  auto* buffer = static_cast<uint8_t*>(spng_get_png_buffer(ctx, &size, &err));
+  Bytes png(buffer, buffer + size);
+  std::free(buffer);
+  spng_ctx_free(ctx);
+  return png;
+}
+
+// Top row first, as a file stores it, 8-bit RGBA.
+Bytes SpngDecodeRaw(const Bytes& png, uint32_t* width, uint32_t* height) {
+  spng_ctx* ctx = spng_ctx_new(0);
+  spng_set_png_buffer(ctx, png.data(), png.size());
+  spng_ihdr ihdr{};
+  EXPECT_EQ(spng_get_ihdr(ctx, &ihdr), 0);
+  *width = ihdr.width;
+  *height = ihdr.height;
+  size_t size = 0;
+  spng_decoded_image_size(ctx, SPNG_FMT_RGBA8, &size);
+  Bytes out(size);
+  EXPECT_EQ(spng_decode_image(ctx, out.data(), out.size(), SPNG_FMT_RGBA8, 0), 0);
+  spng_ctx_free(ctx);
+  return out;
+}
+
+void Push16(Bytes& bytes, uint16_t value) {
+  uint8_t raw[2];
+  std::memcpy(raw, &value, 2);  // SPNG_FMT_PNG takes host byte order
+  bytes.insert(bytes.end(), raw, raw + 2);
+}
+
+spng_trns GreyKey(uint16_t grey) {
+  spng_trns trns{};
+  trns.gray = grey;
+  return trns;
+}
+
+spng_trns ColourKey(uint16_t r, uint16_t g, uint16_t b) {
+  spng_trns trns{};
+  trns.red = r;
+  trns.green = g;
+  trns.blue = b;
+  return trns;
+}
+
+spng_trns PaletteAlpha(std::vector<uint8_t> alpha) {
+  spng_trns trns{};
+  trns.n_type3_entries = static_cast<uint32_t>(alpha.size());
+  std::copy(alpha.begin(), alpha.end(), trns.type3_alpha);
+  return trns;
+}
+
+Bytes Sixteen(std::initializer_list<uint16_t> values) {
+  Bytes bytes;
+  for (uint16_t v : values) Push16(bytes, v);
+  return bytes;
+}
+
+struct PngCase {
+  const char* name;
+  SpngImage image;                // 2 × 2
+  std::vector<Color32> expected;  // texture order: bottom row first
+};
+
+TEST_F(ImageCodecTest, PngOfEveryColourTypeDecodesToRgbaWithRowZeroAtTheBottom) {
+  const std::vector<spng_plte_entry> palette = {{255, 0, 0, 0}, {0, 255, 0, 0}, {0, 0, 255, 0}, {255, 255, 255, 0}};
+  const std::vector<PngCase> cases = {
+      {"palette with alpha",
+       {2, 2, 8, SPNG_COLOR_TYPE_INDEXED, {0, 1, 2, 3}, palette, PaletteAlpha({255, 128, 0})},
+       {{0, 0, 255, 0}, {255, 255, 255, 255}, {255, 0, 0, 255}, {0, 255, 0, 128}}},
+      {"2-bit palette",
+       {2, 2, 2, SPNG_COLOR_TYPE_INDEXED, {0b00010000, 0b10110000}, palette, std::nullopt},
+       {{0, 0, 255, 255}, {255, 255, 255, 255}, {255, 0, 0, 255}, {0, 255, 0, 255}}},
+      {"1-bit grey",
+       {2, 2, 1, SPNG_COLOR_TYPE_GRAYSCALE, {0b01000000, 0b10000000}, {}, std::nullopt},
+       {{255, 255, 255, 255}, {0, 0, 0, 255}, {0, 0, 0, 255}, {255, 255, 255, 255}}},
+      {"8-bit grey",
+       {2, 2, 8, SPNG_COLOR_TYPE_GRAYSCALE, {0, 255, 64, 200}, {}, std::nullopt},
+       {{64, 64, 64, 255}, {200, 200, 200, 255}, {0, 0, 0, 255}, {255, 255, 255, 255}}},
+      {"8-bit grey with a transparent key",
+       {2, 2, 8, SPNG_COLOR_TYPE_GRAYSCALE, {0, 255, 64, 200}, {}, GreyKey(64)},
+       {{64, 64, 64, 0}, {200, 200, 200, 255}, {0, 0, 0, 255}, {255, 255, 255, 255}}},
+      {"16-bit grey",
+       {2, 2, 16, SPNG_COLOR_TYPE_GRAYSCALE, Sixteen({0x0000, 0xFFFF, 0x8080, 0x4040}), {}, std::nullopt},
+       {{128, 128, 128, 255}, {64, 64, 64, 255}, {0, 0, 0, 255}, {255, 255, 255, 255}}},
+      {"grey with alpha",
+       {2, 2, 8, SPNG_COLOR_TYPE_GRAYSCALE_ALPHA, {10, 20, 30, 40, 50, 60, 70, 80}, {}, std::nullopt},
+       {{50, 50, 50, 60}, {70, 70, 70, 80}, {10, 10, 10, 20}, {30, 30, 30, 40}}},
+      {"RGB with a transparent key",
+       {2, 2, 8, SPNG_COLOR_TYPE_TRUECOLOR, {10, 20, 30, 1, 2, 3, 4, 5, 6, 10, 20, 30}, {}, ColourKey(10, 20, 30)},
+       {{4, 5, 6, 255}, {10, 20, 30, 0}, {10, 20, 30, 0}, {1, 2, 3, 255}}},
+      {"16-bit RGBA",
+       {2,
+        2,
+        16,
+        SPNG_COLOR_TYPE_TRUECOLOR_ALPHA,
+        Sixteen({0xFFFF, 0, 0, 0xFFFF, 0, 0xFFFF, 0, 0x8080, 0, 0, 0xFFFF, 0x4040, 0x8080, 0x8080, 0x8080, 0}),
+        {},
+        std::nullopt},
+       {{0, 0, 255, 64}, {128, 128, 128, 0}, {255, 0, 0, 255}, {0, 255, 0, 128}}},
+  };
+  for (const PngCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes png = SpngEncode(c.image);
+    ImageResult result = ImageCodec::DecodePng(png);
+    ASSERT_TRUE(result) << result.error;
+    EXPECT_EQ(result.texture->width(), 2);
+    EXPECT_EQ(result.texture->height(), 2);
+    EXPECT_EQ(result.texture->GetPixels32(), c.expected);
+  }
+}
+
+TEST_F(ImageCodecTest, PngRoundTripsExactlyIncludingAlpha) {
+  for (auto [w, h] : std::vector<std::pair<int, int>>{{1, 1}, {5, 3}, {3, 5}, {1, 4}}) {
+    const Texture original = Pattern(w, h);
+    const Bytes png = ImageCodec::EncodePng(original);
+    ASSERT_FALSE(png.empty());
+    ImageResult decoded = ImageCodec::Decode(png);
+    ASSERT_TRUE(decoded) << decoded.error;
+    EXPECT_EQ(decoded.texture->width(), w);
+    EXPECT_EQ(decoded.texture->height(), h);
+    EXPECT_EQ(decoded.texture->GetPixels32(), original.GetPixels32()) << w << "x" << h;
+  }
+}
+
+TEST_F(ImageCodecTest, EncodedPngStoresTheTopRowFirstAsFilesDo) {
+  const Texture original = Pattern(4, 3);
+  uint32_t width = 0, height = 0;
+  const Bytes raw = SpngDecodeRaw(ImageCodec::EncodePng(original), &width, &height);
+  ASSERT_EQ(width, 4u);
+  ASSERT_EQ(height, 3u);
+  ASSERT_EQ(raw.size(), 4u * 3u * 4u);
+  for (int fileRow = 0; fileRow < 3; ++fileRow) {
+    for (int x = 0; x < 4; ++x) {
+      const Color32 expected = original.GetPixel32(x, 2 - fileRow);
+      const uint8_t* p = &raw[(static_cast<size_t>(fileRow) * 4 + static_cast<size_t>(x)) * 4];
+      EXPECT_EQ((Color32{p[0], p[1], p[2], p[3]}), expected) << "file row " << fileRow << ", x " << x;
+    }
+  }
+}
+
+TEST_F(ImageCodecTest, EncodingAnEmptyTextureFails) {
+  EXPECT_TRUE(ImageCodec::EncodePng(Texture()).empty());
+  EXPECT_TRUE(Log::Contains("Couldn't encode image: the texture is empty"));
+}
+
+// --- JPEG made with TurboJPEG -------------------------------------------------------
+
+// `rgb` top row first, as TurboJPEG takes it.
+Bytes MakeJpeg(const Bytes& pixels, int width, int height, int pixelFormat, int subsampling) {
+  tjhandle handle = tjInitCompress();
+  unsigned char* jpeg = nullptr;
+  unsigned long size = 0;
+  EXPECT_EQ(tjCompress2(handle, pixels.data(), width, 0, height, pixelFormat, &jpeg, &size, subsampling, 95, 0), 0)
+      << tjGetErrorStr2(handle);
+  Bytes bytes(jpeg, jpeg + size);
+  tjFree(jpeg);
+  tjDestroy(handle);
+  return bytes;
+}
+
+// 16 × 8, top half red and bottom half blue.
+Bytes RedOverBlueJpeg() {
+  Bytes rgb;
+  for (int row = 0; row < 8; ++row) {
+    for (int x = 0; x < 16; ++x) {
+      if (row < 4) {
+        rgb.insert(rgb.end(), {255, 0, 0});
+      } else {
+        rgb.insert(rgb.end(), {0, 0, 255});
+      }
+    }
+  }
+  return MakeJpeg(rgb, 16, 8, TJPF_RGB, TJSAMP_444);
+}
+
+bool Near(Color32 a, Color32 b, int tolerance) {
+  return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance &&
+         a.a == b.a;
+}
+
+TEST_F(ImageCodecTest, JpegDecodesOpaqueWithItsTopRowAtTheTop) {
+  ImageResult result = ImageCodec::DecodeJpeg(RedOverBlueJpeg());
+  ASSERT_TRUE(result) << result.error;
+  const Texture& texture = *result.texture;
+  ASSERT_EQ(texture.width(), 16);
+  ASSERT_EQ(texture.height(), 8);
+  const Color32 red{255, 0, 0, 255}, blue{0, 0, 255, 255};
+  for (int x = 0; x < 16; x += 5) {
+    EXPECT_PRED3(Near, texture.GetPixel32(x, 7), red, 24) << "x " << x;  // top row
+    EXPECT_PRED3(Near, texture.GetPixel32(x, 5), red, 24) << "x " << x;
+    EXPECT_PRED3(Near, texture.GetPixel32(x, 2), blue, 24) << "x " << x;
+    EXPECT_PRED3(Near, texture.GetPixel32(x, 0), blue, 24) << "x " << x;  // bottom row
+  }
+}
+
+TEST_F(ImageCodecTest, GreyJpegDecodesToOpaqueGrey) {
+  Bytes grey(8 * 8);
+  for (size_t i = 0; i < grey.size(); ++i) grey[i] = i < 32 ? 200 : 40;  // top half light
+  ImageResult result = ImageCodec::Decode(MakeJpeg(grey, 8, 8, TJPF_GRAY, TJSAMP_GRAY));
+  ASSERT_TRUE(result) << result.error;
+  EXPECT_PRED3(Near, result.texture->GetPixel32(3, 6), (Color32{200, 200, 200, 255}), 8);
+  EXPECT_PRED3(Near, result.texture->GetPixel32(3, 1), (Color32{40, 40, 40, 255}), 8);
+}
+
+TEST_F(ImageCodecTest, DecodeTellsPngFromJpegBySignature) {
+  ImageResult png = ImageCodec::Decode(ImageCodec::EncodePng(Pattern(3, 2)));
+  ASSERT_TRUE(png) << png.error;
+  EXPECT_EQ(png.texture->width(), 3);
+  ImageResult jpeg = ImageCodec::Decode(RedOverBlueJpeg());
+  ASSERT_TRUE(jpeg) << jpeg.error;
+  EXPECT_EQ(jpeg.texture->width(), 16);
+  const Bytes jpegBytes = RedOverBlueJpeg();
+  ImageResult asText = ImageCodec::Decode(std::string_view(reinterpret_cast<const char*>(jpegBytes.data()), jpegBytes.size()));
+  EXPECT_TRUE(asText) << asText.error;
+  // Each decoder refuses the other's format instead of guessing.
+  EXPECT_FALSE(ImageCodec::DecodePng(jpegBytes));
+  EXPECT_FALSE(ImageCodec::DecodeJpeg(ImageCodec::EncodePng(Pattern(3, 2))));
+}
+
+// --- Bad input ----------------------------------------------------------------------
+
+TEST_F(ImageCodecTest, TruncatedPngFailsCleanly) {
+  // Noise does not compress, so the image data spans most of the file.
+  Texture noise(24, 24);
+  std::mt19937 random(7);
+  for (int y = 0; y < 24; ++y) {
+    for (int x = 0; x < 24; ++x) {
+      noise.SetPixel32(x, y, Color32{static_cast<uint8_t>(random()), static_cast<uint8_t>(random()),
+                                     static_cast<uint8_t>(random()), static_cast<uint8_t>(random())});
+    }
+  }
+  const Bytes png = ImageCodec::EncodePng(noise);
+  ASSERT_GT(png.size(), 1000u);
+  for (size_t length : {size_t{0}, size_t{1}, size_t{7}, size_t{8}, size_t{20}, size_t{33}, size_t{60}, png.size() / 2,
+                        png.size() - 20}) {
+    Log::ClearCaptured();
+    ImageResult result = ImageCodec::Decode(std::span<const uint8_t>(png.data(), length));
+    EXPECT_FALSE(result) << "length " << length;
+    EXPECT_EQ(result.texture, nullptr);
+    EXPECT_FALSE(result.error.empty()) << "length " << length;
+    EXPECT_EQ(LinesContaining("Couldn't decode image: "), 1) << "length " << length;
+  }
+}
+
+TEST_F(ImageCodecTest, TruncatedJpegFailsCleanly) {
+  const Bytes jpeg = RedOverBlueJpeg();
+  for (size_t length : {size_t{2}, size_t{3}, size_t{40}, jpeg.size() / 2, jpeg.size() - 2}) {
+    ImageResult result = ImageCodec::Decode(std::span<const uint8_t>(jpeg.data(), length));
+    EXPECT_FALSE(result) << "length " << length;
+    EXPECT_FALSE(result.error.empty()) << "length " << length;
+  }
+}
+
+TEST_F(ImageCodecTest, GarbageFailsCleanlyWithOneLogLine) {
+  std::mt19937 random(42);
+  auto noise = [&](Bytes prefix, size_t count) {
+    for (size_t i = 0; i < count; ++i) prefix.push_back(static_cast<uint8_t>(random()));
+    return prefix;
+  };
+  const Bytes pngSignature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  Bytes corruptPng = ImageCodec::EncodePng(Pattern(4, 4));
+  corruptPng[corruptPng.size() / 2] ^= 0x5A;  // inside the image data: its checksum no longer holds
+  const std::vector<std::pair<const char*, Bytes>> cases = {
+      {"nothing", {}},
+      {"one byte", {0x89}},
+      {"text", {'h', 'e', 'l', 'l', 'o'}},
+      {"noise", noise({}, 300)},
+      {"PNG signature then noise", noise(pngSignature, 300)},
+      {"JPEG signature then noise", noise({0xFF, 0xD8, 0xFF}, 300)},
+      {"PNG with a flipped byte", corruptPng},
+  };
+  for (const auto& [name, bytes] : cases) {
+    Log::ClearCaptured();
+    ImageResult result = ImageCodec::Decode(bytes);
+    EXPECT_FALSE(result) << name;
+    EXPECT_FALSE(result.error.empty()) << name;
+    EXPECT_EQ(LinesContaining("Couldn't decode image: "), 1) << name;
+  }
+  EXPECT_FALSE(ImageCodec::Decode(std::string_view("GIF89a")));
+  EXPECT_TRUE(Log::Contains("Couldn't decode image: not a PNG or JPEG file"));
+}
+
+// --- Sizes claimed by the header ----------------------------------------------------
+
+uint32_t Crc32(const uint8_t* data, size_t size) {
+  uint32_t crc = 0xFFFFFFFFu;
+  for (size_t i = 0; i < size; ++i) {
+    crc ^= data[i];
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+void PushBigEndian(Bytes& bytes, uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(static_cast<uint8_t>(value >> shift));
+}
+
+// A signature and a valid IHDR chunk (8-bit RGBA) and nothing after it.
+Bytes PngHeaderOnly(uint32_t width, uint32_t height) {
+  Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  PushBigEndian(png, 13);
+  const size_t typeStart = png.size();
+  png.insert(png.end(), {'I', 'H', 'D', 'R'});
+  PushBigEndian(png, width);
+  PushBigEndian(png, height);
+  png.insert(png.end(), {8, 6, 0, 0, 0});
+  PushBigEndian(png, Crc32(png.data() + typeStart, png.size() - typeStart));
+  return png;
+}
+
+TEST_F(ImageCodecTest, PngHeaderClaimingTooManyPixelsIsRefusedBeforeAllocating) {
+  struct Case {
+    uint32_t width, height;
+  };
+  for (const Case& c : std::vector<Case>{{9000, 10}, {10, 9000}, {8193, 1}, {100000, 100000}, {0x7FFFFFFF, 0x7FFFFFFF}}) {
+    ImageResult result = ImageCodec::DecodePng(PngHeaderOnly(c.width, c.height));
+    EXPECT_FALSE(result);
+    EXPECT_NE(result.error.find("claims " + std::to_string(c.width) + " x " + std::to_string(c.height)),
+              std::string::npos)
+        << result.error;
+    EXPECT_NE(result.error.find("refused before allocating pixel memory"), std::string::npos) << result.error;
+  }
+  EXPECT_TRUE(Log::Contains("Couldn't decode image: PNG header claims 9000 x 10 pixels"));
+}
+
+TEST_F(ImageCodecTest, PngHeaderAtTheLimitPassesTheSizeCheck) {
+  // 8192 a side is allowed: these fail only later, for want of image data.
+  for (auto [w, h] : std::vector<std::pair<uint32_t, uint32_t>>{{8192, 1}, {1, 8192}, {16, 16}}) {
+    ImageResult result = ImageCodec::DecodePng(PngHeaderOnly(w, h));
+    EXPECT_FALSE(result);
+    EXPECT_EQ(result.error.find("refused"), std::string::npos) << result.error;
+    EXPECT_EQ(result.error.rfind("PNG data: ", 0), 0u) << result.error;
+  }
+}
+
+TEST_F(ImageCodecTest, PngHeaderClaimingNoPixelsIsRefused) {
+  for (auto [w, h] : std::vector<std::pair<uint32_t, uint32_t>>{{0, 10}, {10, 0}}) {
+    ImageResult result = ImageCodec::DecodePng(PngHeaderOnly(w, h));
+    EXPECT_FALSE(result);
+    EXPECT_EQ(result.error.rfind("PNG header", 0), 0u) << result.error;
+  }
+}
+
+// A real JPEG with its frame header's size rewritten.
+Bytes JpegClaiming(int width, int height) {
+  Bytes jpeg = RedOverBlueJpeg();
+  for (size_t i = 0; i + 9 < jpeg.size(); ++i) {
+    if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {  // SOF0: FF C0, length, precision, height, width
+      jpeg[i + 5] = static_cast<uint8_t>(height >> 8);
+      jpeg[i + 6] = static_cast<uint8_t>(height);
+      jpeg[i + 7] = static_cast<uint8_t>(width >> 8);
+      jpeg[i + 8] = static_cast<uint8_t>(width);
+      return jpeg;
+    }
+  }
+  ADD_FAILURE() << "no SOF0 marker";
+  return jpeg;
+}
+
+TEST_F(ImageCodecTest, JpegHeaderClaimingTooManyPixelsIsRefusedBeforeAllocating) {
+  struct Case {
+    int width, height;
+  };
+  for (const Case& c : std::vector<Case>{{9000, 8}, {16, 9000}, {60000, 60000}}) {
+    ImageResult result = ImageCodec::Decode(JpegClaiming(c.width, c.height));
+    EXPECT_FALSE(result);
+    EXPECT_NE(result.error.find("JPEG header claims " + std::to_string(c.width) + " x " + std::to_string(c.height)),
+              std::string::npos)
+        << result.error;
+    EXPECT_NE(result.error.find("refused before allocating pixel memory"), std::string::npos) << result.error;
+  }
+  // The patch itself is sound: the same file at its real size still decodes.
+  EXPECT_TRUE(ImageCodec::Decode(JpegClaiming(16, 8)));
+}
+
+TEST_F(ImageCodecTest, JpegHeaderClaimingNoRowsFails) {
+  ImageResult result = ImageCodec::Decode(JpegClaiming(16, 0));
+  EXPECT_FALSE(result);
+  EXPECT_FALSE(result.error.empty());
+}
+
+// --- Files --------------------------------------------------------------------------
+
+class ImageFileTest : public ImageCodecTest {
+ protected:
+  void SetUp() override {
+    ImageCodecTest::SetUp();
+    folder_ = fs::path(::testing::TempDir()) /
+              ("image_codec_" + std::to_string(::getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+  }
+  void TearDown() override {
+    fs::remove_all(folder_);
+    ImageCodecTest::TearDown();
+  }
+  std::string PathOf(const std::string& name) const { return (folder_ / name).string(); }
+  static void Write(const std::string& path, const Bytes& bytes) {
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+  }
+  static Bytes Read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+  }
+
+  fs::path folder_;
+};
+
+TEST_F(ImageFileTest, SavedPngLoadsBackTheSameAndLeavesNoTemporaryFile) {
+  const std::string path = PathOf("colorImage_c1.png");
+  const Texture original = Pattern(6, 4);
+  ASSERT_TRUE(ImageCodec::SavePng(path, original));
+  ImageResult loaded = ImageCodec::LoadFile(path);
+  ASSERT_TRUE(loaded) << loaded.error;
+  EXPECT_EQ(loaded.texture->GetPixels32(), original.GetPixels32());
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1);
+}
+
+TEST_F(ImageFileTest, SavingReplacesAnOlderFile) {
+  const std::string path = PathOf("picture.png");
+  ASSERT_TRUE(ImageCodec::SavePng(path, Pattern(2, 2)));
+  ASSERT_TRUE(ImageCodec::SavePng(path, Pattern(3, 1)));
+  ImageResult loaded = ImageCodec::LoadFile(path);
+  ASSERT_TRUE(loaded) << loaded.error;
+  EXPECT_EQ(loaded.texture->GetPixels32(), Pattern(3, 1).GetPixels32());
+}
+
+TEST_F(ImageFileTest, FailedSaveKeepsWhatWasSaved) {
+  const std::string path = PathOf("picture.png");
+  ASSERT_TRUE(ImageCodec::SavePng(path, Pattern(2, 2)));
+  const Bytes before = Read(path);
+  EXPECT_FALSE(ImageCodec::SavePng(path, Texture()));
+  EXPECT_EQ(Read(path), before);
+  EXPECT_TRUE(Log::Contains("Couldn't save image: " + path + ": the texture is empty"));
+  EXPECT_EQ(Log::Lines().size(), 1u);
+
+  EXPECT_FALSE(ImageCodec::SavePng(PathOf("missing/picture.png"), Pattern(2, 2)));
+  EXPECT_FALSE(ImageCodec::SavePng("", Pattern(2, 2)));
+}
+
+TEST_F(ImageFileTest, LoadsAJpegFileByItsContentNotItsName) {
+  const std::string path = PathOf("served.png");
+  Write(path, RedOverBlueJpeg());
+  ImageResult loaded = ImageCodec::LoadFile(path);
+  ASSERT_TRUE(loaded) << loaded.error;
+  EXPECT_EQ(loaded.texture->width(), 16);
+}
+
+TEST_F(ImageFileTest, UnreadableOrUndecodableFilesFailWithOneLine) {
+  const std::string garbage = PathOf("garbage.png");
+  Write(garbage, {1, 2, 3, 4, 5});
+  const std::string empty = PathOf("empty.png");
+  Write(empty, {});
+  struct Case {
+    std::string path, logged;
+  };
+  for (const Case& c : std::vector<Case>{{PathOf("absent.png"), "Couldn't read image: " + PathOf("absent.png")},
+                                         {folder_.string(), "Couldn't read image: " + folder_.string()},
+                                         {garbage, "Couldn't decode image: " + garbage},
+                                         {empty, "Couldn't decode image: " + empty}}) {
+    Log::ClearCaptured();
+    ImageResult result = ImageCodec::LoadFile(c.path);
+    EXPECT_FALSE(result) << c.path;
+    EXPECT_FALSE(result.error.empty()) << c.path;
+    EXPECT_EQ(Log::Lines().size(), 1u) << c.path;
+    EXPECT_TRUE(Log::Contains(c.logged)) << c.path;
+  }
+}
+
+}  // namespace
+}  // namespace tesserae
