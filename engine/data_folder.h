@@ -39,8 +39,7 @@ class DataFolder {
 
   bool Exists(std::string_view fileName) const;
   // The whole file; empty (and logged) if it is missing, unreadable or too big.
-  std::optional<std::vector<std::uint8_t>> ReadFile(std::string_view fileName,
-                                                    size_t maxBytes = kMaxReadBytes) const;
+  std::optional<std::vector<std::uint8_t>> ReadFile(std::string_view fileName, size_t maxBytes = kMaxReadBytes) const;
   // Writes a temporary file and renames it over the old one, so a failed write
   // leaves the old file as it was. Creates the folder first. False (and logged) on
   // failure.

@@ -44,7 +44,7 @@ void AppendPrintable(std::string& out, std::string_view text) {
 // there) and no user info.
 std::string LoggableUrl(std::string_view url) {
   if (url.empty()) return "(empty URL)";
-  
+  url = url.substr(0, url.find_first_of("?#"));
   size_t authority = url.find("://");
   authority = authority == std::string_view::npos ? 0 : authority + 3;
   size_t pathStart = std::min(url.find('/', authority), url.size());
@@ -65,8 +65,7 @@ bool IsTokenChar(unsigned char c) {
 }
 
 bool IsValidHeader(const std::string& name, const std::string& value) {
-  if (name.empty() || !std::all_of(name.begin(), name.end(), [](char c) { return IsTokenChar(c); }))
-    return false;
+  if (name.empty() || !std::all_of(name.begin(), name.end(), [](char c) { return IsTokenChar(c); })) return false;
   return std::none_of(value.begin(), value.end(), [](char ch) {
     auto c = static_cast<unsigned char>(ch);
     return (c < 0x20 && c != '\t') || c == 0x7F;

@@ -4,7 +4,8 @@
 // code.
 //
 // Only http and https are followed, with at most 5 redirects. Header values are
-// never logged; a failed request logs "HTTP GET <url> failed: <reason>" with the
+// never logged. A failed request (transport error or non-2xx status) logs the
+// warning "HTTP GET <url> failed: <reason>" when its callback is due, with the
 // URL's query, fragment and user info left out.
 #pragma once
 #include <cstdint>
@@ -33,9 +34,9 @@ struct HttpRequest {
 };
 
 struct HttpResponse {
-  bool ok = false;      // the transfer completed and the status is 2xx
-  long status = 0;      // the last HTTP status received; 0 if none
-  std::string error = {};  // empty when ok; "HTTP status N" for a non-2xx reply
+  bool ok = false;                      // the transfer completed and the status is 2xx
+  long status = 0;                      // the last HTTP status received; 0 if none
+  std::string error = {};               // empty when ok; "HTTP status N" for a non-2xx reply
   std::vector<std::uint8_t> body = {};  // kept for any status; empty after a transport error
   std::string Text() const { return std::string(body.begin(), body.end()); }
 };
@@ -54,7 +55,8 @@ class HttpClient {
   // request fails on the next Poll().
   std::uint64_t Get(HttpRequest request, HttpCallback callback);
 
-  // Runs the callbacks of requests finished since the last call; never waits.
+  // Runs the callbacks of requests finished since the last call; never waits. A
+  // callback may call Get(); one that throws is logged and the rest still run.
   void Poll();
 
   // Requests submitted whose callback has not run yet.

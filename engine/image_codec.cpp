@@ -81,8 +81,8 @@ ImageResult DecodePngQuietly(std::span<const uint8_t> bytes) {
   // The raw fields are read before libspng sees them, so every refusal says the same
   // thing, even for sizes it rejects for reasons of its own (such as overflow).
   if (bytes.size() >= 24 && std::memcmp(bytes.data() + 12, "IHDR", 4) == 0) {
-    if (auto tooBig = CheckDimensions("PNG", ReadBigEndian32(bytes.data() + 16), ReadBigEndian32(bytes.data() + 20))) {
-      return Fail(*tooBig);
+    if (auto refused = CheckDimensions("PNG", ReadBigEndian32(bytes.data() + 16), ReadBigEndian32(bytes.data() + 20))) {
+      return Fail(*refused);
     }
   }
   SpngContext ctx(spng_ctx_new(0));
@@ -95,7 +95,7 @@ ImageResult DecodePngQuietly(std::span<const uint8_t> bytes) {
 
   spng_ihdr ihdr{};
   if (int err = spng_get_ihdr(ctx.get(), &ihdr)) return Fail(std::string("PNG header: ") + spng_strerror(err));
-  if (auto tooBig = CheckDimensions("PNG", ihdr.width, ihdr.height)) return Fail(*tooBig);
+  if (auto refused = CheckDimensions("PNG", ihdr.width, ihdr.height)) return Fail(*refused);
   const auto width = static_cast<size_t>(ihdr.width);
   const auto height = static_cast<size_t>(ihdr.height);
 
@@ -124,15 +124,15 @@ ImageResult DecodeJpegQuietly(std::span<const uint8_t> bytes) {
   if (tjDecompressHeader3(handle.get(), bytes.data(), bytes.size(), &width, &height, &subsampling, &colorspace) != 0) {
     return Fail(std::string("JPEG header: ") + tjGetErrorStr2(handle.get()));
   }
-  if (auto tooBig = CheckDimensions("JPEG", width, height)) return Fail(*tooBig);
+  if (auto refused = CheckDimensions("JPEG", width, height)) return Fail(*refused);
 
   std::vector<Color32> pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
   // BOTTOMUP writes the rows in texture order. A warning (such as a cut-off file) is a
   // failure: a half-grey picture must not be cached as if it were whole. LIMITSCANS
   // stops progressive files built to take forever.
   const int flags = TJFLAG_BOTTOMUP | TJFLAG_STOPONWARNING | TJFLAG_LIMITSCANS | TJFLAG_ACCURATEDCT;
-  if (tjDecompress2(handle.get(), bytes.data(), bytes.size(), reinterpret_cast<unsigned char*>(pixels.data()), width,
-                    0, height, TJPF_RGBA, flags) != 0) {
+  if (tjDecompress2(handle.get(), bytes.data(), bytes.size(), reinterpret_cast<unsigned char*>(pixels.data()), width, 0,
+                    height, TJPF_RGBA, flags) != 0) {
     return Fail(std::string("JPEG data: ") + tjGetErrorStr2(handle.get()));
   }
   return FromPixels(width, height, std::move(pixels));

@@ -252,8 +252,7 @@ bool PrefStore::ParseFile(const std::string& text, std::string& error) {
     } else if (type == "f") {
       auto v = entry.find("v");
       float f = 0;
-      if (v == entry.end() || !v->is_string() || !TextToFloat(v->get<std::string>(), f))
-        return bad("not a float");
+      if (v == entry.end() || !v->is_string() || !TextToFloat(v->get<std::string>(), f)) return bad("not a float");
       values_[key] = f;
     } else if (type == "s") {
       if (auto v = entry.find("v"); v != entry.end() && v->is_string()) {
@@ -285,12 +284,11 @@ void PrefStore::MoveAside(const std::string& reason) {
   if (!target.empty()) fs::rename(filePath_, target, ec);
   if (target.empty() || ec) {
     Log::Error("preferences " + filePath_ + " are corrupt (" + reason + ") and could not be moved to " +
-               (target.empty() ? filePath_ + ".corrupt-<n>" : target) +
-               (ec ? ": " + ec.message() : std::string()) + "; starting empty");
+               (target.empty() ? filePath_ + ".corrupt-<n>" : target) + (ec ? ": " + ec.message() : std::string()) +
+               "; starting empty");
     return;
   }
-  Log::Error("preferences " + filePath_ + " are corrupt (" + reason + "); moved to " + target +
-             ", starting empty");
+  Log::Error("preferences " + filePath_ + " are corrupt (" + reason + "); moved to " + target + ", starting empty");
 }
 
 void PrefStore::Set(const std::string& key, Value value) {
@@ -437,8 +435,7 @@ bool PrefStore::WriteFile(const std::string& contents) {
   std::string folderPath = folder.empty() ? "." : folder.string();
   int dirFd = open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dirFd < 0 || fsync(dirFd) != 0)
-    Log::Warning("preferences " + filePath_ + " written, but syncing " + folderPath +
-                 " failed: " + ErrnoText(errno));
+    Log::Warning("preferences " + filePath_ + " written, but syncing " + folderPath + " failed: " + ErrnoText(errno));
   if (dirFd >= 0) close(dirFd);
   return true;
 }

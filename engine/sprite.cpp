@@ -12,8 +12,8 @@ std::shared_ptr<Sprite> Sprite::Create(std::shared_ptr<Texture> texture, Rect re
     Log::Error("Sprite not made: no texture");
     return nullptr;
   }
-  const bool finite = std::isfinite(rect.x) && std::isfinite(rect.y) && std::isfinite(rect.width) &&
-                      std::isfinite(rect.height);
+  const bool finite =
+      std::isfinite(rect.x) && std::isfinite(rect.y) && std::isfinite(rect.width) && std::isfinite(rect.height);
   const bool inside = finite && rect.x >= 0 && rect.y >= 0 && rect.width >= 0 && rect.height >= 0 &&
                       rect.xMax() <= static_cast<float>(texture->width()) &&
                       rect.yMax() <= static_cast<float>(texture->height());

@@ -102,8 +102,8 @@ void Texture::SetPixel32(int x, int y, Color32 color) {
 
 bool Texture::SetPixels32(std::vector<Color32> pixels) {
   if (pixels.size() != pixels_.size()) {
-    Log::Error("SetPixels32 got " + std::to_string(pixels.size()) + " pixels for a " + std::to_string(width_) +
-               " x " + std::to_string(height_) + " texture; ignored");
+    Log::Error("SetPixels32 got " + std::to_string(pixels.size()) + " pixels for a " + std::to_string(width_) + " x " +
+               std::to_string(height_) + " texture; ignored");
     return false;
   }
   pixels_ = std::move(pixels);

@@ -245,9 +245,8 @@ TEST_F(HttpClientTest, FollowsAtMostFiveRedirectsAndOnlyToHttp) {
     else
       res.set_redirect(server.Url("/hop/" + std::to_string(left - 1)));
   });
-  server.Server().Get("/to-file", [](const httplib::Request&, httplib::Response& res) {
-    res.set_redirect("file:///etc/hostname");
-  });
+  server.Server().Get(
+      "/to-file", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("file:///etc/hostname"); });
   StartServer();
   struct Case {
     std::string url;
@@ -295,8 +294,10 @@ TEST_F(HttpClientTest, AMalformedRequestHeaderFailsWithoutSendingOrLoggingIt) {
 }
 
 TEST_F(HttpClientTest, ACallbackMayStartTheNextRequest) {
-  server.Server().Get("/a", [](const httplib::Request&, httplib::Response& res) { res.set_content("a", "text/plain"); });
-  server.Server().Get("/b", [](const httplib::Request&, httplib::Response& res) { res.set_content("b", "text/plain"); });
+  server.Server().Get("/a",
+                      [](const httplib::Request&, httplib::Response& res) { res.set_content("a", "text/plain"); });
+  server.Server().Get("/b",
+                      [](const httplib::Request&, httplib::Response& res) { res.set_content("b", "text/plain"); });
   StartServer();
   std::string seen;
   client.Get({server.Url("/a")}, [&](const HttpResponse& first) {

@@ -291,7 +291,8 @@ TEST_F(ImageCodecTest, DecodeTellsPngFromJpegBySignature) {
   ASSERT_TRUE(jpeg) << jpeg.error;
   EXPECT_EQ(jpeg.texture->width(), 16);
   const Bytes jpegBytes = RedOverBlueJpeg();
-  ImageResult asText = ImageCodec::Decode(std::string_view(reinterpret_cast<const char*>(jpegBytes.data()), jpegBytes.size()));
+  ImageResult asText =
+      ImageCodec::Decode(std::string_view(reinterpret_cast<const char*>(jpegBytes.data()), jpegBytes.size()));
   EXPECT_TRUE(asText) << asText.error;
   // Each decoder refuses the other's format instead of guessing.
   EXPECT_FALSE(ImageCodec::DecodePng(jpegBytes));
@@ -306,8 +307,9 @@ TEST_F(ImageCodecTest, TruncatedPngFailsCleanly) {
   std::mt19937 random(7);
   for (int y = 0; y < 24; ++y) {
     for (int x = 0; x < 24; ++x) {
-      noise.SetPixel32(x, y, Color32{static_cast<uint8_t>(random()), static_cast<uint8_t>(random()),
-                                     static_cast<uint8_t>(random()), static_cast<uint8_t>(random())});
+      noise.SetPixel32(x, y,
+                       Color32{static_cast<uint8_t>(random()), static_cast<uint8_t>(random()),
+                               static_cast<uint8_t>(random()), static_cast<uint8_t>(random())});
     }
   }
   const Bytes png = ImageCodec::EncodePng(noise);
@@ -393,7 +395,8 @@ TEST_F(ImageCodecTest, PngHeaderClaimingTooManyPixelsIsRefusedBeforeAllocating) 
   struct Case {
     uint32_t width, height;
   };
-  for (const Case& c : std::vector<Case>{{9000, 10}, {10, 9000}, {8193, 1}, {100000, 100000}, {0x7FFFFFFF, 0x7FFFFFFF}}) {
+  for (const Case& c :
+       std::vector<Case>{{9000, 10}, {10, 9000}, {8193, 1}, {100000, 100000}, {0x7FFFFFFF, 0x7FFFFFFF}}) {
     ImageResult result = ImageCodec::DecodePng(PngHeaderOnly(c.width, c.height));
     EXPECT_FALSE(result);
     EXPECT_NE(result.error.find("claims " + std::to_string(c.width) + " x " + std::to_string(c.height)),
@@ -466,9 +469,8 @@ class ImageFileTest : public ImageCodecTest {
  protected:
   void SetUp() override {
     ImageCodecTest::SetUp();
-    folder_ = fs::path(::testing::TempDir()) /
-              ("image_codec_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    folder_ = fs::path(::testing::TempDir()) / ("image_codec_" + std::to_string(::getpid()) + "_" +
+                                                ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(folder_);
     fs::create_directories(folder_);
   }
@@ -478,8 +480,8 @@ class ImageFileTest : public ImageCodecTest {
   }
   std::string PathOf(const std::string& name) const { return (folder_ / name).string(); }
   static void Write(const std::string& path, const Bytes& bytes) {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   }
   static Bytes Read(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

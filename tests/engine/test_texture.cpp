@@ -153,15 +153,15 @@ TEST_F(TextureTest, ResizeNearestTakesTheFlooredSourcePixel) {
     std::vector<int> sourceYs;  // the source row of each target row
   };
   const std::vector<Case> cases = {
-      {2, 2, 4, 4, {0, 0, 1, 1}, {0, 0, 1, 1}},        // enlarge by 2
-      {4, 4, 2, 2, {0, 2}, {0, 2}},                    // shrink by 2
-      {3, 1, 5, 1, {0, 0, 1, 1, 2}, {0}},              // 3 → 5: floor(x × 3 / 5)
-      {3, 1, 2, 1, {0, 1}, {0}},                       // 3 → 2: floor(x × 1.5)
-      {1, 3, 1, 2, {0}, {0, 1}},                       // the same on the y axis
-      {5, 3, 2, 7, {0, 2}, {0, 0, 0, 1, 1, 2, 2}},     // shrink x, enlarge y
-      {7, 1, 3, 1, {0, 2, 4}, {0}},                    // 7 → 3: 0, 2.33, 4.67
-      {1, 1, 3, 2, {0, 0, 0}, {0, 0}},                 // one pixel everywhere
-      {200, 1, 3, 1, {0, 66, 133}, {0}},               // a real shrink of a wide row
+      {2, 2, 4, 4, {0, 0, 1, 1}, {0, 0, 1, 1}},     // enlarge by 2
+      {4, 4, 2, 2, {0, 2}, {0, 2}},                 // shrink by 2
+      {3, 1, 5, 1, {0, 0, 1, 1, 2}, {0}},           // 3 → 5: floor(x × 3 / 5)
+      {3, 1, 2, 1, {0, 1}, {0}},                    // 3 → 2: floor(x × 1.5)
+      {1, 3, 1, 2, {0}, {0, 1}},                    // the same on the y axis
+      {5, 3, 2, 7, {0, 2}, {0, 0, 0, 1, 1, 2, 2}},  // shrink x, enlarge y
+      {7, 1, 3, 1, {0, 2, 4}, {0}},                 // 7 → 3: 0, 2.33, 4.67
+      {1, 1, 3, 2, {0, 0, 0}, {0, 0}},              // one pixel everywhere
+      {200, 1, 3, 1, {0, 66, 133}, {0}},            // a real shrink of a wide row
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.srcW << "x" << c.srcH << " -> " << c.newW << "x" << c.newH);
@@ -210,7 +210,7 @@ TEST_F(TextureTest, SpriteOfPartOfATextureWithItsOwnPivotAndScale) {
 TEST_F(TextureTest, SpriteIsRefusedForAMissingTextureABadRectOrScale) {
   auto texture = Texture::Create(10, 10);
   EXPECT_EQ(Sprite::Create(nullptr), nullptr);
-  EXPECT_EQ(Sprite::Create(texture, Rect{5, 5, 6, 5}), nullptr);   // past the right edge
+  EXPECT_EQ(Sprite::Create(texture, Rect{5, 5, 6, 5}), nullptr);  // past the right edge
   EXPECT_EQ(Sprite::Create(texture, Rect{-1, 0, 5, 5}), nullptr);
   EXPECT_EQ(Sprite::Create(texture, Rect{0, 0, 5, -1}), nullptr);
   EXPECT_EQ(Sprite::Create(texture, Rect{0, 0, 5, 5}, Vec2(0.5f, 0.5f), 0), nullptr);

@@ -1,8 +1,8 @@
 // libFuzzer target for the image decoders: any bytes must give a texture or an error,
 // never a crash, a leak or a read out of bounds. Not part of the unit-test build.
-//   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -I. \
-//     tests/fuzz/fuzz_image_decode.cpp engine/image_codec.cpp engine/texture.cpp \
-//     engine/log.cpp -lspng -lturbojpeg -o fuzz_image_decode
+// Build, from the repository root:
+//   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -I. tests/fuzz/fuzz_image_decode.cpp
+//     engine/image_codec.cpp engine/texture.cpp engine/log.cpp -lspng -lturbojpeg -o fuzz_image_decode
 #include <cstddef>
 #include <cstdint>
 #include <span>

@@ -39,6 +39,12 @@ void HeadlessWorld::Restart() {
   platform_ = std::make_unique<HeadlessPlatform>(options_);
 }
 
+void HeadlessWorld::Kill() {
+  world().services.prefs = nullptr;  // a killed process writes nothing on its way out
+  platform_.reset();
+  platform_ = std::make_unique<HeadlessPlatform>(options_);
+}
+
 void HeadlessWorld::Down(float x, float y) {
   Vec2 p = ToScreen(x, y);
   if (world().application.isMobilePlatform) {

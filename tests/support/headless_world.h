@@ -39,9 +39,11 @@ class HeadlessWorld {
   void Key(KeyCode k);
   void Scroll(float dy);
 
-  // Throws away this world and starts a new one on the same data folder, as a
-  // restart of the app does (the store is not flushed first: that is the point).
+  // Quits the app cleanly (quit hooks, store flushed) and starts it again on the
+  // same data folder.
   void Restart();
+  // The app is killed: nothing is flushed; then it starts again on the same folder.
+  void Kill();
 
  private:
   Vec2 ToScreen(float x, float y) { return {x, static_cast<float>(world().screen.height) - y}; }
