@@ -71,6 +71,10 @@ bool TweenRunner::IsRunning(GameObject* host) const {
   return std::any_of(tweens_.begin(), tweens_.end(), [host](const Tween& t) { return t.host == host && !t.dead; });
 }
 
+size_t TweenRunner::count() const {
+  return static_cast<size_t>(std::count_if(tweens_.begin(), tweens_.end(), [](const Tween& t) { return !t.dead; }));
+}
+
 void TweenRunner::ForgetObject(GameObject* o) {
   for (auto& t : tweens_)
     if (t.host == o) {

@@ -24,7 +24,7 @@ using TweenId = uint64_t;
 struct TweenOptions {
   float delay = 0;
   Ease ease = Ease::EaseOutSine;
-  std::function<void()> onComplete;
+  std::function<void()> onComplete = nullptr;
 };
 
 class TweenRunner {
@@ -38,7 +38,7 @@ class TweenRunner {
   void Stop(TweenId id);
   void StopAll(GameObject* host);
   bool IsRunning(GameObject* host) const;
-  size_t count() const { return tweens_.size(); }
+  size_t count() const;  // running or waiting
 
   void Update(float dt);
   void ForgetObject(GameObject* o);

@@ -1,6 +1,7 @@
 #include "engine/world.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "engine/http_client.h"
 #include "engine/log.h"
@@ -133,7 +134,59 @@ void World::Step(float dt) {
   if (services.renderer) services.renderer->Render(*this);
   RunRoutines(true);
   ProcessDestroys();
+  if (pendingScene_ >= 0) {
+    int index = std::exchange(pendingScene_, -1);
+    DoLoadScene(index);
+  }
   inStep_ = false;
+}
+
+void World::RegisterScene(int buildIndex, std::string name, SceneBuilder builder) {
+  std::erase_if(scenes_, [&](auto& s) { return s.first == buildIndex; });
+  scenes_.push_back({buildIndex, {std::move(name), std::move(builder)}});
+}
+
+bool World::LoadScene(int buildIndex) {
+  auto it = std::find_if(scenes_.begin(), scenes_.end(), [&](auto& s) { return s.first == buildIndex; });
+  if (it == scenes_.end()) {
+    Log::Error("no scene with build index " + std::to_string(buildIndex));
+    return false;
+  }
+  if (inStep_)
+    pendingScene_ = buildIndex;
+  else
+    DoLoadScene(buildIndex);
+  return true;
+}
+
+void World::DoLoadScene(int buildIndex) {
+  auto it = std::find_if(scenes_.begin(), scenes_.end(), [&](auto& s) { return s.first == buildIndex; });
+  if (it == scenes_.end()) return;
+  std::erase_if(persistent_, [](GameObject* o) { return o->destroyed(); });
+  std::vector<GameObject*> doomed;
+  for (GameObject* r : roots_)
+    if (std::find(persistent_.begin(), persistent_.end(), r) == persistent_.end()) doomed.push_back(r);
+  for (GameObject* r : doomed) DestroyNow(r);
+  activeScene_ = buildIndex;
+  SceneBuilder builder = it->second.builder;
+  if (builder) builder(*this);
+  auto listeners = sceneListeners_;
+  for (auto& [id, fn] : listeners) fn(buildIndex);
+}
+
+void World::DontDestroyOnLoad(GameObject* root) {
+  if (!root) return;
+  while (root->parent()) root = root->parent();
+  if (std::find(persistent_.begin(), persistent_.end(), root) == persistent_.end()) persistent_.push_back(root);
+}
+
+int World::AddSceneLoadedListener(std::function<void(int)> listener) {
+  sceneListeners_.push_back({nextSceneListener_, std::move(listener)});
+  return nextSceneListener_++;
+}
+
+void World::RemoveSceneLoadedListener(int id) {
+  std::erase_if(sceneListeners_, [id](auto& l) { return l.first == id; });
 }
 
 void World::SetPaused(bool paused) {

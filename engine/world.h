@@ -115,6 +115,17 @@ class World {
   }
   size_t objectCount() const { return objects_.size(); }
 
+  // Scenes: builder functions registered by build index. LoadScene replaces the
+  // current scene at the end of this frame: every root object not marked to survive
+  // is destroyed, the builder runs, then the scene-loaded listeners hear the index.
+  using SceneBuilder = std::function<void(World&)>;
+  void RegisterScene(int buildIndex, std::string name, SceneBuilder builder);
+  bool LoadScene(int buildIndex);  // false (and logged) for an unknown index
+  void DontDestroyOnLoad(GameObject* root);
+  int activeScene() const { return activeScene_; }
+  int AddSceneLoadedListener(std::function<void(int buildIndex)> listener);
+  void RemoveSceneLoadedListener(int id);
+
   // Runs one frame of `dt` seconds.
   void Step(float dt);
   // App pause and resume: every active component hears it; the store is flushed on pause.
@@ -160,6 +171,17 @@ class World {
   RoutineId nextRoutineId_ = 1;
   std::unique_ptr<EventSystem> eventSystem_;
   std::unique_ptr<TweenRunner> tweens_;
+  struct SceneEntry {
+    std::string name;
+    SceneBuilder builder;
+  };
+  std::vector<std::pair<int, SceneEntry>> scenes_;
+  int activeScene_ = -1;
+  int pendingScene_ = -1;
+  std::vector<GameObject*> persistent_;
+  std::vector<std::pair<int, std::function<void(int)>>> sceneListeners_;
+  int nextSceneListener_ = 1;
+  void DoLoadScene(int buildIndex);
   bool shutdown_ = false;
   bool inStep_ = false;
 };

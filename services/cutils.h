@@ -31,6 +31,10 @@ class CUtils : public ActionTimes {
   // logs an error and reads as 0.
   static double GetDouble(const std::string& key, double defaultValue = 0);
 
+  // Paced advert requests (services/cutils_ads.cpp).
+  static void ShowInterstitialAd();
+  static void ShowBannerAd();
+
   template <class Collection>
   static std::string BuildStringFromCollection(const Collection& values, char split) {
     std::string out;

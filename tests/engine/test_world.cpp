@@ -263,3 +263,54 @@ TEST_F(WorldTest, RoutineThatDeactivatesItsOwnHostStopsCleanly) {
 
 }  // namespace
 }  // namespace tesserae
+
+namespace tesserae {
+namespace {
+
+TEST(SceneTest, LoadingReplacesEverythingButPersistentRoots) {
+  World world;
+  int built = 0;
+  world.RegisterScene(0, "Home", [&](World& w) {
+    ++built;
+    w.CreateObject("scene object");
+  });
+  std::vector<int> heard;
+  world.AddSceneLoadedListener([&](int i) { heard.push_back(i); });
+  ASSERT_TRUE(world.LoadScene(0));
+  GameObject* keep = world.CreateObject("app");
+  world.CreateObject("child", keep);
+  world.DontDestroyOnLoad(keep);
+  world.CreateObject("temporary");
+  world.Step(1.0f / 60);
+  world.LoadScene(0);
+  EXPECT_EQ(built, 2);
+  EXPECT_EQ(heard, (std::vector<int>{0, 0}));
+  EXPECT_NE(world.Find("app"), nullptr);
+  EXPECT_NE(world.Find("child"), nullptr);
+  EXPECT_EQ(world.Find("temporary"), nullptr);
+  EXPECT_NE(world.Find("scene object"), nullptr);
+  EXPECT_EQ(world.objectCount(), 3u);
+  EXPECT_FALSE(world.LoadScene(5));
+}
+
+class Loader : public Component {
+ public:
+  void Update() override {
+    if (!asked) world().LoadScene(1);
+    asked = true;
+  }
+  bool asked = false;
+};
+
+TEST(SceneTest, LoadAskedDuringAFrameHappensAtItsEnd) {
+  World world;
+  world.RegisterScene(1, "Other", [](World& w) { w.CreateObject("new"); });
+  world.CreateObject("old")->AddComponent<Loader>();
+  world.Step(1.0f / 60);
+  EXPECT_EQ(world.Find("old"), nullptr);
+  EXPECT_NE(world.Find("new"), nullptr);
+  EXPECT_EQ(world.activeScene(), 1);
+}
+
+}  // namespace
+}  // namespace tesserae

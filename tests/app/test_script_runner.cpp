@@ -1,0 +1,121 @@
+#include "app/script_runner.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "app/dump.h"
+#include "engine/image_codec.h"
+#include "engine/texture.h"
+#include "engine/ui/button.h"
+#include "engine/ui/canvas_scaler.h"
+#include "engine/ui/image.h"
+#include "support/headless_world.h"
+
+namespace tesserae {
+namespace {
+
+TEST(ScriptParseTest, ErrorsNameTheLine) {
+  struct Case {
+    const char* script;
+    const char* error;
+  };
+  for (Case c : {Case{"wait 1\n\njump 3 4\n", "line 3: unknown command 'jump'"},
+                 Case{"tap 10\n", "line 1: 'tap' takes 2 argument(s)"},
+                 Case{"# fine\nframes ten\n", "line 2: 'ten' is not a number"},
+                 Case{"key enter\n", "line 1: unknown key 'enter' (only escape)"},
+                 Case{"settle 1 2\n", "line 1: 'settle' takes 0 to 1 argument(s)"}}) {
+    std::string error;
+    EXPECT_FALSE(ScriptRunner::Parse(c.script, error)) << c.script;
+    EXPECT_EQ(error, c.error);
+  }
+  std::string error;
+  auto ok = ScriptRunner::Parse("  # only a comment\nwait 0.5 # trailing\nquit\n", error);
+  ASSERT_TRUE(ok);
+  ASSERT_EQ(ok->size(), 2u);
+  EXPECT_EQ((*ok)[0].line, 2);
+  EXPECT_EQ((*ok)[0].args, (std::vector<std::string>{"0.5"}));
+}
+
+class ScriptRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    HeadlessOptions o;
+    o.width = 400;
+    o.height = 800;
+    app = std::make_unique<testing::HeadlessWorld>(o);
+    World& w = app->world();
+    GameObject* canvas = w.CreateUIObject("Canvas");
+    canvas->AddComponent<Canvas>();
+    auto* scaler = canvas->AddComponent<CanvasScaler>();
+    scaler->referenceResolution = {400, 800};
+    GameObject* b = w.CreateUIObject("PlayButton", canvas);
+    b->transform().anchorMin = b->transform().anchorMax = {0, 1};  // top-left corner
+    b->transform().pivot = {0, 1};
+    b->transform().sizeDelta = {100, 50};
+    b->transform().anchoredPosition = {20, -30};
+    b->AddComponent<Image>();
+    button = b->AddComponent<Button>();
+    button->onClick.AddListener([this] { ++clicks; });
+    host.world = &w;
+    host.runFrame = [this] { app->Frames(1); };
+  }
+  int Run(const std::string& script, std::string& error) {
+    auto commands = ScriptRunner::Parse(script, error);
+    if (!commands) return 2;
+    return ScriptRunner::Run(host, *commands, error);
+  }
+  std::unique_ptr<testing::HeadlessWorld> app;
+  ScriptHost host;
+  Button* button = nullptr;
+  int clicks = 0;
+};
+
+TEST_F(ScriptRunTest, TapUsesTopLeftPixelsAndClickFindsTheObjectByName) {
+  std::string error;
+  EXPECT_EQ(Run("tap 70 55\nclick PlayButton\ntap 300 700\n", error), 0) << error;
+  EXPECT_EQ(clicks, 2);
+}
+
+TEST_F(ScriptRunTest, FailedClickStopsTheRunWithStatusTwo) {
+  std::string error;
+  EXPECT_EQ(Run("wait 0.1\nclick Nowhere\nclick PlayButton\n", error), 2);
+  EXPECT_EQ(error, "line 2: click: no active UI object named 'Nowhere'");
+  EXPECT_EQ(clicks, 0) << "nothing after the failing line runs";
+  button->gameObject()->SetActive(false);
+  EXPECT_EQ(Run("click PlayButton\n", error), 2) << "an inactive object cannot be clicked";
+}
+
+TEST_F(ScriptRunTest, WaitAdvancesGameTimeAndDumpWritesTheState) {
+  std::string error;
+  std::string file = app->dataDir() + "/state.json";
+  app->prefs().SetInt("music_enabled", 0);
+  EXPECT_EQ(Run("wait 0.5\ndump " + file + "\n", error), 0) << error;
+  EXPECT_NEAR(app->time(), 0.5, 1e-6);
+  std::ifstream f(file);
+  auto d = nlohmann::json::parse(f);
+  EXPECT_EQ(d["screen"], "home");
+  EXPECT_EQ(d["prefs"]["music_enabled"]["value"], 0);
+  ASSERT_EQ(d["ui"].size(), 1u);
+  EXPECT_EQ(d["ui"][0]["name"], "PlayButton");
+  EXPECT_EQ(d["ui"][0]["rect"], (nlohmann::json{20, 30, 100, 50}));
+  EXPECT_EQ(d["ui"][0]["interactable"], true);
+}
+
+TEST_F(ScriptRunTest, ScreenshotWithoutARenderedFrameIsAnError) {
+  std::string error;
+  EXPECT_EQ(Run("screenshot " + app->dataDir() + "/x.png\n", error), 2);
+  host.screenshot = [] { return Texture::Create(2, 2); };
+  EXPECT_EQ(Run("screenshot " + app->dataDir() + "/x.png\n", error), 0) << error;
+  EXPECT_TRUE(ImageCodec::LoadFile(app->dataDir() + "/x.png"));
+}
+
+TEST_F(ScriptRunTest, QuitEndsTheRun) {
+  std::string error;
+  EXPECT_EQ(Run("quit\nclick PlayButton\n", error), 0);
+  EXPECT_TRUE(app->world().application.quitRequested);
+  EXPECT_EQ(clicks, 0);
+}
+
+}  // namespace
+}  // namespace tesserae
