@@ -1,0 +1,60 @@
+#include "engine/ui/button.h"
+
+#include "engine/game_object.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/image.h"
+
+namespace tesserae {
+
+bool Button::GroupsAllowInteraction(const GameObject* object) {
+  for (const GameObject* o = object; o; o = o->parent())
+    for (CanvasGroup* g : o->GetComponents<CanvasGroup>())
+      if (g->enabled() && !g->interactable) return false;
+  return true;
+}
+
+bool Button::IsInteractable() const { return interactable && GroupsAllowInteraction(gameObject()); }
+
+Color Button::CurrentTint() const {
+  Color c = !IsInteractable() ? colors.disabledColor : pressed_ ? colors.pressedColor : colors.normalColor;
+  return c * colors.colorMultiplier;
+}
+
+void Button::FindTarget() {
+  if (!targetGraphic) targetGraphic = gameObject()->GetComponent<Image>();
+}
+
+void Button::Awake() { FindTarget(); }
+
+void Button::Start() {
+  FindTarget();
+  RefreshTint();
+}
+
+void Button::RefreshTint() {
+  if (targetGraphic && !targetGraphic->destroyed()) targetGraphic->tint = CurrentTint();
+}
+
+void Button::OnDisable() {
+  pressed_ = false;
+  // Back to the plain colour, so a button shown again never comes back pressed.
+  if (targetGraphic && !targetGraphic->destroyed()) targetGraphic->tint = colors.normalColor * colors.colorMultiplier;
+}
+
+void Button::OnPointerDown(PointerEventData&) {
+  if (!isActiveAndEnabled() || !IsInteractable()) return;
+  pressed_ = true;
+  RefreshTint();
+}
+
+void Button::OnPointerUp(PointerEventData&) {
+  pressed_ = false;
+  RefreshTint();
+}
+
+void Button::OnPointerClick(PointerEventData&) {
+  if (!isActiveAndEnabled() || !IsInteractable()) return;
+  onClick.Invoke();
+}
+
+}  // namespace tesserae
