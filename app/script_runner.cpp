@@ -26,10 +26,10 @@ struct Spec {
 
 const std::map<std::string, Spec>& Specs() {
   static const std::map<std::string, Spec> specs = {
-      {"wait", {1, 1, 1}},  {"frames", {1, 1, 1}},  {"settle", {0, 1, 1}}, {"tap", {2, 2, 2}},
-      {"down", {2, 2, 2}},  {"move", {2, 2, 2}},    {"up", {0, 0, 0}},     {"drag", {5, 5, 5}},
-      {"pinch", {5, 5, 5}}, {"click", {1, 1, 0}},   {"tile", {2, 2, 2}},   {"key", {1, 1, 0}},
-      {"pause", {0, 0, 0}}, {"resume", {0, 0, 0}},  {"pick", {1, 1, 0}},   {"screenshot", {1, 1, 0}},
+      {"wait", {1, 1, 1}},  {"frames", {1, 1, 1}}, {"settle", {0, 1, 1}}, {"tap", {2, 2, 2}},
+      {"down", {2, 2, 2}},  {"move", {2, 2, 2}},   {"up", {0, 0, 0}},     {"drag", {5, 5, 5}},
+      {"pinch", {5, 5, 5}}, {"click", {1, 1, 0}},  {"tile", {2, 2, 2}},   {"key", {1, 1, 0}},
+      {"pause", {0, 0, 0}}, {"resume", {0, 0, 0}}, {"pick", {1, 1, 0}},   {"screenshot", {1, 1, 0}},
       {"dump", {1, 1, 0}},  {"quit", {0, 0, 0}},
   };
   return specs;
@@ -53,7 +53,9 @@ class Player {
   void Frames(long n) {
     for (long i = 0; i < n && !world_.application.quitRequested; ++i) host_.runFrame();
   }
-  long FramesFor(double seconds) const { return std::max(1L, static_cast<long>(std::ceil(seconds / host_.step - 1e-6))); }
+  long FramesFor(double seconds) const {
+    return std::max(1L, static_cast<long>(std::ceil(seconds / host_.step - 1e-6)));
+  }
   Vec2 Screen(double x, double y) const {
     return {static_cast<float>(x), static_cast<float>(world_.screen.height - y)};
   }
@@ -206,8 +208,8 @@ int ScriptRunner::Run(ScriptHost& host, const std::vector<ScriptCommand>& comman
       if (!o) return fail(c, "no active UI object named '" + c.args[0] + "'");
       player.Tap(o->transform().WorldRect().center());
     } else if (n == "tile") {
-      auto p = host.tileLocator ? host.tileLocator(static_cast<int>(Num(c, 0)), static_cast<int>(Num(c, 1)))
-                                : std::nullopt;
+      auto p =
+          host.tileLocator ? host.tileLocator(static_cast<int>(Num(c, 0)), static_cast<int>(Num(c, 1))) : std::nullopt;
       if (!p) return fail(c, "no board tile at " + c.args[0] + ", " + c.args[1]);
       player.Tap(*p);
     } else if (n == "key") {

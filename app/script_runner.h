@@ -20,8 +20,8 @@ class Texture;
 struct ScriptHost {
   World* world = nullptr;
   float step = 1.0f / 60.0f;
-  std::function<void()> runFrame;                          // one frame, rendering included
-  std::function<std::shared_ptr<Texture>()> screenshot;    // the last rendered frame
+  std::function<void()> runFrame;                        // one frame, rendering included
+  std::function<std::shared_ptr<Texture>()> screenshot;  // the last rendered frame
   // Screen position (pixels, origin bottom-left) of the centre of picture pixel x, y
   // on the board, when a board is showing.
   std::function<std::optional<Vec2>(int x, int y)> tileLocator;

@@ -13,5 +13,4 @@ void AssertFailed(std::string_view expression, std::string_view file, int line);
 
 }  // namespace tesserae
 
-#define TESSERAE_ASSERT(cond) \
-  ((cond) ? static_cast<void>(0) : ::tesserae::AssertFailed(#cond, __FILE__, __LINE__))
+#define TESSERAE_ASSERT(cond) ((cond) ? static_cast<void>(0) : ::tesserae::AssertFailed(#cond, __FILE__, __LINE__))

@@ -25,8 +25,7 @@ void Component::SetEnabled(bool value) {
 
 RoutineId Component::StartCoroutine(Routine routine) {
   if (!gameObject_ || !gameObject_->activeInHierarchy()) {
-    Log::Warning("StartCoroutine refused: '" + (gameObject_ ? gameObject_->name : std::string("?")) +
-                 "' is inactive");
+    Log::Warning("StartCoroutine refused: '" + (gameObject_ ? gameObject_->name : std::string("?")) + "' is inactive");
     return 0;
   }
   return world().StartRoutine(this, std::move(routine));

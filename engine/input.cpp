@@ -5,7 +5,9 @@
 namespace tesserae {
 
 void Input::QueueMouseMove(Vec2 p) { queue_.push_back({EventType::MouseMove, 0, false, p}); }
-void Input::QueueMouseButton(int button, bool pressed) { queue_.push_back({EventType::MouseButton, button, pressed, {}}); }
+void Input::QueueMouseButton(int button, bool pressed) {
+  queue_.push_back({EventType::MouseButton, button, pressed, {}});
+}
 void Input::QueueScroll(Vec2 delta) { queue_.push_back({EventType::Scroll, 0, false, delta}); }
 void Input::QueueTouchDown(int fingerId, Vec2 p) { queue_.push_back({EventType::TouchDown, fingerId, true, p}); }
 void Input::QueueTouchMove(int fingerId, Vec2 p) { queue_.push_back({EventType::TouchMove, fingerId, false, p}); }

@@ -29,7 +29,7 @@ class Routine {
     double waitSeconds = 0;  // for Seconds
     long waitFrame = 0;      // frame in which the wait began
     std::function<bool()> until;
-    Handle child;           // a nested routine being awaited (owned by the awaiter's Routine)
+    Handle child;  // a nested routine being awaited (owned by the awaiter's Routine)
     Handle parent;
     World* world = nullptr;
 

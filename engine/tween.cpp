@@ -42,8 +42,8 @@ TweenId TweenRunner::Add(Tween t) {
 TweenId TweenRunner::ValueTo(GameObject* host, float from, float to, float time, std::function<void(float)> onUpdate,
                              TweenOptions options) {
   if (!host) return 0;
-  Tween t{0, Kind::Value, host, {from, 0, 0}, {to, 0, 0}, true, std::max(time, 0.0f), 0, std::move(options),
-          std::move(onUpdate)};
+  Tween t{0,    Kind::Value,          host, {from, 0, 0},       {to, 0, 0},
+          true, std::max(time, 0.0f), 0,    std::move(options), std::move(onUpdate)};
   return Add(std::move(t));
 }
 

@@ -15,9 +15,9 @@ std::function<double()>& Override() {
 double WallClock::LocalSeconds() {
   if (Override()) return Override()();
   auto now = std::chrono::system_clock::now();
-  auto ticks = std::chrono::duration_cast<std::chrono::duration<long long, std::ratio<1, 10000000>>>(
-                   now.time_since_epoch())
-                   .count();
+  auto ticks =
+      std::chrono::duration_cast<std::chrono::duration<long long, std::ratio<1, 10000000>>>(now.time_since_epoch())
+          .count();
   std::time_t t = std::chrono::system_clock::to_time_t(now);
   std::tm local{};
   localtime_r(&t, &local);

@@ -268,8 +268,7 @@ size_t World::routineCount() const {
 
 bool World::Drive(RoutineEntry& e, bool endOfFrame) {
   Routine::Handle leaf = e.root;
-  while (leaf.promise().waitKind == Routine::WaitKind::Child && leaf.promise().child)
-    leaf = leaf.promise().child;
+  while (leaf.promise().waitKind == Routine::WaitKind::Child && leaf.promise().child) leaf = leaf.promise().child;
   auto& p = leaf.promise();
   bool ready = false;
   switch (p.waitKind) {

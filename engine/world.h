@@ -41,9 +41,9 @@ class FilePicker;
 class ShareSheet;
 
 struct FrameClock {
-  double time = 0;         // game seconds since start, at the start of this frame
-  float deltaTime = 0;     // seconds since the previous frame
-  long frameCount = 0;     // frames begun so far
+  double time = 0;      // game seconds since start, at the start of this frame
+  float deltaTime = 0;  // seconds since the previous frame
+  long frameCount = 0;  // frames begun so far
   int targetFrameRate = 60;
 };
 

@@ -77,7 +77,7 @@ class CUtils : public ActionTimes {
     if (v) out += v;  // a null element adds nothing
   }
   template <class T>
-    requires std::is_arithmetic_v<T>
+  requires std::is_arithmetic_v<T>
   static void AppendText(std::string& out, T v) {
     if constexpr (std::is_floating_point_v<T>)
       out += DoubleToString(static_cast<double>(v));

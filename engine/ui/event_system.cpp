@@ -171,7 +171,8 @@ void EventSystem::ProcessWorldTargets() {
     if (cell >= 0 && (!mobile || present)) t->OnWorldPointerOver(cell);
     if (std::find(worldTargets_.begin(), worldTargets_.end(), t) == worldTargets_.end()) continue;
     if (released) {
-      auto it = std::find_if(worldPresses_.begin(), worldPresses_.end(), [t](const WorldPress& p) { return p.target == t; });
+      auto it =
+          std::find_if(worldPresses_.begin(), worldPresses_.end(), [t](const WorldPress& p) { return p.target == t; });
       if (it != worldPresses_.end()) {
         int pressedCell = it->cell;
         worldPresses_.erase(it);

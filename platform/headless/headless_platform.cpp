@@ -41,8 +41,6 @@ void HeadlessPlatform::RunFrames(long n) {
   for (long i = 0; i < n && !world_->application.quitRequested; ++i) world_->Step(step_);
 }
 
-void HeadlessPlatform::RunSeconds(double seconds) {
-  RunFrames(static_cast<long>(std::ceil(seconds / step_ - 1e-6)));
-}
+void HeadlessPlatform::RunSeconds(double seconds) { RunFrames(static_cast<long>(std::ceil(seconds / step_ - 1e-6))); }
 
 }  // namespace tesserae

@@ -31,7 +31,8 @@ TEST_F(CUtilsTest, ListEncoding) {
     V values;
     std::string encoded;
   };
-  for (const Case& c : {Case{{"a", "b", "c"}, "a|b|c"}, Case{{}, ""}, Case{{"one"}, "one"}, Case{{"a", "", "b"}, "a||b"}})
+  for (const Case& c :
+       {Case{{"a", "b", "c"}, "a|b|c"}, Case{{}, ""}, Case{{"one"}, "one"}, Case{{"a", "", "b"}, "a||b"}})
     EXPECT_EQ(CUtils::BuildStringFromCollection(c.values, '|'), c.encoded);
   EXPECT_EQ(CUtils::BuildStringFromCollection(std::list<int>{1, 2}, '|'), "1|2");
 }
@@ -42,8 +43,8 @@ TEST_F(CUtilsTest, ListDecodingDropsEmptyPiecesOnly) {
     std::string text;
     V values;
   };
-  for (const Case& c : {Case{"", {}}, Case{"|", {}}, Case{"|||", {}}, Case{"a||b", {"a", "b"}}, Case{"a|b|", {"a", "b"}},
-                        Case{" a | b ", {" a ", " b "}}, Case{"x|x", {"x", "x"}}})
+  for (const Case& c : {Case{"", {}}, Case{"|", {}}, Case{"|||", {}}, Case{"a||b", {"a", "b"}},
+                        Case{"a|b|", {"a", "b"}}, Case{" a | b ", {" a ", " b "}}, Case{"x|x", {"x", "x"}}})
     EXPECT_EQ(CUtils::BuildListFromString(c.text, '|'), c.values) << "'" << c.text << "'";
   // An element holding the separator comes back as two.
   auto text = CUtils::BuildStringFromCollection(V{"a|b"}, '|');

@@ -1,7 +1,7 @@
 #include "support/headless_world.h"
 
-#include <atomic>
 #include <unistd.h>
+#include <atomic>
 
 #include "engine/log.h"
 
