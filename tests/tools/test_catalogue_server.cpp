@@ -1,0 +1,350 @@
+// Runs the built tesserae-catalogue-server as a child process on a free port and
+// talks to it over raw sockets, so odd request paths reach it exactly as written.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/image_codec.h"
+
+extern char** environ;
+
+namespace tesserae {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kKey = "s3cret-Key_42";
+// A backstop against a server that never comes up; never reached when it works.
+constexpr int kStartupBackstopMs = 30'000;
+
+std::string ToolPath(const std::string& name) {
+  const fs::path self = fs::read_symlink("/proc/self/exe");
+  for (const fs::path& candidate : {self.parent_path().parent_path() / name, self.parent_path() / name}) {
+    if (fs::exists(candidate)) return candidate.string();
+  }
+  return {};
+}
+
+std::string ReadText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteText(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+struct Reply {
+  int status = 0;
+  std::string headers;
+  std::string body;
+};
+
+// One request on its own connection, sent byte for byte as given.
+Reply RawGet(int port, const std::string& target, const std::vector<std::string>& headers,
+             const std::string& method = "GET") {
+  Reply reply;
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0) return reply;
+  timeval backstop{10, 0};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &backstop, sizeof backstop);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    close(fd);
+    return reply;
+  }
+  std::string request = method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n";
+  for (const auto& h : headers) request += h + "\r\n";
+  request += "\r\n";
+  send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+  std::string raw;
+  char buf[4096];
+  for (ssize_t n; (n = recv(fd, buf, sizeof buf, 0)) > 0;) raw.append(buf, static_cast<size_t>(n));
+  close(fd);
+  const size_t end = raw.find("\r\n\r\n");
+  if (raw.rfind("HTTP/1.1 ", 0) != 0 || end == std::string::npos) return reply;
+  reply.status = std::atoi(raw.c_str() + 9);
+  reply.headers = raw.substr(0, end);
+  reply.body = raw.substr(end + 4);
+  return reply;
+}
+
+std::string KeyHeader(const std::string& key = kKey) { return "secret-key: " + key; }
+
+class CatalogueServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tool = ToolPath("tesserae-catalogue-server");
+    ASSERT_FALSE(tool.empty()) << "tesserae-catalogue-server is not built next to the tests";
+    std::string pattern = (fs::temp_directory_path() / "tesserae-catalogue-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    top = pattern;
+    root = top / "served";
+    fs::create_directories(root / "sub");
+    // Things beside the served folder that must never come back.
+    WriteText(top / "secret.txt", "TOP-SECRET");
+    WriteText(top / "outside.png", "TOP-SECRET png");
+
+    Texture picture(3, 3, Color32{200, 40, 40, 255});
+    picture.SetPixel32(1, 1, Color32{0, 0, 0, 0});
+    colorPng = ImageCodec::EncodePng(picture);
+    ASSERT_FALSE(colorPng.empty());
+    std::ofstream(root / "colorImage_rose.png", std::ios::binary)
+        .write(reinterpret_cast<const char*>(colorPng.data()), static_cast<std::streamsize>(colorPng.size()));
+    // Any bytes at all, NUL and high bytes included, must arrive as they are.
+    for (int i = 0; i < 300; ++i) grayBytes.push_back(static_cast<char>(i * 7));
+    WriteText(root / "grayImage_rose.png", grayBytes);
+    WriteText(root / "sub" / "nested.jpg", "jpeg bytes");
+    WriteText(root / "notes.txt", "not an image");
+    WriteText(root / ".hidden.png", "hidden");
+    fs::create_symlink(top / "outside.png", root / "link.png");
+    fs::create_symlink(top, root / "up");
+    fs::create_symlink(root / "colorImage_rose.png", root / "alias.png");
+    WriteText(root / "catalogue.json",
+              R"({"items": [{"itemName": "rose", "colorImageUrl": "{base}/colorImage_rose.png", )"
+              R"("grayImageUrl": "{base}/grayImage_rose.png", "videoToUnlock": true}]})");
+  }
+
+  void TearDown() override {
+    StopServer();
+    std::error_code ec;
+    if (!top.empty()) fs::remove_all(top, ec);
+  }
+
+  // Starts the server on a free port; returns false if it did not report one.
+  bool StartServer(std::vector<std::string> args, const std::string& envKey = {}) {
+    int out[2];
+    if (pipe(out) != 0) return false;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    posix_spawn_file_actions_addopen(&actions, 2, (top / "server.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    args.insert(args.begin(), {tool, "--root", root.string(), "--port", "0"});
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    // The test's own environment, minus any key, plus the one asked for.
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+      if (std::strncmp(*e, "TESSERAE_CATALOGUE_KEY=", 23) != 0) env.emplace_back(*e);
+    if (!envKey.empty()) env.push_back("TESSERAE_CATALOGUE_KEY=" + envKey);
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const int spawned = posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    if (spawned != 0) {
+      pid = -1;
+      close(out[0]);
+      return false;
+    }
+    // "serving DIR at http://127.0.0.1:PORT/catalogue.json"
+    std::string line;
+    pollfd p{out[0], POLLIN, 0};
+    char c = 0;
+    while (line.find('\n') == std::string::npos && poll(&p, 1, kStartupBackstopMs) > 0 && read(out[0], &c, 1) == 1)
+      line += c;
+    close(out[0]);
+    const size_t at = line.find("http://127.0.0.1:");
+    if (at == std::string::npos) return false;
+    port = std::atoi(line.c_str() + at + 17);
+    base = "http://127.0.0.1:" + std::to_string(port);
+    return port > 0;
+  }
+
+  // SIGTERM, then the exit status (0 is a clean stop).
+  int StopServer() {
+    if (pid <= 0) return -1;
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    pid = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  std::string ServerLog() { return ReadText(top / "server.log"); }
+
+  std::string tool;
+  fs::path top, root;
+  std::vector<uint8_t> colorPng;
+  std::string grayBytes;
+  pid_t pid = -1;
+  int port = 0;
+  std::string base;
+};
+
+TEST_F(CatalogueServerTest, RightKeyGetsTheCatalogueWithItsOwnAddressFilledIn) {
+  ASSERT_TRUE(StartServer({"--key", kKey}));
+  const Reply reply = RawGet(port, "/catalogue.json", {KeyHeader()});
+  ASSERT_EQ(reply.status, 200) << reply.body;
+  EXPECT_NE(reply.headers.find("Content-Type: application/json"), std::string::npos);
+  const auto document = nlohmann::json::parse(reply.body);
+  ASSERT_EQ(document["items"].size(), 1u);
+  EXPECT_EQ(document["items"][0]["itemName"], "rose");
+  EXPECT_EQ(document["items"][0]["colorImageUrl"], base + "/colorImage_rose.png");
+  EXPECT_EQ(document["items"][0]["grayImageUrl"], base + "/grayImage_rose.png");
+  EXPECT_EQ(document["items"][0]["videoToUnlock"], true);
+  // The template itself is left as it was.
+  EXPECT_NE(ReadText(root / "catalogue.json").find("{base}"), std::string::npos);
+}
+
+TEST_F(CatalogueServerTest, KeyMayComeFromTheEnvironment) {
+  ASSERT_TRUE(StartServer({}, kKey));
+  EXPECT_EQ(RawGet(port, "/catalogue.json", {KeyHeader()}).status, 200);
+  EXPECT_EQ(RawGet(port, "/catalogue.json", {}).status, 401);
+}
+
+TEST_F(CatalogueServerTest, WrongOrMissingKeyIsRefusedBeforeAnythingElse) {
+  ASSERT_TRUE(StartServer({"--key", kKey}));
+  const std::string key = kKey;
+  const std::vector<std::pair<const char*, std::vector<std::string>>> cases = {
+      {"no header", {}},
+      {"empty", {"secret-key: "}},
+      {"wrong", {KeyHeader("s3cret-Key_43")}},
+      {"prefix", {KeyHeader(key.substr(0, key.size() - 1))}},
+      {"longer", {KeyHeader(key + "x")}},
+      {"other case", {KeyHeader("S3CRET-KEY_42")}},
+      {"other header", {"Authorization: " + key}},
+      {"twice", {KeyHeader(), KeyHeader("wrong")}},
+  };
+  for (const auto& [what, headers] : cases) {
+    SCOPED_TRACE(what);
+    // Without the key even a missing file or a traversal looks the same.
+    for (const char* target : {"/catalogue.json", "/colorImage_rose.png", "/nothing.png", "/../secret.txt"}) {
+      const Reply reply = RawGet(port, target, headers);
+      EXPECT_EQ(reply.status, 401) << target;
+      EXPECT_EQ(reply.body.find("items"), std::string::npos);
+    }
+  }
+  EXPECT_EQ(StopServer(), 0);
+  // One line a request, and the key never in it.
+  const std::string log = ServerLog();
+  EXPECT_NE(log.find("GET /catalogue.json 401"), std::string::npos) << log;
+  EXPECT_EQ(log.find(kKey), std::string::npos) << log;
+}
+
+TEST_F(CatalogueServerTest, PathsThatLeaveTheFolderAreRefused) {
+  ASSERT_TRUE(StartServer({"--key", kKey}));
+  const std::vector<std::string> targets = {
+      "/../secret.txt",
+      "/../outside.png",
+      "/%2e%2e/outside.png",
+      "/%2E%2E%2Foutside.png",
+      "/..%2foutside.png",
+      "/sub/../../outside.png",
+      "/sub/%2e%2e/%2e%2e/outside.png",
+      "/%252e%252e/outside.png",
+      "/./colorImage_rose.png",
+      "/" + (top / "outside.png").string().substr(1),
+      "/" + (top / "outside.png").string(),
+      "/..\\outside.png",
+      "/%5c..%5coutside.png",
+      "/link.png",
+      "/up/outside.png",
+      "/up/secret.txt",
+      "/outside.png%00.png",
+      "/.hidden.png",
+      "/notes.txt",
+      "../outside.png",
+      "http://127.0.0.1/../outside.png",
+  };
+  for (const std::string& target : targets) {
+    SCOPED_TRACE(target);
+    const Reply reply = RawGet(port, target, {KeyHeader()});
+    EXPECT_TRUE(reply.status == 403 || reply.status == 404 || reply.status == 400) << reply.status;
+    EXPECT_EQ(reply.body.find("TOP-SECRET"), std::string::npos);
+    EXPECT_EQ(reply.body.find("not an image"), std::string::npos);
+    EXPECT_EQ(reply.body.find("hidden"), std::string::npos);
+  }
+  EXPECT_EQ(RawGet(port, "/../outside.png", {KeyHeader()}).status, 403);
+  EXPECT_EQ(RawGet(port, "/link.png", {KeyHeader()}).status, 403);
+  EXPECT_EQ(RawGet(port, "/nothing.png", {KeyHeader()}).status, 404);
+}
+
+TEST_F(CatalogueServerTest, ImageBytesArriveIntact) {
+  ASSERT_TRUE(StartServer({"--key", kKey}));
+  const Reply color = RawGet(port, "/colorImage_rose.png", {KeyHeader()});
+  ASSERT_EQ(color.status, 200);
+  EXPECT_NE(color.headers.find("Content-Type: image/png"), std::string::npos);
+  EXPECT_EQ(color.body, std::string(colorPng.begin(), colorPng.end()));
+  auto decoded = ImageCodec::Decode(color.body);
+  ASSERT_TRUE(decoded);
+  EXPECT_EQ(decoded.texture->GetPixel32(1, 1), (Color32{0, 0, 0, 0}));
+
+  EXPECT_EQ(RawGet(port, "/grayImage_rose.png", {KeyHeader()}).body, grayBytes);
+  // Links that stay inside the folder, and subfolders, are fine.
+  EXPECT_EQ(RawGet(port, "/alias.png", {KeyHeader()}).body, std::string(colorPng.begin(), colorPng.end()));
+  const Reply nested = RawGet(port, "/sub/nested.jpg", {KeyHeader()});
+  EXPECT_EQ(nested.status, 200);
+  EXPECT_EQ(nested.body, "jpeg bytes");
+  EXPECT_NE(nested.headers.find("Content-Type: image/jpeg"), std::string::npos);
+  EXPECT_EQ(RawGet(port, "/colorImage_rose.png", {KeyHeader()}, "POST").status, 405);
+}
+
+TEST_F(CatalogueServerTest, WritesTheCatalogueFromThePicturesWithItsOwnAddress) {
+  WriteText(root / "colorImage_tulip.png", "c");
+  WriteText(root / "grayImage_tulip.png", "g");
+  WriteText(root / "colorImage_lonely.png", "no grey twin");
+  WriteText(root / "library.json", R"({"pictures": [{"name": "tulip", "size": 16, "colors": 3, "locked": false},)"
+                                   R"( {"name": "rose", "size": 3, "colors": 1, "locked": true},)"
+                                   R"( {"name": "lonely", "size": 3, "colors": 1, "locked": false}]})");
+  ASSERT_TRUE(StartServer({"--key", kKey, "--write-catalogue"}));
+
+  const Reply reply = RawGet(port, "/catalogue.json", {KeyHeader()});
+  ASSERT_EQ(reply.status, 200);
+  const auto served = nlohmann::json::parse(reply.body);
+  EXPECT_EQ(served, nlohmann::json::parse(ReadText(root / "catalogue.json")));
+  const nlohmann::json expected = {{"items",
+                                    {{{"itemName", "tulip"},
+                                      {"colorImageUrl", base + "/colorImage_tulip.png"},
+                                      {"grayImageUrl", base + "/grayImage_tulip.png"},
+                                      {"videoToUnlock", false}},
+                                     {{"itemName", "rose"},
+                                      {"colorImageUrl", base + "/colorImage_rose.png"},
+                                      {"grayImageUrl", base + "/grayImage_rose.png"},
+                                      {"videoToUnlock", true}}}}};
+  EXPECT_EQ(served, expected);
+  for (const auto& item : served["items"]) {
+    const std::string url = item["colorImageUrl"];
+    EXPECT_EQ(RawGet(port, url.substr(base.size()), {KeyHeader()}).status, 200) << url;
+  }
+}
+
+TEST_F(CatalogueServerTest, RefusesToStartWithoutAKeyOrAFolder) {
+  EXPECT_FALSE(StartServer({}));
+  int status = 0;
+  waitpid(pid, &status, 0);
+  pid = -1;
+  EXPECT_EQ(WEXITSTATUS(status), 2);
+  EXPECT_NE(ServerLog().find("no usable key"), std::string::npos);
+
+  root = top / "missing";
+  EXPECT_FALSE(StartServer({"--key", kKey}));
+  waitpid(pid, &status, 0);
+  pid = -1;
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_NE(ServerLog().find("is not a folder"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tesserae

@@ -1,0 +1,64 @@
+// A local stand-in for the remote picture catalogue: serves one folder over HTTP on
+// 127.0.0.1 only. Every request must carry the "secret-key" header with the key,
+// or it gets 401 before anything else is looked at. Then GET (or HEAD) of the
+// catalogue path answers the catalogue document with "{base}" filled in, and GET of
+// a .png/.jpg/.jpeg path answers that file's bytes. Nothing else is served.
+// One log line a request: method, path, status, size. Never the key.
+#pragma once
+#include <httplib.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "tools/catalogue-server/served_folder.h"
+
+namespace tesserae {
+
+struct CatalogueServerOptions {
+  std::string root;
+  int port = 8765;  // 0 picks a free one
+  std::string key;
+  // Where the catalogue document is served; the file of the same name in the folder.
+  std::string cataloguePath = "/catalogue.json";
+  // Write that file from the folder's pictures first, with URLs pointing here.
+  bool writeCatalogue = false;
+};
+
+class CatalogueServer {
+ public:
+  explicit CatalogueServer(CatalogueServerOptions options);
+  CatalogueServer(const CatalogueServer&) = delete;
+  CatalogueServer& operator=(const CatalogueServer&) = delete;
+
+  // Checks the options and the folder, binds 127.0.0.1 and, if asked, writes the
+  // catalogue document. False (and logged) on any failure; then Run() does nothing.
+  bool Bind();
+  int Port() const { return port_; }
+  // "http://127.0.0.1:PORT": what "{base}" becomes.
+  std::string BaseUrl() const;
+
+  // Answers requests until Stop(). Blocks; false if it could not listen.
+  bool Run();
+  // Safe from any thread, also before Run().
+  void Stop();
+
+  // The key check, in time that depends on the length of `given` only, so timing
+  // tells nothing about the key. An empty key matches nothing.
+  static bool KeyMatches(std::string_view given, std::string_view key);
+  // A catalogue path is "/" followed by a plain file name.
+  static bool IsValidCataloguePath(std::string_view path);
+
+ private:
+  void Handle(const httplib::Request& request, httplib::Response& response) const;
+  void ServeCatalogue(httplib::Response& response) const;
+  void ServeFile(const std::string& path, httplib::Response& response) const;
+
+  CatalogueServerOptions options_;
+  std::optional<ServedFolder> folder_;
+  std::unique_ptr<httplib::Server> server_;
+  int port_ = -1;
+};
+
+}  // namespace tesserae
