@@ -3,12 +3,19 @@
 // separator. Stateless; main thread. They never flush the store.
 #pragma once
 #include <charconv>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <vector>
 
+#include "engine/routine.h"
+
 namespace tesserae {
+
+class Texture;
+class World;
 
 // The action-time routines, shared by both utility classes.
 class ActionTimes {
@@ -31,9 +38,20 @@ class CUtils : public ActionTimes {
   // logs an error and reads as 0.
   static double GetDouble(const std::string& key, double defaultValue = 0);
 
-  // Paced advert requests (services/cutils_ads.cpp).
+  // Scenes: with the fader, fade out, load, fade in; without, load at once.
+  static void LoadScene(World& world, int sceneIndex, bool useScreenFader);
+
+  // The picture cache in the data folder (services/cutils_cache.cpp).
+  // The data folder is the world's; a name that is not a plain file name gives "".
+  using PictureCallback = std::function<void(std::shared_ptr<Texture>)>;
+  static std::string GetLocalPath(World& world, const std::string& fileName);
+  static bool LoadFromLocal(const PictureCallback& callback, const std::string& localPath);
+  static Routine LoadPicture(std::string url, std::string fileName, PictureCallback callback);
+
+  // Paced advert requests and the banner (services/cutils_ads.cpp).
   static void ShowInterstitialAd();
   static void ShowBannerAd();
+  static void CloseBannerAd();
 
   template <class Collection>
   static std::string BuildStringFromCollection(const Collection& values, char split) {

@@ -1,0 +1,274 @@
+#include "app/dialog_builder.h"
+
+#include <cmath>
+#include <string>
+
+#include "audio/button_music_toggle.h"
+#include "audio/button_sound_toggle.h"
+#include "audio/button_vibration_toggle.h"
+#include "dialogs/dialog.h"
+#include "dialogs/dialog_overlay.h"
+#include "dialogs/yes_no_dialog.h"
+#include "engine/animator.h"
+#include "engine/game_object.h"
+#include "engine/log.h"
+#include "engine/sprite.h"
+#include "engine/texture.h"
+#include "engine/tween.h"
+#include "engine/ui/button.h"
+#include "engine/ui/canvas_scaler.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/image.h"
+#include "engine/ui/text.h"
+#include "engine/world.h"
+
+namespace tesserae {
+
+namespace {
+
+constexpr Color kPanelColor{0.98f, 0.97f, 0.95f, 1};
+constexpr Color kInkColor{0.20f, 0.20f, 0.25f, 1};
+constexpr Color kPrimaryColor{0.27f, 0.55f, 0.93f, 1};
+constexpr Color kSecondaryColor{0.60f, 0.62f, 0.66f, 1};
+constexpr Color kOverlayColor{0, 0, 0, 0.6f};
+constexpr float kPanelWidth = 880;
+constexpr float kHiddenScale = 0.85f;  // the panel grows from this while it fades in
+
+// What the show and hide states move: the whole dialog's alpha and the panel's scale.
+struct DialogLook {
+  CanvasGroup* group = nullptr;
+  GameObject* panel = nullptr;
+  TweenId tween = 0;
+};
+
+GameObject* MakeRoot(World& world, const std::string& name, int sortingOrder) {
+  GameObject* root = world.CreateUIObject(name);
+  root->SetActive(false);
+  root->AddComponent<Canvas>()->sortingOrder = sortingOrder;
+  root->AddComponent<CanvasScaler>();
+  return root;
+}
+
+GameObject* MakePanel(GameObject* root, float height) {
+  GameObject* panel = root->world().CreateUIObject("Panel", root);
+  panel->transform().sizeDelta = {kPanelWidth, height};
+  panel->AddComponent<Image>()->color = kPanelColor;
+  return panel;
+}
+
+Text* MakeText(GameObject* parent, const std::string& name, const std::string& text, Vec2 position, Vec2 size,
+               float fontSize) {
+  GameObject* o = parent->world().CreateUIObject(name, parent);
+  o->transform().anchoredPosition = position;
+  o->transform().sizeDelta = size;
+  auto* t = o->AddComponent<Text>();
+  t->text = text;
+  t->fontSize = fontSize;
+  t->color = kInkColor;
+  t->raycastTarget = false;
+  return t;
+}
+
+Button* MakeButton(GameObject* parent, const std::string& name, const std::string& label, Vec2 position, Vec2 size,
+                   Color color, std::function<void()> onClick) {
+  GameObject* o = parent->world().CreateUIObject(name, parent);
+  o->transform().anchoredPosition = position;
+  o->transform().sizeDelta = size;
+  o->AddComponent<Image>()->color = color;
+  auto* button = o->AddComponent<Button>();
+  if (onClick) button->onClick.AddListener(std::move(onClick));
+  Text* text = MakeText(o, "Label", label, {0, 0}, size, 44);
+  text->color = Color::White();
+  return button;
+}
+
+// Idle -> Show on "show" (back to Idle when done), Idle -> Hide on "hide".
+void AddAnimator(GameObject* root, GameObject* panel, Dialog* dialog) {
+  World& world = root->world();
+  auto look = std::make_shared<DialogLook>();
+  look->group = root->AddComponent<CanvasGroup>();
+  look->panel = panel;
+  auto play = [&world, root, look](float from, float to, float seconds) {
+    world.tweens().Stop(look->tween);
+    auto apply = [look, from, to](float t) {
+      float alpha = from + (to - from) * t;
+      look->group->alpha = alpha;
+      float scale = kHiddenScale + (1 - kHiddenScale) * alpha;
+      look->panel->transform().SetLocalScale({scale, scale, 1});
+    };
+    apply(0);
+    look->tween = world.tweens().ValueTo(root, 0, 1, seconds, apply);
+  };
+  auto* anim = root->AddComponent<Animator>();
+  anim->AddState("Idle", 0);
+  anim->AddState("Show", DialogBuilder::kShowSeconds, "Idle", [play] { play(0, 1, DialogBuilder::kShowSeconds); });
+  anim->AddState("Hide", DialogBuilder::kHideSeconds, {}, [play] { play(1, 0, DialogBuilder::kHideSeconds); });
+  anim->AddTransition("Idle", "Show", "show");
+  anim->AddTransition("Idle", "Hide", "hide");
+  dialog->anim = anim;
+  dialog->hidingAnimation = "Hide";
+}
+
+// The parts every dialog has: canvas root, panel, animator, title and message.
+template <class D>
+D* MakeDialog(World& world, const std::string& name, float height, const std::string& title,
+              const std::string& message) {
+  GameObject* root = MakeRoot(world, name, DialogBuilder::kDialogSortingOrder);
+  GameObject* panel = MakePanel(root, height);
+  auto* dialog = root->AddComponent<D>();
+  AddAnimator(root, panel, dialog);
+  dialog->title = MakeText(panel, "Title", title, {0, height / 2 - 80}, {800, 90}, 56);
+  dialog->message = MakeText(panel, "Message", message, {0, height / 2 - 200}, {800, 140}, 40);
+  return dialog;
+}
+
+GameObject* PanelOf(Dialog* dialog) { return dialog->gameObject()->Find("Panel"); }
+
+// A switch picture drawn in code: a rounded track with a white knob at one end.
+std::shared_ptr<Sprite> MakeSwitchSprite(bool on) {
+  constexpr int kWidth = 96, kHeight = 48;
+  constexpr float kRadius = kHeight / 2.0f;
+  const Color32 track = Color32::From(on ? Color{0.30f, 0.69f, 0.31f, 1} : Color{0.62f, 0.62f, 0.62f, 1});
+  const Color32 knob = Color32::From(Color::White());
+  const float knobX = on ? kWidth - kRadius : kRadius;
+  auto texture = Texture::Create(kWidth, kHeight);
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      float px = x + 0.5f, py = y + 0.5f;
+      // Distance to the track's centre line, clamped to its straight part.
+      float cx = std::clamp(px, kRadius, kWidth - kRadius);
+      if (std::hypot(px - cx, py - kRadius) > kRadius) continue;
+      bool inKnob = std::hypot(px - knobX, py - kRadius) <= kRadius - 5;
+      texture->SetPixel32(x, y, inKnob ? knob : track);
+    }
+  auto sprite = Sprite::Create(texture);
+  if (sprite) sprite->name = on ? "switch_on" : "switch_off";
+  return sprite;
+}
+
+template <class T>
+T* MakeToggle(GameObject* panel, const std::string& name, const std::string& label, float y,
+              const std::shared_ptr<Sprite>& on, const std::shared_ptr<Sprite>& off) {
+  MakeText(panel, name + "Label", label, {-170, y}, {400, 90}, 48)->alignment = TextAnchor::MiddleLeft;
+  GameObject* o = panel->world().CreateUIObject(name, panel);
+  o->transform().anchoredPosition = {230, y};
+  o->transform().sizeDelta = {192, 96};
+  auto* image = o->AddComponent<Image>();
+  image->sprite = off;
+  image->preserveAspect = true;
+  o->AddComponent<Button>();
+  auto* toggle = o->AddComponent<T>();
+  toggle->on = on;
+  toggle->off = off;
+  return toggle;
+}
+
+}  // namespace
+
+Dialog* DialogBuilder::BuildOk(World& world) {
+  constexpr float kHeight = 520;
+  auto* dialog = MakeDialog<Dialog>(world, "OkDialog", kHeight, "Notice", "");
+  dialog->enableAd = false;
+  MakeButton(PanelOf(dialog), "OkButton", "OK", {0, -kHeight / 2 + 90}, {320, 110}, kPrimaryColor, [dialog] {
+    dialog->PlayButton();
+    dialog->Close();
+  });
+  return dialog;
+}
+
+YesNoDialog* DialogBuilder::BuildYesNo(World& world) {
+  constexpr float kHeight = 560;
+  auto* dialog = MakeDialog<YesNoDialog>(world, "YesNoDialog", kHeight, "", "");
+  // A question is no place for an advert.
+  dialog->enableAd = false;
+  GameObject* panel = PanelOf(dialog);
+  MakeButton(panel, "NoButton", "No", {-200, -kHeight / 2 + 90}, {320, 110}, kSecondaryColor,
+             [dialog] { dialog->OnNoClick(); });
+  MakeButton(panel, "YesButton", "Yes", {200, -kHeight / 2 + 90}, {320, 110}, kPrimaryColor,
+             [dialog] { dialog->OnYesClick(); });
+  return dialog;
+}
+
+YesNoDialog* DialogBuilder::BuildQuitGame(World& world) {
+  YesNoDialog* dialog = BuildYesNo(world);
+  dialog->gameObject()->name = "QuitGameDialog";
+  dialog->title->text = "Quit";
+  dialog->message->text = "Do you want to quit the game?";
+  dialog->onYesClick = [&world] { world.Quit(); };
+  return dialog;
+}
+
+Dialog* DialogBuilder::BuildWin(World& world) {
+  constexpr float kHeight = 620;
+  auto* dialog = MakeDialog<Dialog>(world, "WinDialog", kHeight, "Well done!", "You finished the picture.");
+  GameObject* panel = PanelOf(dialog);
+  float buttonsY = -kHeight / 2 + 230;
+  MakeButton(panel, "ShareButton", "Share", {-200, buttonsY}, {320, 110}, kPrimaryColor, nullptr);
+  MakeButton(panel, "ReplayButton", "Replay", {200, buttonsY}, {320, 110}, kPrimaryColor, nullptr);
+  MakeButton(panel, "CloseButton", "Close", {0, -kHeight / 2 + 90}, {320, 110}, kSecondaryColor, [dialog] {
+    dialog->PlayButton();
+    dialog->Close();
+  });
+  return dialog;
+}
+
+Dialog* DialogBuilder::BuildSettings(World& world) {
+  constexpr float kHeight = 900;
+  auto* dialog = MakeDialog<Dialog>(world, "SettingsDialog", kHeight, "Settings", "");
+  GameObject* panel = PanelOf(dialog);
+  // The message line is not used here; the rows take its place.
+  dialog->message->gameObject()->SetActive(false);
+  dialog->message = nullptr;
+  auto on = MakeSwitchSprite(true);
+  auto off = MakeSwitchSprite(false);
+  MakeToggle<ButtonMusicToggle>(panel, "MusicToggle", "Music", 230, on, off);
+  MakeToggle<ButtonSoundToggle>(panel, "SoundToggle", "Sound", 100, on, off);
+  MakeToggle<ButtonVibrationToggle>(panel, "VibrationToggle", "Vibration", -30, on, off);
+  std::weak_ptr<DialogBuilder> self = weak_from_this();
+  MakeButton(panel, "AdsSettingsButton", "Ads settings", {0, -180}, {560, 100}, kPrimaryColor, [dialog, self] {
+    dialog->PlayButton();
+    if (auto builder = self.lock(); builder && builder->onAdsSettings) builder->onAdsSettings();
+  });
+  MakeButton(panel, "CloseButton", "Close", {0, -kHeight / 2 + 90}, {320, 110}, kSecondaryColor, [dialog] {
+    dialog->PlayButton();
+    dialog->Close();
+  });
+  return dialog;
+}
+
+DialogOverlay* DialogBuilder::BuildOverlay(World& world) {
+  GameObject* root = MakeRoot(world, "DialogOverlay", kOverlaySortingOrder);
+  auto* image = root->AddComponent<Image>();
+  image->color = kOverlayColor;
+  image->SetEnabled(false);
+  auto* overlay = root->AddComponent<DialogOverlay>();
+  root->SetActive(true);
+  return overlay;
+}
+
+std::vector<DialogController::DialogTemplate> DialogBuilder::Templates() {
+  std::vector<DialogController::DialogTemplate> slots(static_cast<size_t>(DialogType::RateGame) + 1);
+  auto at = [&slots](DialogType type) -> DialogController::DialogTemplate& { return slots[static_cast<size_t>(type)]; };
+  at(DialogType::QuitGame) = [](World& w) -> Dialog* { return BuildQuitGame(w); };
+  std::shared_ptr<DialogBuilder> self = weak_from_this().lock();
+  if (!self) Log::Warning("DialogBuilder: not shared, so the settings dialogs have no ads-settings hook");
+  at(DialogType::Settings) = [self](World& w) -> Dialog* {
+    return self ? self->BuildSettings(w) : DialogBuilder().BuildSettings(w);
+  };
+  at(DialogType::YesNo) = [](World& w) -> Dialog* { return BuildYesNo(w); };
+  at(DialogType::Ok) = [](World& w) -> Dialog* { return BuildOk(w); };
+  at(DialogType::Win) = [](World& w) -> Dialog* { return BuildWin(w); };
+  return slots;
+}
+
+DialogSetup DialogBuilder::SetUp(World& world) {
+  DialogSetup setup;
+  setup.templates = std::make_shared<DialogBuilder>();
+  GameObject* object = world.CreateObject("DialogController");
+  setup.controller = object->AddComponent<DialogController>();
+  setup.controller->baseDialogs = setup.templates->Templates();
+  setup.overlay = BuildOverlay(world);
+  return setup;
+}
+
+}  // namespace tesserae

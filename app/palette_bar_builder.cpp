@@ -1,0 +1,150 @@
+#include "app/palette_bar_builder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "board/bottom_buttons.h"
+#include "board/number_button.h"
+#include "board/snap_scroll_rect.h"
+#include "engine/game_object.h"
+#include "engine/sprite.h"
+#include "engine/texture.h"
+#include "engine/transform.h"
+#include "engine/ui/button.h"
+#include "engine/ui/grid_layout_group.h"
+#include "engine/ui/image.h"
+#include "engine/ui/scroll_rect.h"
+#include "engine/ui/text.h"
+#include "engine/world.h"
+
+namespace tesserae {
+
+namespace {
+
+constexpr Color kBarBackground{0.96f, 0.96f, 0.97f, 1};
+constexpr float kNumberFontSize = 52;  // canvas units; a cell is at most 160 wide
+constexpr Vec2 kCheckSize{100, 80};    // the check mark's aspect; CompletePainting rescales it
+
+// Distance from p to the segment ab.
+float SegmentDistance(Vec2 p, Vec2 a, Vec2 b) {
+  Vec2 ab = b - a, ap = p - a;
+  float len2 = ab.x * ab.x + ab.y * ab.y;
+  float t = len2 > 0 ? std::clamp((ap.x * ab.x + ap.y * ab.y) / len2, 0.0f, 1.0f) : 0.0f;
+  return Vec2::Distance(p, a + ab * t);
+}
+
+// A white tick on clear, tinted by the image colour.
+std::shared_ptr<Sprite> MakeCheckSprite() {
+  const int w = static_cast<int>(kCheckSize.x), h = static_cast<int>(kCheckSize.y);
+  auto tex = Texture::Create(w, h);
+  const Vec2 a{12, 42}, b{38, 14}, c{88, 66};
+  const float half = 9;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      Vec2 p{x + 0.5f, y + 0.5f};
+      float d = std::min(SegmentDistance(p, a, b), SegmentDistance(p, b, c));
+      float alpha = std::clamp(half + 0.5f - d, 0.0f, 1.0f);  // one pixel of soft edge
+      if (alpha > 0) tex->SetPixel(x, y, {1, 1, 1, alpha});
+    }
+  return Sprite::Create(tex);
+}
+
+// A white square ring on clear: the selection frame.
+std::shared_ptr<Sprite> MakeFrameSprite() {
+  const int size = 64, border = 6;
+  auto tex = Texture::Create(size, size);
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x)
+      if (x < border || y < border || x >= size - border || y >= size - border)
+        tex->SetPixel32(x, y, {255, 255, 255, 255});
+  return Sprite::Create(tex);
+}
+
+GameObject* MakePage(World& w, GameObject* parent) {
+  GameObject* page = w.CreateUIObject("Page", parent);
+  Transform& tr = page->transform();
+  tr.anchorMin = tr.anchorMax = tr.pivot = {0, 0.5f};
+  auto* grid = page->AddComponent<GridLayoutGroup>();
+  grid->startCorner = GridLayoutGroup::Corner::UpperLeft;
+  grid->startAxis = GridLayoutGroup::Axis::Horizontal;
+  grid->childAlignment = TextAnchor::UpperLeft;
+  grid->constraint = GridLayoutGroup::Constraint::FixedColumnCount;
+  return page;
+}
+
+GameObject* MakeNumberButton(World& w, GameObject* parent, const std::shared_ptr<Sprite>& check) {
+  GameObject* o = w.CreateUIObject("NumberButton", parent);
+  auto* image = o->AddComponent<Image>();
+  auto* button = o->AddComponent<Button>();
+  button->targetGraphic = image;
+  auto* nb = o->AddComponent<NumberButton>();
+  button->onClick.AddListener([nb] { nb->OnClick(); });
+
+  GameObject* label = w.CreateUIObject("Number", o);
+  label->transform().Stretch();
+  nb->numberText = label->AddComponent<Text>();
+  nb->numberText->fontSize = kNumberFontSize;
+  nb->numberText->raycastTarget = false;
+
+  GameObject* mark = w.CreateUIObject("CheckMark", o);
+  mark->transform().sizeDelta = kCheckSize;
+  nb->checkedIcon = mark->AddComponent<Image>();
+  nb->checkedIcon->sprite = check;
+  nb->checkedIcon->preserveAspect = true;
+  nb->checkedIcon->raycastTarget = false;
+  mark->SetActive(false);
+  return o;
+}
+
+}  // namespace
+
+BottomButtons* BuildPaletteBar(World& w, GameObject* canvasRoot) {
+  GameObject* bar = w.CreateUIObject("PaletteBar", canvasRoot);
+  Transform& barTr = bar->transform();
+  barTr.anchorMin = {0, 0};
+  barTr.anchorMax = {1, 0};
+  barTr.pivot = {0.5f, 0};
+  barTr.sizeDelta = {0, 0};
+  auto* buttons = bar->AddComponent<BottomButtons>();
+
+  // The view sits on the bottom edge; LoadButtons gives it its size.
+  GameObject* view = w.CreateUIObject("PaletteScroll", bar);
+  Transform& viewTr = view->transform();
+  viewTr.anchorMin = viewTr.anchorMax = viewTr.pivot = {0.5f, 0};
+  viewTr.sizeDelta = {0, 0};
+  view->AddComponent<Image>()->color = kBarBackground;  // also catches drags between buttons
+  auto* scroll = view->AddComponent<ScrollRect>();
+  scroll->horizontal = true;
+  scroll->vertical = false;
+  scroll->movementType = ScrollRect::MovementType::Elastic;
+  // The pager glides by elasticity × speed of the rest a second: 0.3 × 10 settles
+  // a page in about a second.
+  scroll->elasticity = 0.3f;
+  scroll->inertia = true;
+  view->AddComponent<SnapScrollRect>();
+
+  GameObject* content = w.CreateUIObject("Content", view);
+  Transform& contentTr = content->transform();
+  contentTr.anchorMin = contentTr.anchorMax = contentTr.pivot = {0, 0.5f};
+  contentTr.sizeDelta = {0, 0};
+  scroll->content = &contentTr;
+
+  GameObject* marker = w.CreateUIObject("Selection", bar);
+  auto* markerImage = marker->AddComponent<Image>();
+  markerImage->sprite = MakeFrameSprite();
+  markerImage->raycastTarget = false;
+  marker->SetActive(false);
+
+  buttons->scrollRect = scroll;
+  buttons->selectionTr = &marker->transform();
+  buttons->selectionBlackColor = {0.1f, 0.1f, 0.1f, 1};
+  buttons->selectionWhiteColor = {1, 1, 1, 1};
+  buttons->gridPrefab = [&w](GameObject* parent) { return MakePage(w, parent); };
+  auto check = MakeCheckSprite();
+  buttons->numberButtonPrefab = [&w, check](GameObject* parent) { return MakeNumberButton(w, parent, check); };
+  return buttons;
+}
+
+}  // namespace tesserae

@@ -1,0 +1,115 @@
+#include "board/bottom_buttons.h"
+
+#include <algorithm>
+#include <string>
+
+#include "board/number_button.h"
+#include "board/snap_scroll_rect.h"
+#include "engine/game_object.h"
+#include "engine/log.h"
+#include "engine/transform.h"
+#include "engine/ui/grid_layout_group.h"
+#include "engine/ui/image.h"
+#include "engine/ui/scroll_rect.h"
+#include "engine/world.h"
+#include "services/game_state.h"
+
+namespace tesserae {
+
+void BottomButtons::OnEnable() { HideSelection(); }
+
+void BottomButtons::HideSelection() {
+  if (selectionTr) selectionTr->gameObject->SetActive(false);
+}
+
+void BottomButtons::LoadButtons(const std::vector<Color>& newColors, BottomInfo info) {
+  colors = newColors;
+  numButtons.clear();
+  if (!scrollRect || !scrollRect->content || !gridPrefab || !numberButtonPrefab) {
+    Log::Error("palette bar is not set up: no scroll view, content or templates");
+    return;
+  }
+  Transform& content = *scrollRect->content;
+  float height = info.cellSize * static_cast<float>(info.row);
+  scrollRect->transform().SetSize({info.width, height});
+  if (selectionTr) selectionTr->SetSize({info.cellSize, info.cellSize});
+  content.SetSize({info.width * static_cast<float>(info.numGrids), height});
+
+  if (auto* snap = scrollRect->gameObject()->GetComponent<SnapScrollRect>()) {
+    snap->InitPoints(info.numGrids);
+    snap->SetPage(0);
+  }
+
+  size_t p = 0;
+  for (int i = 0; i < info.numGrids; ++i) {
+    GameObject* page = gridPrefab(content.gameObject);
+    if (!page) continue;
+    Transform& pageTr = page->transform();
+    pageTr.SetLocalScale(Vec3::One());
+    pageTr.SetLocalPosition({info.width * static_cast<float>(i), 0, 0});
+    pageTr.SetSize({info.width, height});
+    GridLayoutGroup* grid = page->GetComponent<GridLayoutGroup>();
+    if (grid) {
+      grid->cellSize = {info.cellSize, info.cellSize};
+      grid->constraint = GridLayoutGroup::Constraint::FixedColumnCount;
+      grid->constraintCount = info.column;
+    }
+    for (int cell = 0; cell < info.column * info.row; ++cell, ++p) {
+      if (p >= colors.size()) continue;
+      GameObject* buttonObject = numberButtonPrefab(page);
+      NumberButton* button = buttonObject ? buttonObject->GetComponent<NumberButton>() : nullptr;
+      if (!button) {
+        Log::Error("palette button template has no NumberButton");
+        continue;
+      }
+      buttonObject->transform().SetLocalScale(Vec3::One());
+      button->SetColor(colors[p]);
+      button->bottomButtons = this;
+      button->number = static_cast<int>(p) + 1;
+      buttonObject->name = "NumberButton_" + std::to_string(button->number);
+      button->isComplete =
+          std::find(completeNumers.begin(), completeNumers.end(), button->number) != completeNumers.end();
+      numButtons.push_back(button);
+    }
+    // Place the buttons now, so the marker lands on its button in this frame.
+    if (grid) grid->SetLayout();
+  }
+
+  if (selectedNumber != -1) {
+    if (selectedNumber >= 1 && static_cast<size_t>(selectedNumber) <= numButtons.size()) {
+      SetSelectionPosition(selectedNumber - 1);
+      if (selectionTr) selectionTr->gameObject->SetActive(true);
+    } else if (!numButtons.empty()) {
+      Log::Warning("palette has no button " + std::to_string(selectedNumber) + " to select");
+    }
+  }
+}
+
+void BottomButtons::SetSelectionPosition(int buttonIndex) {
+  if (buttonIndex < 0 || static_cast<size_t>(buttonIndex) >= numButtons.size() || !numButtons[buttonIndex]) {
+    Log::Warning("palette has no button at " + std::to_string(buttonIndex));
+    return;
+  }
+  NumberButton* button = numButtons[buttonIndex];
+  if (selectionTr) {
+    selectionTr->SetPosition(button->transform().position());
+    selectionTr->SetParent(&button->transform(), true);
+    if (Image* image = selectionTr->gameObject->GetComponent<Image>())
+      image->color = button->color.IsDark() ? selectionWhiteColor : selectionBlackColor;
+  }
+  GameState::selectedNumber = buttonIndex + 1;
+  GameState::selectedColor = static_cast<size_t>(buttonIndex) < colors.size() ? colors[buttonIndex] : button->color;
+}
+
+void BottomButtons::ResetVariables() {
+  if (selectionTr) selectionTr->SetParent(&transform(), true);
+  if (scrollRect && scrollRect->content) {
+    // Destroy takes effect at the end of the frame; copy, since the list may change.
+    std::vector<Transform*> pages = scrollRect->content->children();
+    for (Transform* page : pages) world().Destroy(page->gameObject);
+  }
+  // The buttons die with their pages; keep no pointers to them.
+  numButtons.clear();
+}
+
+}  // namespace tesserae

@@ -1,0 +1,34 @@
+// One palette button: the number's colour with the number written on it, or a check
+// mark once the number is complete. Tapping it selects the number.
+#pragma once
+
+#include "engine/component.h"
+#include "engine/math.h"
+
+namespace tesserae {
+
+class BottomButtons;
+class Image;
+class Text;
+
+class NumberButton : public Component {
+ public:
+  Text* numberText = nullptr;    // template
+  Image* checkedIcon = nullptr;  // template
+  int number = 0;                // 1-based
+  BottomButtons* bottomButtons = nullptr;
+  bool isComplete = false;
+  Color color{0, 0, 0, 0};
+
+  // Colours the button and picks a number text that reads on it.
+  void SetColor(Color c);
+  // Bound to the button's click: selects the number, highlights its tiles.
+  void OnClick();
+  // Shows the button as complete: no taps, no number, a check mark.
+  void CompletePainting();
+
+ protected:
+  void Start() override;
+};
+
+}  // namespace tesserae
