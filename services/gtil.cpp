@@ -1,0 +1,85 @@
+#include "services/gtil.h"
+
+#include <memory>
+#include <nlohmann/json.hpp>
+
+#include "engine/component.h"
+#include "engine/http_client.h"
+#include "engine/log.h"
+#include "engine/player_prefs.h"
+#include "engine/world.h"
+#include "services/game_config.h"
+
+namespace tesserae {
+
+namespace {
+// Hands a routine the world it runs in, without a pause.
+struct HostWorld {
+  World* world = nullptr;
+  bool await_ready() const noexcept { return false; }
+  bool await_suspend(Routine::Handle h) noexcept {
+    world = h.promise().world;
+    return false;
+  }
+  World* await_resume() const noexcept { return world; }
+};
+}  // namespace
+
+void GTil::Init(Component* behaviour) {
+  std::string url = GameConfig::instance ? GameConfig::instance->remoteValuesUrl : std::string();
+  if (url.empty()) {
+    Log::Info("Remote values: no address configured, nothing fetched");
+    return;
+  }
+  if (!behaviour) {
+    Log::Error("Remote values: no host to run the fetch on");
+    return;
+  }
+  behaviour->StartCoroutine(PushInfo(std::move(url)));
+}
+
+Routine GTil::PushInfo(std::string url) {
+  World* world = co_await HostWorld{};
+  HttpClient* http = world ? world->services.http : nullptr;
+  if (!http) {
+    Log::Warning("Remote values: no HTTP client, nothing fetched");
+    co_return;
+  }
+  struct Reply {
+    bool done = false;
+    HttpResponse response;
+  };
+  auto reply = std::make_shared<Reply>();
+  HttpRequest request{url};
+  request.timeoutSeconds = kTimeoutSeconds;
+  request.maxBytes = kMaxReplyBytes;
+  // The reply lands in shared state, so a host that goes away first leaves nothing dangling.
+  http->Get(std::move(request), [reply](const HttpResponse& r) {
+    reply->response = r;
+    reply->done = true;
+  });
+  // Named, not a temporary: GCC 12 destroys a temporary awaitable's captures twice.
+  WaitUntil arrived{[reply] { return reply->done; }};
+  co_await arrived;
+  // The client has logged a failed request already.
+  if (!reply->response.ok) co_return;
+  std::string text = reply->response.Text();
+  if (text.empty()) co_return;
+  StoreValues(text);
+}
+
+void GTil::StoreValues(std::string_view text) {
+  nlohmann::json doc = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
+  if (doc.is_discarded() || !doc.is_object()) {
+    Log::Warning("Remote values: the reply is not a JSON object; nothing stored");
+    return;
+  }
+  for (const char* key : kKeys) {
+    auto it = doc.find(key);
+    if (it == doc.end()) continue;
+    PlayerPrefs::SetString(key, it->is_string() ? it->get<std::string>()
+                                                : it->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+  }
+}
+
+}  // namespace tesserae

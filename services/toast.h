@@ -1,0 +1,63 @@
+// Short messages shown one at a time in a box that fits the text; messages that come
+// while one is up wait in a queue. Each takes the screen for its time plus the
+// one-second hide.
+//
+// The toast's own object carries an Animator with the bool "show" (true plays the
+// showing animation, false the hiding one, which lasts at most 1 s); its child
+// objects are the visible toast and are active only while a message is up.
+#pragma once
+#include <deque>
+#include <string>
+
+#include "engine/component.h"
+
+namespace tesserae {
+
+class Animator;
+class Transform;
+
+class Toast : public Component {
+ public:
+  struct AToast {
+    std::string msg;
+    float time = 0;  // seconds fully shown
+  };
+
+  static constexpr float kHideSeconds = 1.0f;
+  static constexpr float kBackgroundPadding = 30;  // canvas units around the text
+
+  // Set in the scene. The background's width follows the message; messageTransform's
+  // object carries the Text.
+  Transform* backgroundTransform = nullptr;
+  Transform* messageTransform = nullptr;
+
+  static Toast* instance;
+  bool isShowing = false;
+  std::deque<AToast> queue;
+
+  void ShowMessage(const std::string& msg, float time);
+  void ShowOldestToast();
+  void Show(const AToast& aToast);
+  void SetMessage(const std::string& msg);
+  void Hide();
+  void CompleteHiding();
+  // Activates the direct children of the toast's object; the object itself stays
+  // active. (Hides Component::SetEnabled, which switches the component itself.)
+  void SetEnabled(bool enabled);
+
+  // What a player sees: the message on screen (also while it hides), empty when none.
+  const std::string& shownMessage() const { return shown_; }
+
+  ~Toast() override;
+
+ protected:
+  void Awake() override;
+  void Start() override;
+  void OnDestroy() override;
+
+ private:
+  Animator* animator();
+  std::string shown_;
+};
+
+}  // namespace tesserae
