@@ -13,7 +13,8 @@ bool ParseLong(const std::string& s, long& out) {
 
 std::string RunUsage() {
   return "usage: tesserae [--headless] [--frames N] [--mobile] [--size WxH] [--data-dir DIR]\n"
-         "                [--config FILE] [--script FILE] [--picture COLOR.png [GRAY.png]]\n";
+         "                [--config FILE] [--script FILE] [--picture COLOR.png [GRAY.png]]\n"
+         "                [--font FILE.ttf] [--screenshot FILE.png]\n";
 }
 
 ParseResult ParseRunOptions(const std::vector<std::string>& args) {
@@ -41,6 +42,10 @@ ParseResult ParseRunOptions(const std::vector<std::string>& args) {
       if (!value(o.configFile)) return fail("--config needs a file");
     } else if (a == "--script") {
       if (!value(o.scriptFile)) return fail("--script needs a file");
+    } else if (a == "--font") {
+      if (!value(o.fontFile) || o.fontFile.empty()) return fail("--font needs a font file");
+    } else if (a == "--screenshot") {
+      if (!value(o.screenshotFile) || o.screenshotFile.empty()) return fail("--screenshot needs a PNG file");
     } else if (a == "--size") {
       long w = 0, h = 0;
       auto x = v.npos;

@@ -17,6 +17,8 @@ struct RunOptions {
   int height = 960;
   bool sizeGiven = false;
   std::vector<std::string> picture;  // COLOR.png [GRAY.png]
+  std::string fontFile;              // empty: $TESSERAE_FONT, else DejaVu Sans
+  std::string screenshotFile;        // a PNG of the last frame, written at the end of the run
   bool help = false;
 };
 

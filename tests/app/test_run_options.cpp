@@ -7,7 +7,8 @@ namespace {
 
 TEST(RunOptionsTest, ParsesEveryOption) {
   auto r = ParseRunOptions({"--headless", "--frames", "12", "--mobile", "--size", "720x1280", "--data-dir", "/tmp/d",
-                            "--config", "c.json", "--script", "s.txt", "--picture", "cat.png", "cat_gray.png"});
+                            "--config", "c.json", "--script", "s.txt", "--picture", "cat.png", "cat_gray.png", "--font",
+                            "f.ttf", "--screenshot", "shot.png"});
   ASSERT_TRUE(r.options) << r.error;
   const RunOptions& o = *r.options;
   EXPECT_TRUE(o.headless);
@@ -19,6 +20,8 @@ TEST(RunOptionsTest, ParsesEveryOption) {
   EXPECT_EQ(o.configFile, "c.json");
   EXPECT_EQ(o.scriptFile, "s.txt");
   EXPECT_EQ(o.picture, (std::vector<std::string>{"cat.png", "cat_gray.png"}));
+  EXPECT_EQ(o.fontFile, "f.ttf");
+  EXPECT_EQ(o.screenshotFile, "shot.png");
 }
 
 TEST(RunOptionsTest, RefusesBadInput) {
@@ -30,7 +33,9 @@ TEST(RunOptionsTest, RefusesBadInput) {
                                                                              {"--size", "10x10"},
                                                                              {"--size", "axb"},
                                                                              {"--data-dir"},
-                                                                             {"--picture"}}) {
+                                                                             {"--picture"},
+                                                                             {"--font"},
+                                                                             {"--screenshot"}}) {
     auto r = ParseRunOptions(args);
     EXPECT_FALSE(r.options) << args[0];
     EXPECT_FALSE(r.error.empty());

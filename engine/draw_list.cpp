@@ -1,0 +1,761 @@
+#include "engine/draw_list.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+#include "engine/camera.h"
+#include "engine/draw_source.h"
+#include "engine/game_object.h"
+#include "engine/mesh.h"
+#include "engine/renderers.h"
+#include "engine/sprite.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/image.h"
+#include "engine/ui/scroll_rect.h"
+#include "engine/ui/text.h"
+#include "engine/world.h"
+
+namespace tesserae {
+
+namespace {
+
+// Color32::From rounds with lround; for values already in 0..1 adding a half and
+// truncating is the same and several times cheaper, which shows at 24k vertices.
+inline uint8_t ToByte(float v) {
+  v = v < 0 ? 0 : (v > 1 ? 1 : v);
+  return static_cast<uint8_t>(v * 255.0f + 0.5f);
+}
+inline Color32 ToColor32(Color c) { return {ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a)}; }
+
+inline Rect Intersect(const Rect& a, const Rect& b) {
+  float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+  float x1 = std::min(a.xMax(), b.xMax()), y1 = std::min(a.yMax(), b.yMax());
+  return {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+}
+
+// Smallest rect holding both corners, whatever their order.
+inline Rect RectOf(float x0, float y0, float x1, float y1) {
+  return {std::min(x0, x1), std::min(y0, y1), std::fabs(x1 - x0), std::fabs(y1 - y0)};
+}
+
+// A cell coordinate clamped to 0..count - 1 before it becomes an int, so a far-off
+// view (or a stray NaN) cannot overflow the conversion.
+inline int CellIndex(float cell, int count) {
+  if (!(cell >= 1)) return 0;
+  if (cell >= static_cast<float>(count - 1)) return count - 1;
+  return static_cast<int>(cell);
+}
+
+// Quads in meshes smaller than this are tested one by one; a grid does not pay.
+constexpr uint32_t kGridMinQuads = 64;
+// Average quads a grid cell; small enough that a view's border cells waste little.
+constexpr uint32_t kQuadsPerCell = 8;
+constexpr int kMaxGridSide = 4096;
+// Grids of meshes not drawn for this many builds are dropped.
+constexpr long kGridIdleBuilds = 120;
+
+}  // namespace
+
+struct DrawListBuilder::QuadGrid {
+  std::weak_ptr<Mesh> mesh;
+  uint64_t geometryVersion = std::numeric_limits<uint64_t>::max();
+  long lastUsed = 0;
+  bool quads = false;  // the mesh has the quad structure
+  uint32_t quadCount = 0;
+  Rect bounds;  // of every vertex, mesh local space
+  // The grid (quad meshes of kGridMinQuads and more): each quad is listed in the cell
+  // holding its centre; no quad reaches further than maxHalf from its centre.
+  bool hasGrid = false;
+  int cols = 0, rows = 0;
+  float cellW = 1, cellH = 1;
+  Vec2 maxHalf;
+  std::vector<uint32_t> cellStart;  // cols × rows + 1
+  std::vector<uint32_t> cellQuads;  // ascending within a cell
+  std::vector<uint64_t> visible;    // scratch bit set, all zero between queries
+};
+
+struct DrawListBuilder::WorldItem {
+  enum class Kind : uint8_t { Mesh, Sprite, TextMesh, Source };
+  int order;
+  Kind kind;
+  Component* component;
+  IDrawSource* source;
+};
+
+void DrawList::Reset() {
+  camera = nullptr;
+  canvas = nullptr;
+  clear = false;
+  clearColor = {};
+  vertices.clear();
+  indices.clear();
+  texts.clear();
+  textBytes.clear();
+  commands.clear();
+}
+
+DrawListBuilder::DrawListBuilder() = default;
+DrawListBuilder::~DrawListBuilder() = default;
+
+const DrawFrame& DrawListBuilder::Build(World& world) {
+  world_ = &world;
+  ++buildCount_;
+  stats_ = {};
+  frame_.width = world.screen.width;
+  frame_.height = world.screen.height;
+  frame_.textures.clear();
+  keptTextures_.clear();
+  listCount_ = 0;
+  list_ = nullptr;
+  cameras_.clear();
+  worldItems_.clear();
+  canvases_.clear();
+
+  for (GameObject* root : world.roots()) CollectObject(root);
+  std::stable_sort(cameras_.begin(), cameras_.end(),
+                   [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
+  std::stable_sort(worldItems_.begin(), worldItems_.end(),
+                   [](const WorldItem& a, const WorldItem& b) { return a.order < b.order; });
+  std::stable_sort(canvases_.begin(), canvases_.end(),
+                   [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+
+  for (const Camera* camera : cameras_) DrawCameraPass(*camera);
+  for (const Canvas* canvas : canvases_) DrawCanvas(*canvas);
+
+  frame_.lists.resize(listCount_);
+  list_ = nullptr;
+  EvictGrids();
+  return frame_;
+}
+
+void DrawListBuilder::CollectObject(GameObject* object) {
+  if (!object->activeInHierarchy() || object->destroyed()) return;
+  for (const auto& owned : object->components()) {
+    Component* c = owned.get();
+    if (c->destroyed() || !c->enabled()) continue;
+    if (auto* camera = dynamic_cast<Camera*>(c)) {
+      cameras_.push_back(camera);
+    } else if (auto* mesh = dynamic_cast<MeshRenderer*>(c)) {
+      worldItems_.push_back({mesh->sortingOrder, WorldItem::Kind::Mesh, c, nullptr});
+    } else if (auto* sprite = dynamic_cast<SpriteRenderer*>(c)) {
+      worldItems_.push_back({sprite->sortingOrder, WorldItem::Kind::Sprite, c, nullptr});
+    } else if (auto* text = dynamic_cast<TextMesh*>(c)) {
+      worldItems_.push_back({text->sortingOrder, WorldItem::Kind::TextMesh, c, nullptr});
+    } else if (auto* canvas = dynamic_cast<Canvas*>(c)) {
+      canvases_.push_back(canvas);
+    }
+    // A renderer can be a draw source too; a draw source is never one of the above.
+    if (auto* source = dynamic_cast<IDrawSource*>(c))
+      worldItems_.push_back({source->DrawSortingOrder(), WorldItem::Kind::Source, c, source});
+  }
+  for (Transform* child : object->transform().children()) CollectObject(child->gameObject);
+}
+
+DrawList& DrawListBuilder::BeginList() {
+  if (listCount_ < frame_.lists.size())
+    frame_.lists[listCount_].Reset();
+  else
+    frame_.lists.emplace_back();
+  list_ = &frame_.lists[listCount_++];
+  return *list_;
+}
+
+uint32_t DrawListBuilder::BeginTriangles(const Texture* texture, FilterMode filter) {
+  auto& commands = list_->commands;
+  bool extend = !commands.empty() && commands.back().type == DrawCommand::Type::Triangles &&
+                commands.back().texture == texture && (!texture || commands.back().filter == filter) &&
+                commands.back().clip == clip_ && (!clip_ || commands.back().clipRect == clipRect_);
+  if (!extend) {
+    DrawCommand c;
+    c.type = DrawCommand::Type::Triangles;
+    c.texture = texture;
+    c.filter = filter;
+    c.clip = clip_;
+    c.clipRect = clipRect_;
+    c.first = static_cast<uint32_t>(list_->indices.size());
+    commands.push_back(c);
+  }
+  return static_cast<uint32_t>(list_->vertices.size());
+}
+
+void DrawListBuilder::EndTriangles() {
+  DrawCommand& c = list_->commands.back();
+  c.count = static_cast<uint32_t>(list_->indices.size()) - c.first;
+  if (c.count == 0) list_->commands.pop_back();  // nothing was in view after all
+}
+
+void DrawListBuilder::KeepTexture(const std::shared_ptr<Texture>& texture) {
+  if (texture && keptTextures_.insert(texture.get()).second) frame_.textures.push_back(texture);
+}
+
+void DrawListBuilder::SetCamera(const Camera& camera, int width, int height) {
+  Rect view = camera.ViewRect();
+  scaleX_ = view.width != 0 ? width / view.width : 0;
+  offsetX_ = -view.x * scaleX_;
+  float sy = view.height != 0 ? height / view.height : 0;
+  scaleY_ = -sy;
+  offsetY_ = view.yMax() * sy;
+}
+
+// ---------------------------------------------------------------- camera passes
+
+void DrawListBuilder::DrawCameraPass(const Camera& camera) {
+  BeginList();
+  list_->camera = &camera;
+  list_->clear = camera.clearColor;
+  list_->clearColor = camera.backgroundColor;
+  clip_ = false;
+  Rect view = camera.ViewRect();
+  if (!(view.width > 0) || !(view.height > 0) || frame_.width <= 0 || frame_.height <= 0) return;
+  SetCamera(camera, frame_.width, frame_.height);
+  for (const WorldItem& item : worldItems_) {
+    switch (item.kind) {
+      case WorldItem::Kind::Mesh:
+        DrawMesh(*static_cast<MeshRenderer*>(item.component), view);
+        break;
+      case WorldItem::Kind::Sprite:
+        DrawSprite(*static_cast<SpriteRenderer*>(item.component), view);
+        break;
+      case WorldItem::Kind::TextMesh:
+        DrawTextMesh(*static_cast<TextMesh*>(item.component), view);
+        break;
+      case WorldItem::Kind::Source:
+        item.source->AppendDraw(*this, camera, view);
+        break;
+    }
+  }
+}
+
+DrawListBuilder::QuadGrid& DrawListBuilder::GridFor(const std::shared_ptr<Mesh>& mesh) {
+  std::unique_ptr<QuadGrid>& slot = grids_[mesh.get()];
+  if (!slot) slot = std::make_unique<QuadGrid>();
+  QuadGrid& g = *slot;
+  g.lastUsed = buildCount_;
+  if (g.mesh.lock() == mesh && g.geometryVersion == mesh->geometryVersion()) return g;
+
+  ++stats_.meshGridsBuilt;
+  g.mesh = mesh;
+  g.geometryVersion = mesh->geometryVersion();
+  const auto& v = mesh->vertices();
+  const auto& idx = mesh->indices();
+  const size_t n = v.size();
+  g.hasGrid = false;
+  g.quads = n > 0 && n % 4 == 0 && idx.size() == n / 4 * 6 && n / 4 <= std::numeric_limits<uint32_t>::max();
+  g.quadCount = g.quads ? static_cast<uint32_t>(n / 4) : 0;
+
+  // One pass over the quads: the index check, every quad's centre, the bounds and the
+  // largest half extent. (Meshes this size are cold in the cache; a pass each costs.)
+  std::vector<Vec2>& centres = gridCentres_;
+  centres.resize(g.quadCount);
+  float maxHalfX = 0, maxHalfY = 0;
+  float bx0 = std::numeric_limits<float>::max(), by0 = bx0, bx1 = -bx0, by1 = -bx0;
+  for (uint32_t q = 0; q < g.quadCount; ++q) {
+    const uint32_t* qi = &idx[6 * size_t{q}];
+    const uint32_t base = 4 * q;
+    // Unsigned: an index below the quad's first vertex wraps round and fails too.
+    if ((qi[0] - base) > 3 || (qi[1] - base) > 3 || (qi[2] - base) > 3 || (qi[3] - base) > 3 || (qi[4] - base) > 3 ||
+        (qi[5] - base) > 3) {
+      g.quads = false;
+      g.quadCount = 0;
+      break;
+    }
+    const Vec3* p = &v[4 * size_t{q}];
+    const float x0 = std::min(std::min(p[0].x, p[1].x), std::min(p[2].x, p[3].x));
+    const float x1 = std::max(std::max(p[0].x, p[1].x), std::max(p[2].x, p[3].x));
+    const float y0 = std::min(std::min(p[0].y, p[1].y), std::min(p[2].y, p[3].y));
+    const float y1 = std::max(std::max(p[0].y, p[1].y), std::max(p[2].y, p[3].y));
+    centres[q] = {(x0 + x1) / 2, (y0 + y1) / 2};
+    maxHalfX = std::max(maxHalfX, (x1 - x0) / 2);
+    maxHalfY = std::max(maxHalfY, (y1 - y0) / 2);
+    bx0 = std::min(bx0, x0);
+    bx1 = std::max(bx1, x1);
+    by0 = std::min(by0, y0);
+    by1 = std::max(by1, y1);
+  }
+  g.bounds = g.quads ? Rect{bx0, by0, bx1 - bx0, by1 - by0} : mesh->Bounds();
+  if (!g.quads || g.quadCount < kGridMinQuads) {
+    g.cellStart.clear();
+    g.cellQuads.clear();
+    g.visible.clear();
+    return g;
+  }
+  g.maxHalf = {maxHalfX, maxHalfY};
+  const Rect& b = g.bounds;
+  const double cells = std::max<double>(1, g.quadCount / kQuadsPerCell);
+  const double aspect = (b.width > 0 && b.height > 0) ? b.width / b.height : 1;
+  g.cols = b.width > 0 ? std::clamp(static_cast<int>(std::lround(std::sqrt(cells * aspect))), 1, kMaxGridSide) : 1;
+  g.rows = b.height > 0 ? std::clamp(static_cast<int>(std::ceil(cells / g.cols)), 1, kMaxGridSide) : 1;
+  g.cellW = b.width > 0 ? b.width / g.cols : 1;
+  g.cellH = b.height > 0 ? b.height / g.rows : 1;
+
+  const size_t cellCount = static_cast<size_t>(g.cols) * g.rows;
+  g.cellStart.assign(cellCount + 1, 0);
+  std::vector<uint32_t>& cellOfQuad = gridCells_;
+  cellOfQuad.resize(g.quadCount);
+  const float invW = 1 / g.cellW, invH = 1 / g.cellH;
+  for (uint32_t q = 0; q < g.quadCount; ++q) {
+    const int x = CellIndex((centres[q].x - b.x) * invW, g.cols);
+    const int y = CellIndex((centres[q].y - b.y) * invH, g.rows);
+    cellOfQuad[q] = static_cast<uint32_t>(y * g.cols + x);
+    ++g.cellStart[cellOfQuad[q] + 1];
+  }
+  for (size_t c = 0; c < cellCount; ++c) g.cellStart[c + 1] += g.cellStart[c];
+  g.cellQuads.resize(g.quadCount);
+  std::vector<uint32_t>& fill = gridFill_;
+  fill.assign(g.cellStart.begin(), g.cellStart.end() - 1);
+  for (uint32_t q = 0; q < g.quadCount; ++q) g.cellQuads[fill[cellOfQuad[q]]++] = q;
+  g.visible.assign((g.quadCount + 63) / 64, 0);
+  g.hasGrid = true;
+  return g;
+}
+
+void DrawListBuilder::EvictGrids() {
+  if (buildCount_ % 64 != 0) return;
+  std::erase_if(grids_, [this](const auto& entry) {
+    return entry.second->mesh.expired() || buildCount_ - entry.second->lastUsed > kGridIdleBuilds;
+  });
+}
+
+void DrawListBuilder::DrawMesh(const MeshRenderer& renderer, Rect view) {
+  const std::shared_ptr<Mesh>& meshPtr = renderer.mesh;
+  if (!meshPtr || meshPtr->vertices().empty() || meshPtr->indices().empty()) return;
+  const Mesh& mesh = *meshPtr;
+  const Transform& t = renderer.transform();
+  const Vec3 p = t.position();
+  const Vec3 s = t.lossyScale();
+  if (s.x == 0 || s.y == 0) return;
+  // The view in the mesh's own space, so the cull tests raw vertices.
+  const Rect local =
+      RectOf((view.x - p.x) / s.x, (view.y - p.y) / s.y, (view.xMax() - p.x) / s.x, (view.yMax() - p.y) / s.y);
+  QuadGrid& g = GridFor(meshPtr);
+  if (!g.bounds.Overlaps(local)) return;
+
+  const float ax = s.x * scaleX_, bx = p.x * scaleX_ + offsetX_;
+  const float ay = s.y * scaleY_, by = p.y * scaleY_ + offsetY_;
+  const Material* material = renderer.material.get();
+  const float minAlpha = material ? material->minVisibleAlpha : 0;
+  const float faint = material ? material->faintAlpha : 0;
+  const auto& verts = mesh.vertices();
+  const auto& colors = mesh.colors();
+  const auto& idx = mesh.indices();
+  const bool hasColors = colors.size() == verts.size();
+  auto colorOf = [&](size_t i) {
+    Color c = hasColors ? colors[i] : Color::White();
+    if (c.a > 0 && c.a < minAlpha) c.a = faint;
+    return ToColor32(c);
+  };
+  auto emitVertex = [&](size_t i, Color32 c) {
+    list_->vertices.push_back({{ax * verts[i].x + bx, ay * verts[i].y + by}, c, {0, 0}});
+  };
+
+  BeginTriangles(nullptr, FilterMode::Point);
+  if (g.quads) {
+    auto quadVisible = [&](uint32_t q) {
+      const Vec3* v = &verts[4 * size_t{q}];
+      float x0 = std::min(std::min(v[0].x, v[1].x), std::min(v[2].x, v[3].x));
+      float x1 = std::max(std::max(v[0].x, v[1].x), std::max(v[2].x, v[3].x));
+      float y0 = std::min(std::min(v[0].y, v[1].y), std::min(v[2].y, v[3].y));
+      float y1 = std::max(std::max(v[0].y, v[1].y), std::max(v[2].y, v[3].y));
+      return x1 > local.x && x0 < local.xMax() && y1 > local.y && y0 < local.yMax();
+    };
+    // Visible quads first, in mesh order (later quads draw over earlier ones), then
+    // written straight into the list's arrays.
+    std::vector<uint32_t>& visible = visibleQuads_;
+    visible.clear();
+    if (!g.hasGrid) {
+      for (uint32_t q = 0; q < g.quadCount; ++q)
+        if (quadVisible(q)) visible.push_back(q);
+      stats_.quadsConsidered += g.quadCount;
+    } else {
+      // Candidates from the cells whose centres could reach the view, marked in a
+      // bit set so that reading it back gives them in mesh order.
+      const Rect& b = g.bounds;
+      const float qx0 = local.x - g.maxHalf.x, qx1 = local.xMax() + g.maxHalf.x;
+      const float qy0 = local.y - g.maxHalf.y, qy1 = local.yMax() + g.maxHalf.y;
+      if (qx1 >= b.x && qx0 <= b.xMax() && qy1 >= b.y && qy0 <= b.yMax()) {
+        const int cx0 = CellIndex((qx0 - b.x) / g.cellW, g.cols), cx1 = CellIndex((qx1 - b.x) / g.cellW, g.cols);
+        const int cy0 = CellIndex((qy0 - b.y) / g.cellH, g.rows), cy1 = CellIndex((qy1 - b.y) / g.cellH, g.rows);
+        uint32_t lo = std::numeric_limits<uint32_t>::max(), hi = 0;
+        for (int cy = cy0; cy <= cy1; ++cy) {
+          for (int cx = cx0; cx <= cx1; ++cx) {
+            const size_t cell = static_cast<size_t>(cy) * g.cols + cx;
+            for (uint32_t k = g.cellStart[cell]; k < g.cellStart[cell + 1]; ++k) {
+              const uint32_t q = g.cellQuads[k];
+              ++stats_.quadsConsidered;
+              if (!quadVisible(q)) continue;
+              g.visible[q >> 6] |= uint64_t{1} << (q & 63);
+              lo = std::min(lo, q);
+              hi = std::max(hi, q);
+            }
+          }
+        }
+        for (uint32_t w = lo >> 6; lo <= hi && w <= (hi >> 6); ++w) {
+          uint64_t bits = g.visible[w];
+          g.visible[w] = 0;
+          while (bits) {
+            visible.push_back(w * 64 + static_cast<uint32_t>(std::countr_zero(bits)));
+            bits &= bits - 1;
+          }
+        }
+      }
+    }
+    auto& outVertices = list_->vertices;
+    auto& outIndices = list_->indices;
+    const size_t v0 = outVertices.size(), i0 = outIndices.size();
+    outVertices.resize(v0 + 4 * visible.size());
+    outIndices.resize(i0 + 6 * visible.size());
+    DrawVertex* ov = outVertices.data() + v0;
+    int32_t* oi = outIndices.data() + i0;
+    int32_t base = static_cast<int32_t>(v0);
+    for (uint32_t q : visible) {
+      const size_t first = 4 * size_t{q};
+      const Color32 c[4] = {colorOf(first), colorOf(first + 1), colorOf(first + 2), colorOf(first + 3)};
+      if ((c[0].a | c[1].a | c[2].a | c[3].a) == 0) continue;  // fully transparent: draws nothing
+      for (int k = 0; k < 4; ++k) {
+        const Vec3& p3 = verts[first + k];
+        *ov++ = {{ax * p3.x + bx, ay * p3.y + by}, c[k], {0, 0}};
+      }
+      const uint32_t* qi = &idx[6 * size_t{q}];
+      for (int k = 0; k < 6; ++k) *oi++ = base + static_cast<int32_t>(qi[k] - first);
+      base += 4;
+      ++stats_.quadsDrawn;
+    }
+    outVertices.resize(static_cast<size_t>(ov - outVertices.data()));
+    outIndices.resize(static_cast<size_t>(oi - outIndices.data()));
+  } else {
+    const size_t n = verts.size();
+    for (size_t i = 0; i + 2 < idx.size(); i += 3) {
+      const uint32_t a = idx[i], b = idx[i + 1], c = idx[i + 2];
+      if (a >= n || b >= n || c >= n) continue;
+      ++stats_.quadsConsidered;
+      float x0 = std::min({verts[a].x, verts[b].x, verts[c].x}), x1 = std::max({verts[a].x, verts[b].x, verts[c].x});
+      float y0 = std::min({verts[a].y, verts[b].y, verts[c].y}), y1 = std::max({verts[a].y, verts[b].y, verts[c].y});
+      if (!(x1 > local.x && x0 < local.xMax() && y1 > local.y && y0 < local.yMax())) continue;
+      Color32 ca = colorOf(a), cb = colorOf(b), cc = colorOf(c);
+      if ((ca.a | cb.a | cc.a) == 0) continue;
+      const int32_t base = static_cast<int32_t>(list_->vertices.size());
+      emitVertex(a, ca);
+      emitVertex(b, cb);
+      emitVertex(c, cc);
+      list_->indices.insert(list_->indices.end(), {base, base + 1, base + 2});
+    }
+  }
+  EndTriangles();
+}
+
+void DrawListBuilder::DrawSprite(const SpriteRenderer& renderer, Rect view) {
+  const Sprite* sprite = renderer.sprite.get();
+  if (!sprite || !sprite->texture || sprite->texture->empty()) return;
+  const Transform& t = renderer.transform();
+  const Vec3 p = t.position();
+  const Vec3 s = t.lossyScale();
+  const Rect lb = sprite->localBounds();
+  const float wx0 = p.x + s.x * lb.x, wx1 = p.x + s.x * lb.xMax();
+  const float wy0 = p.y + s.y * lb.y, wy1 = p.y + s.y * lb.yMax();
+  if (!RectOf(wx0, wy0, wx1, wy1).Overlaps(view)) return;
+  const Texture& tex = *sprite->texture;
+  const float tw = static_cast<float>(tex.width()), th = static_cast<float>(tex.height());
+  const float u0 = sprite->rect.x / tw, u1 = sprite->rect.xMax() / tw;
+  const float vTop = 1 - sprite->rect.yMax() / th, vBottom = 1 - sprite->rect.y / th;
+  Color32 c = ToColor32(renderer.color);
+  if (c.a == 0) return;
+  KeepTexture(sprite->texture);
+  const int32_t base = static_cast<int32_t>(BeginTriangles(&tex, tex.filterMode));
+  // Corners carry their own texture coordinates, so a negative scale mirrors the image.
+  const Vec2 bl = WorldToScreen({wx0, wy0}), tr = WorldToScreen({wx1, wy1});
+  auto& vs = list_->vertices;
+  vs.push_back({{bl.x, bl.y}, c, {u0, vBottom}});
+  vs.push_back({{bl.x, tr.y}, c, {u0, vTop}});
+  vs.push_back({{tr.x, tr.y}, c, {u1, vTop}});
+  vs.push_back({{tr.x, bl.y}, c, {u1, vBottom}});
+  list_->indices.insert(list_->indices.end(), {base, base + 3, base + 1, base + 3, base + 2, base + 1});
+  ++stats_.quadsDrawn;
+  EndTriangles();
+}
+
+void DrawListBuilder::DrawTextMesh(const TextMesh& text, Rect view) {
+  if (text.text.empty()) return;
+  const Transform& t = text.transform();
+  const Vec3 p = t.position();
+  const float em = text.characterSize * text.fontSize / 100 * std::fabs(t.lossyScale().y);
+  if (!(em > 0)) return;
+  std::string_view rest = text.text;
+  std::vector<std::string_view> lines;
+  size_t longest = 0;
+  for (;;) {
+    size_t nl = rest.find('\n');
+    lines.push_back(rest.substr(0, nl));
+    longest = std::max(longest, lines.back().size());
+    if (nl == std::string_view::npos) break;
+    rest.remove_prefix(nl + 1);
+  }
+  // The width is the backend's to measure; a generous guess is enough to cull.
+  const float lineHeight = em * 1.2f;
+  const float halfW = em * static_cast<float>(longest), halfH = lineHeight * lines.size() / 2;
+  if (!Rect{p.x - halfW, p.y - halfH, 2 * halfW, 2 * halfH}.Overlaps(view)) return;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].empty()) continue;
+    float y = p.y + halfH - (static_cast<float>(i) + 0.5f) * lineHeight;
+    AddWorldText(lines[i], {p.x, y}, em, text.color);
+  }
+}
+
+void DrawListBuilder::AddWorldText(std::string_view text, Vec2 worldPosition, float worldHeight, Color color,
+                                   Vec2 pivot) {
+  AddText(text, WorldToScreen(worldPosition), worldHeight * PixelsPerUnit(), color, pivot);
+}
+
+void DrawListBuilder::AddWorldQuad(Rect worldRect, Color color) {
+  Vec2 a = WorldToScreen({worldRect.x, worldRect.yMax()});
+  Vec2 b = WorldToScreen({worldRect.xMax(), worldRect.y});
+  AddQuad(RectOf(a.x, a.y, b.x, b.y), color);
+}
+
+// ---------------------------------------------------------------- primitives
+
+void DrawListBuilder::AddQuad(Rect r, Color color, const std::shared_ptr<Texture>& texture, Rect uv) {
+  if (!list_ || !(r.width > 0) || !(r.height > 0)) return;
+  Color32 c = ToColor32(color);
+  if (c.a == 0) return;
+  const Rect bounds =
+      clip_ ? clipRect_ : Rect{0, 0, static_cast<float>(frame_.width), static_cast<float>(frame_.height)};
+  if (!r.Overlaps(bounds)) return;
+  const Texture* tex = texture && !texture->empty() ? texture.get() : nullptr;
+  if (tex) KeepTexture(texture);
+  const int32_t base = static_cast<int32_t>(BeginTriangles(tex, tex ? tex->filterMode : FilterMode::Point));
+  auto& vs = list_->vertices;
+  vs.push_back({{r.x, r.yMax()}, c, {uv.x, uv.yMax()}});
+  vs.push_back({{r.x, r.y}, c, {uv.x, uv.y}});
+  vs.push_back({{r.xMax(), r.y}, c, {uv.xMax(), uv.y}});
+  vs.push_back({{r.xMax(), r.yMax()}, c, {uv.xMax(), uv.yMax()}});
+  list_->indices.insert(list_->indices.end(), {base, base + 3, base + 1, base + 3, base + 2, base + 1});
+  ++stats_.quadsDrawn;
+  EndTriangles();
+}
+
+void DrawListBuilder::AddText(std::string_view text, Vec2 position, float pixelSize, Color color, Vec2 pivot) {
+  if (!list_ || text.empty() || !(pixelSize > 0) || text.size() > std::numeric_limits<uint32_t>::max()) return;
+  Color32 c = ToColor32(color);
+  if (c.a == 0) return;
+  // Only the height is known here; a line whose box misses the screen is left out.
+  const float top = position.y - pivot.y * pixelSize * 1.5f, bottom = top + pixelSize * 1.5f;
+  const float limitTop = clip_ ? clipRect_.y : 0;
+  const float limitBottom = clip_ ? clipRect_.yMax() : static_cast<float>(frame_.height);
+  if (bottom < limitTop || top > limitBottom) return;
+  auto& commands = list_->commands;
+  bool extend = !commands.empty() && commands.back().type == DrawCommand::Type::Text && commands.back().clip == clip_ &&
+                (!clip_ || commands.back().clipRect == clipRect_);
+  if (!extend) {
+    DrawCommand cmd;
+    cmd.type = DrawCommand::Type::Text;
+    cmd.clip = clip_;
+    cmd.clipRect = clipRect_;
+    cmd.first = static_cast<uint32_t>(list_->texts.size());
+    commands.push_back(cmd);
+  }
+  DrawTextRun run;
+  run.textOffset = static_cast<uint32_t>(list_->textBytes.size());
+  run.textLength = static_cast<uint32_t>(text.size());
+  run.position = position;
+  run.pivot = pivot;
+  run.pixelSize = pixelSize;
+  run.color = c;
+  list_->textBytes.append(text);
+  list_->texts.push_back(run);
+  ++commands.back().count;
+  ++stats_.textRuns;
+}
+
+// ---------------------------------------------------------------- canvases
+
+void DrawListBuilder::DrawCanvas(const Canvas& canvas) {
+  BeginList();
+  list_->canvas = &canvas;
+  clip_ = false;
+  clipViewports_.clear();
+  DrawCanvasObject(canvas.gameObject(), canvas);
+}
+
+void DrawListBuilder::DrawCanvasObject(GameObject* object, const Canvas& canvas) {
+  if (!object->activeInHierarchy() || object->destroyed()) return;
+  const bool savedClip = clip_;
+  const Rect savedRect = clipRect_;
+  const float screenH = static_cast<float>(frame_.height);
+
+  for (const auto& owned : object->components()) {
+    Component* c = owned.get();
+    if (c->destroyed()) continue;
+    // A nested canvas draws its subtree in a list of its own (or not at all when off).
+    if (dynamic_cast<Canvas*>(c) && c != &canvas) return;
+    if (auto* scroll = dynamic_cast<ScrollRect*>(c); scroll && scroll->enabled()) {
+      const Transform& viewport = scroll->viewRect();
+      clipViewports_.push_back({&viewport, viewport.WorldRect()});
+    }
+  }
+  for (const auto& [viewport, worldRect] : clipViewports_) {
+    if (viewport != &object->transform()) continue;
+    Rect r{worldRect.x, screenH - worldRect.yMax(), worldRect.width, worldRect.height};
+    clipRect_ = clip_ ? Intersect(clipRect_, r) : r;
+    clip_ = true;
+  }
+  if (!clip_ || (clipRect_.width > 0 && clipRect_.height > 0)) {
+    for (const auto& owned : object->components()) {
+      Component* c = owned.get();
+      if (c->destroyed() || !c->enabled()) continue;
+      if (auto* image = dynamic_cast<Image*>(c))
+        DrawImage(*image);
+      else if (auto* text = dynamic_cast<Text*>(c))
+        DrawUIText(*text);
+    }
+    for (Transform* child : object->transform().children()) DrawCanvasObject(child->gameObject, canvas);
+  }
+  clip_ = savedClip;
+  clipRect_ = savedRect;
+}
+
+void DrawListBuilder::DrawImage(const Image& image) {
+  const Color color = image.DrawColor();
+  if (ToByte(color.a) == 0) return;
+  const Rect world = image.DrawingRect();
+  if (!(world.width > 0) || !(world.height > 0)) return;
+  const float screenH = static_cast<float>(frame_.height);
+  std::shared_ptr<Texture> texture;
+  Rect uv{0, 0, 1, 1};
+  if (image.sprite && image.sprite->texture && !image.sprite->texture->empty()) {
+    texture = image.sprite->texture;
+    const float tw = static_cast<float>(texture->width()), th = static_cast<float>(texture->height());
+    const Rect& sr = image.sprite->rect;
+    uv = {sr.x / tw, 1 - sr.yMax() / th, sr.width / tw, sr.height / th};
+  }
+  Rect r{world.x, screenH - world.yMax(), world.width, world.height};
+  if (image.type == Image::Type::Filled) {
+    const float a = image.ClampedFillAmount();
+    if (a <= 0) return;
+    switch (image.fillMethod) {
+      case Image::FillMethod::Horizontal:
+        if (image.fillOrigin == 1) {  // from the right
+          r.x += r.width * (1 - a);
+          uv.x += uv.width * (1 - a);
+        }
+        r.width *= a;
+        uv.width *= a;
+        break;
+      case Image::FillMethod::Vertical:
+        if (image.fillOrigin != 1) {  // from the bottom: keep the lower part
+          r.y += r.height * (1 - a);
+          uv.y += uv.height * (1 - a);
+        }
+        r.height *= a;
+        uv.height *= a;
+        break;
+      default: {
+        if (a >= 1) break;
+        // A fan from the centre (360), an edge's midpoint (180) or a corner (90),
+        // worked out in y-up canvas space; origins 0 bottom, 1 right, 2 top, 3 left
+        // (for 90: the corners bottom-left, bottom-right, top-right, top-left).
+        const int origin = std::clamp(image.fillOrigin, 0, 3);
+        const float pi = std::numbers::pi_v<float>;
+        const float edgeAngle[4] = {-pi / 2, 0, pi / 2, pi};  // from the centre towards the edge
+        Vec2 centre = world.center();
+        float start = 0, sweep = 2 * pi;
+        const float dir = image.fillClockwise ? -1.0f : 1.0f;
+        if (image.fillMethod == Image::FillMethod::Radial360) {
+          start = edgeAngle[origin];
+        } else if (image.fillMethod == Image::FillMethod::Radial180) {
+          const Vec2 mids[4] = {{world.center().x, world.y},
+                                {world.xMax(), world.center().y},
+                                {world.center().x, world.yMax()},
+                                {world.x, world.center().y}};
+          centre = mids[origin];
+          const float inward = edgeAngle[origin] + pi;
+          start = inward - dir * pi / 2;
+          sweep = pi;
+        } else {
+          const Vec2 corners[4] = {
+              {world.x, world.y}, {world.xMax(), world.y}, {world.xMax(), world.yMax()}, {world.x, world.yMax()}};
+          centre = corners[origin];
+          const float diagonal[4] = {pi / 4, 3 * pi / 4, -3 * pi / 4, -pi / 4};
+          start = diagonal[origin] - dir * pi / 4;
+          sweep = pi / 2;
+        }
+        const float total = sweep * a;
+        auto boundary = [&](float angle) {
+          const float dx = std::cos(angle), dy = std::sin(angle);
+          float t = std::numeric_limits<float>::max();
+          if (dx > 1e-6f) t = std::min(t, (world.xMax() - centre.x) / dx);
+          if (dx < -1e-6f) t = std::min(t, (world.x - centre.x) / dx);
+          if (dy > 1e-6f) t = std::min(t, (world.yMax() - centre.y) / dy);
+          if (dy < -1e-6f) t = std::min(t, (world.y - centre.y) / dy);
+          if (t == std::numeric_limits<float>::max()) t = 0;
+          return Vec2{centre.x + dx * t, centre.y + dy * t};
+        };
+        // Sweep offsets of the fan's points: the ends and every corner between them.
+        std::vector<float> stops{0, total};
+        const Vec2 corners[4] = {
+            {world.x, world.y}, {world.xMax(), world.y}, {world.xMax(), world.yMax()}, {world.x, world.yMax()}};
+        for (const Vec2& k : corners) {
+          if (Vec2::Distance(k, centre) < 1e-4f) continue;
+          float ang = std::atan2(k.y - centre.y, k.x - centre.x);
+          float off = std::fmod(dir * (ang - start), 2 * pi);
+          if (off < 0) off += 2 * pi;
+          if (off > 0 && off < total) stops.push_back(off);
+        }
+        std::sort(stops.begin(), stops.end());
+        if (texture) KeepTexture(texture);
+        const Texture* tex = texture.get();
+        const Color32 c = ToColor32(color);
+        auto toVertex = [&](Vec2 q) {
+          const float u = uv.x + (q.x - world.x) / world.width * uv.width;
+          const float v = uv.y + (world.yMax() - q.y) / world.height * uv.height;
+          return DrawVertex{{q.x, screenH - q.y}, c, {u, v}};
+        };
+        const int32_t base = static_cast<int32_t>(BeginTriangles(tex, tex ? tex->filterMode : FilterMode::Point));
+        list_->vertices.push_back(toVertex(centre));
+        for (float off : stops) list_->vertices.push_back(toVertex(boundary(start + dir * off)));
+        for (size_t i = 0; i + 1 < stops.size(); ++i) {
+          const int32_t k = base + 1 + static_cast<int32_t>(i);
+          list_->indices.insert(list_->indices.end(), {base, k, k + 1});
+        }
+        ++stats_.quadsDrawn;
+        EndTriangles();
+        return;
+      }
+    }
+  }
+  AddQuad(r, color, texture, uv);
+}
+
+void DrawListBuilder::DrawUIText(const Text& text) {
+  if (text.text.empty()) return;
+  Color color = text.color;
+  color.a *= text.GroupAlpha();
+  if (ToByte(color.a) == 0) return;
+  const Transform& t = text.transform();
+  const Rect r = t.WorldRect();
+  const float scale = std::fabs(t.lossyScale().y);
+  const float pixelSize = text.fontSize * scale;
+  const float lineHeight = text.LineHeight() * scale;
+  if (!(pixelSize > 0)) return;
+  const int column = static_cast<int>(text.alignment) % 3;  // left, centre, right
+  const int row = static_cast<int>(text.alignment) / 3;     // upper, middle, lower
+  const float fraction[3] = {0, 0.5f, 1};
+  const float x = r.x + r.width * fraction[column];
+  const int lines = text.lineCount();
+  const float block = lines * lineHeight;
+  const float top = row == 0 ? r.yMax() : (row == 1 ? r.center().y + block / 2 : r.y + block);  // y up
+  const float screenH = static_cast<float>(frame_.height);
+  std::string_view rest = text.text;
+  for (int i = 0;; ++i) {
+    size_t nl = rest.find('\n');
+    std::string_view line = rest.substr(0, nl);
+    const float centreY = top - (static_cast<float>(i) + 0.5f) * lineHeight;
+    if (!line.empty()) AddText(line, {x, screenH - centreY}, pixelSize, color, {fraction[column], 0.5f});
+    if (nl == std::string_view::npos) break;
+    rest.remove_prefix(nl + 1);
+  }
+}
+
+}  // namespace tesserae

@@ -1,0 +1,57 @@
+// The SDL_Renderer backend: builds the world's draw lists each frame and draws them.
+//
+// Implements:
+//   - camera clears
+//   - vertex-coloured and textured triangles through SDL_RenderGeometry, alpha blended
+//   - point or linear sampling, per texture
+//   - text runs through the glyph cache
+//   - clip rectangles
+//   - ReadPixels: the last frame read back into a Texture (row 0 at the bottom), before it is presented
+//   - offscreen: lists built every frame, rasterised only when read back (same pixels, far less work)
+// Lacks:
+//   - camera viewports: every camera covers the screen
+//   - shaders; materials beyond the faint-alpha rule of the lists
+//   - render to texture
+#pragma once
+#include <memory>
+
+#include "engine/draw_list.h"
+#include "engine/render_backend.h"
+#include "platform/sdl/sdl_glyph_cache.h"
+#include "platform/sdl/sdl_texture_cache.h"
+
+struct SDL_Renderer;
+
+namespace tesserae {
+
+class SdlRenderer : public RenderBackend {
+ public:
+  explicit SdlRenderer(SDL_Renderer* renderer);
+  ~SdlRenderer() override;
+
+  SdlGlyphCache& glyphs() { return glyphs_; }
+  const DrawListBuilder& builder() const { return builder_; }
+
+  // Builds and draws the frame into the back buffer; Present shows it.
+  void Render(World& world) override;
+  void Present();
+  // Draws the last frame again and reads it back, so it works after Present too.
+  std::shared_ptr<Texture> ReadPixels() override;
+  // While suspended (a minimised window) frames are neither built nor drawn.
+  void SetSuspended(bool suspended) { suspended_ = suspended; }
+  // False: Render only builds the lists; ReadPixels draws them.
+  void SetDrawEveryFrame(bool draw) { drawEveryFrame_ = draw; }
+
+ private:
+  void Draw(const DrawFrame& frame);
+
+  SDL_Renderer* renderer_;
+  DrawListBuilder builder_;
+  SdlTextureCache textures_;
+  SdlGlyphCache glyphs_;
+  bool suspended_ = false;
+  bool drawEveryFrame_ = true;
+  bool built_ = false;
+};
+
+}  // namespace tesserae

@@ -1,0 +1,57 @@
+// Renderer copies of engine textures for one SDL renderer.
+//
+// Implements:
+//   - upload on first use and again whenever the texture's version changes
+//   - rows flipped on upload (engine textures keep the bottom row first)
+//   - point or linear sampling from the texture's filterMode
+//   - alpha blending
+//   - eviction of copies not drawn for 300 frames
+// Lacks:
+//   - partial re-uploads: a changed texture is sent whole
+//   - mipmaps
+//   - textures over the renderer's size limit: logged once each, then drawn as nothing
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+struct SDL_Renderer;
+struct SDL_Texture;
+
+namespace tesserae {
+
+class Texture;
+
+class SdlTextureCache {
+ public:
+  explicit SdlTextureCache(SDL_Renderer* renderer);
+  ~SdlTextureCache();
+  SdlTextureCache(const SdlTextureCache&) = delete;
+  SdlTextureCache& operator=(const SdlTextureCache&) = delete;
+
+  // The renderer's copy, current as of now; null when it cannot be made.
+  SDL_Texture* Get(const Texture& texture);
+  // Call once a frame; drops copies unused for kIdleFrames.
+  void EndFrame();
+  size_t size() const { return entries_.size(); }
+
+  static constexpr long kIdleFrames = 300;
+
+ private:
+  struct Entry {
+    SDL_Texture* texture = nullptr;
+    uint64_t version = 0;
+    int width = 0, height = 0;
+    int scaleMode = -1;
+    long lastUsed = 0;
+    bool refused = false;
+  };
+  SDL_Renderer* renderer_;
+  std::unordered_map<const Texture*, Entry> entries_;
+  std::vector<uint8_t> staging_;
+  long frame_ = 0;
+  int maxWidth_ = 0, maxHeight_ = 0;
+};
+
+}  // namespace tesserae
