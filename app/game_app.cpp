@@ -1,0 +1,142 @@
+#include "app/game_app.h"
+
+#include <filesystem>
+
+#include "app/desktop_file_picker.h"
+#include "app/desktop_share_sheet.h"
+#include "app/dump.h"
+#include "app/game_scene.h"
+#include "board/board.h"
+#include "board/tile.h"
+#include "create/create_manager.h"
+#include "engine/camera.h"
+#include "engine/image_codec.h"
+#include "engine/log.h"
+#include "engine/sprite.h"
+#include "engine/texture.h"
+#include "engine/world.h"
+#include "library/game_controller.h"
+#include "services/game_config.h"
+#include "services/game_state.h"
+
+namespace tesserae {
+
+namespace {
+
+nlohmann::json ColorJson(Color c) { return {c.r, c.g, c.b, c.a}; }
+
+void DumpBoard(World&, nlohmann::json& d) {
+  Board* b = Board::instance;
+  if (!b || !b->gameObject() || !b->gameObject()->activeInHierarchy()) {
+    d["board"] = nullptr;
+    return;
+  }
+  d["screen"] = "painting";
+  nlohmann::json j;
+  j["item"] = GameState::libraryItemName;
+  j["size"] = b->size;
+  j["colors"] = nlohmann::json::array();
+  for (Color c : b->colors) j["colors"].push_back(ColorJson(c));
+  j["selectedNumber"] = GameState::selectedNumber;
+  std::string digits;
+  digits.reserve(b->tileStatus.size());
+  for (int s : b->tileStatus) digits += static_cast<char>('0' + (s != 0));
+  j["tileStatus"] = digits;
+  j["numTiles"] = nlohmann::json::object();
+  for (auto& [number, count] : b->numTiles) j["numTiles"][std::to_string(number)] = count;
+  j["isGameComplete"] = b->isGameComplete;
+  j["zoom"] = b->zoom;
+  if (b->boardCam) {
+    j["cameraSize"] = b->boardCam->orthographicSize;
+    Vec3 p = b->boardCam->transform().position();
+    j["cameraPosition"] = {p.x, p.y};
+  }
+  j["errorTiles"] = b->errorTiles.size();
+  d["board"] = j;
+}
+
+// The grey picture of a colour one, as a created puzzle gets it.
+std::shared_ptr<Texture> GreyOf(const Texture& color) {
+  auto grey = Texture::Create(color.width(), color.height());
+  for (int y = 0; y < color.height(); ++y)
+    for (int x = 0; x < color.width(); ++x) grey->SetPixel32(x, y, CreateManager::Gray(color.GetPixel32(x, y)));
+  return grey;
+}
+
+std::shared_ptr<Sprite> SpriteOf(std::shared_ptr<Texture> t, const std::string& name) {
+  t->filterMode = FilterMode::Point;
+  auto s = Sprite::Create(t);
+  if (s) s->name = name;
+  return s;
+}
+
+}  // namespace
+
+GameApp::GameApp() = default;
+GameApp::~GameApp() {
+  Dump::RemoveProvider("board");
+}
+
+std::optional<Vec2> BoardTileScreenPosition(int x, int y) {
+  Board* b = Board::instance;
+  if (!b || !b->boardCam || !b->gameObject()->activeInHierarchy() || x < 0 || y < 0 || x >= b->size || y >= b->size)
+    return std::nullopt;
+  for (Tile* t : b->tiles) {
+    if (t->x != x || t->y != y) continue;
+    Vec3 world = b->transform().TransformPoint({(x + 0.5f) * Tile::size, (y + 0.5f) * Tile::size, 0});
+    Vec3 s = b->boardCam->WorldToScreenPoint(world);
+    return Vec2{s.x, s.y};
+  }
+  return std::nullopt;
+}
+
+bool GameApp::Start(World& world, const RunOptions& o, std::string& error) {
+  ConfigLoadResult config = GameConfig::LoadConfig(o.configFile);
+  if (!config.config) {
+    error = config.error;
+    return false;
+  }
+  // --picture: both files are checked before anything is built.
+  std::shared_ptr<Texture> color, grey;
+  if (!o.picture.empty()) {
+    auto c = ImageCodec::LoadFile(o.picture[0]);
+    if (!c) {
+      error = "couldn't open the picture " + o.picture[0] + ": " + c.error;
+      return false;
+    }
+    color = c.texture;
+    if (o.picture.size() > 1) {
+      auto g = ImageCodec::LoadFile(o.picture[1]);
+      if (!g) {
+        error = "couldn't open the grey picture " + o.picture[1] + ": " + g.error;
+        return false;
+      }
+      grey = g.texture;
+    } else {
+      grey = GreyOf(*color);
+    }
+  }
+
+  picker_ = std::make_unique<DesktopFilePicker>();
+  share_ = std::make_unique<DesktopShareSheet>(world);
+  world.services.filePicker = picker_.get();
+  world.services.shareSheet = share_.get();
+
+  GameSceneOptions scene;
+  scene.config = *config.config;
+  BuildGameScene(world, scene);
+  Dump::AddProvider("board", DumpBoard);
+
+  if (color) {
+    std::string name = std::filesystem::path(o.picture[0]).stem().string();
+    GameState::colorImage = SpriteOf(color, name);
+    GameState::grayImage = SpriteOf(grey, name);
+    GameState::libraryItemName = name;
+    if (GameController::instance) GameController::instance->GotoMainScreen();
+  }
+  return true;
+}
+
+void GameApp::PrepareScriptHost(ScriptHost& host) { host.tileLocator = BoardTileScreenPosition; }
+
+}  // namespace tesserae

@@ -1,0 +1,168 @@
+#include "app/painting_screen.h"
+
+#include <memory>
+
+#include "app/palette_bar_builder.h"
+#include "board/board.h"
+#include "board/event_handler.h"
+#include "board/main_camera.h"
+#include "board/tile_pooler.h"
+#include "engine/camera.h"
+#include "engine/game_object.h"
+#include "engine/renderers.h"
+#include "engine/ui/button.h"
+#include "engine/ui/canvas_scaler.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/image.h"
+#include "engine/ui/slider.h"
+#include "engine/ui/text.h"
+#include "engine/world.h"
+
+namespace tesserae {
+
+namespace {
+
+constexpr Color kBackground{0.96f, 0.96f, 0.97f, 1};
+constexpr Color kTopBar{1, 1, 1, 1};
+constexpr Color kButton{0.22f, 0.22f, 0.25f, 1};
+constexpr Color kSliderTrack{0.85f, 0.85f, 0.88f, 1};
+constexpr Color kSliderFill{0.35f, 0.55f, 0.95f, 1};
+constexpr float kCameraZ = -10;
+
+GameObject* MakeRect(World& w, const char* name, GameObject* parent, Vec2 anchorMin, Vec2 anchorMax, Vec2 pivot,
+                     Vec2 position, Vec2 size) {
+  GameObject* o = w.CreateUIObject(name, parent);
+  Transform& t = o->transform();
+  t.anchorMin = anchorMin;
+  t.anchorMax = anchorMax;
+  t.pivot = pivot;
+  t.anchoredPosition = position;
+  t.sizeDelta = size;
+  return o;
+}
+
+Image* AddImage(GameObject* o, Color c, bool raycast = true) {
+  auto* img = o->AddComponent<Image>();
+  img->color = c;
+  img->raycastTarget = raycast;
+  return img;
+}
+
+Slider* BuildZoomSlider(World& w, GameObject* topBar) {
+  GameObject* o = MakeRect(w, "ZoomSlider", topBar, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {40, 0}, {560, 48});
+  AddImage(o, kSliderTrack);
+  GameObject* fillArea = MakeRect(w, "Fill Area", o, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {-40, 0});
+  GameObject* fill = MakeRect(w, "Fill", fillArea, {0, 0}, {0, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+  AddImage(fill, kSliderFill, false);
+  GameObject* slideArea = MakeRect(w, "Handle Slide Area", o, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {-40, 0});
+  GameObject* handle = MakeRect(w, "Handle", slideArea, {0, 0}, {0, 1}, {0.5f, 0.5f}, {0, 0}, {40, 16});
+  Image* handleImage = AddImage(handle, kButton);
+  auto* slider = o->AddComponent<Slider>();
+  slider->fillRect = &fill->transform();
+  slider->handleRect = &handle->transform();
+  slider->targetGraphic = handleImage;
+  slider->minValue = 0;
+  slider->maxValue = 1;
+  return slider;
+}
+
+}  // namespace
+
+PaintingScreen BuildPaintingScreen(World& w, const PaintingScreenOptions& options) {
+  PaintingScreen s;
+
+  // The canvas, hidden until the screen is shown.
+  s.canvas = w.CreateUIObject("MainCanvas");
+  s.canvas->SetActive(false);
+  s.canvas->AddComponent<Canvas>();
+  auto* scaler = s.canvas->AddComponent<CanvasScaler>();
+  scaler->referenceResolution = {1080, 1920};
+  scaler->matchWidthOrHeight = 1;
+
+  // The drag surface first, so every other control lies over it.
+  s.dragSurface = w.CreateUIObject("DragSurface", s.canvas);
+  s.dragSurface->transform().Stretch();
+  AddImage(s.dragSurface, Color::Clear());
+  s.eventHandler = s.dragSurface->AddComponent<EventHandler>();
+
+  GameObject* top = MakeRect(w, "TopBar", s.canvas, {0, 1}, {1, 1}, {0.5f, 1}, {0, 0}, {0, options.topBarHeight});
+  AddImage(top, kTopBar);
+  s.topTr = &top->transform();
+  GameObject* back = MakeRect(w, "BackButton", top, {0, 0.5f}, {0, 0.5f}, {0, 0.5f}, {30, 0}, {110, 110});
+  Image* backImage = AddImage(back, kButton);
+  s.backButton = back->AddComponent<Button>();
+  s.backButton->targetGraphic = backImage;
+  GameObject* backLabel = MakeRect(w, "Label", back, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+  auto* label = backLabel->AddComponent<Text>();
+  label->text.push_back('<');  // a one-letter literal assigned trips GCC 12's -Wrestrict at -O3
+  label->fontSize = 64;
+  label->color = Color::White();
+  label->raycastTarget = false;
+  s.zoomSlider = BuildZoomSlider(w, top);
+
+  s.bottomButtons = BuildPaletteBar(w, s.canvas);
+
+  // The world side.
+  s.screenObjects = w.CreateObject("MainScreen");
+  s.screenObjects->SetActive(false);
+
+  GameObject* camObject = w.CreateObject("BoardCamera", s.screenObjects);
+  camObject->transform().SetLocalPosition({0, 0, kCameraZ});
+  s.boardCam = camObject->AddComponent<Camera>();
+  s.boardCam->backgroundColor = kBackground;
+  s.mainCam = camObject->AddComponent<MainCamera>();
+
+  GameObject* fixedObject = w.CreateObject("FixedCamera", s.screenObjects);
+  fixedObject->transform().SetLocalPosition({0, 0, kCameraZ});
+  s.fixedCam = fixedObject->AddComponent<Camera>();
+  s.fixedCam->clearColor = false;
+  s.fixedCam->SetEnabled(false);
+
+  GameObject* pool = w.CreateObject("TilePool", s.screenObjects);
+  s.tilePooler = pool->AddComponent<TilePooler>();
+  s.tilePooler->poolAmount = options.poolAmount;
+
+  s.completeArt = w.CreateObject("CompleteArt", s.screenObjects);
+  s.completeArt->AddComponent<SpriteRenderer>();
+  s.completeArt->SetActive(false);
+
+  GameObject* boardObject = w.CreateObject("Board", s.screenObjects);
+  s.board = boardObject->AddComponent<Board>();
+  Board& b = *s.board;
+  auto material = std::make_shared<Material>();
+  material->name = "Board";
+  material->minVisibleAlpha = 0.01f;
+  material->faintAlpha = 0.45f;
+  b.material = material;
+  b.backColor = {0.80f, 0.80f, 0.82f, 1};
+  b.markedOrthographicSize = 2.6f;
+  b.minOrthographicSize = 0.8f;
+  b.boardCam = s.boardCam;
+  b.fixedCam = s.fixedCam;
+  b.slider = s.zoomSlider;
+  b.bottomButtons = s.bottomButtons;
+  b.eventHandler = s.dragSurface;
+  b.mainCam = s.mainCam;
+  b.tilePooler = s.tilePooler;
+  b.completeArt = s.completeArt;
+  b.mainCanvasTr = &s.canvas->transform();
+  b.topTr = s.topTr;
+
+  s.mainCam->fixedCamera = s.fixedCam;
+  s.mainCam->mainCamera = s.boardCam;
+  s.mainCam->board = s.board;
+  s.eventHandler->mainCam = s.mainCam;
+  return s;
+}
+
+void ShowPaintingScreen(PaintingScreen& screen, bool show) {
+  if (show) {
+    screen.canvas->SetActive(true);
+    screen.screenObjects->SetActive(true);
+  } else {
+    screen.screenObjects->SetActive(false);
+    screen.canvas->SetActive(false);
+  }
+}
+
+}  // namespace tesserae

@@ -1,0 +1,51 @@
+// The painting screen's scene: the board with its tile pool, layers' material and
+// completion picture, the board camera (with its pan and zoom controller) and the
+// fixed camera, and the main canvas with the drag surface, the top bar (back button,
+// zoom slider) and the palette bar. Values chosen here are listed in docs/board.md.
+//
+// Everything is built hidden. Show the canvas before the board objects: the palette
+// bar hides its marker when it becomes active, and the board's loading shows it.
+#pragma once
+
+namespace tesserae {
+
+class Board;
+class BottomButtons;
+class Button;
+class Camera;
+class EventHandler;
+class GameObject;
+class MainCamera;
+class Slider;
+class TilePooler;
+class Transform;
+class World;
+
+struct PaintingScreen {
+  GameObject* canvas = nullptr;         // "MainCanvas": UI root, 1080 x 1920 matched on height
+  GameObject* screenObjects = nullptr;  // "MainScreen": world root of the board's objects
+  Board* board = nullptr;
+  Camera* boardCam = nullptr;
+  Camera* fixedCam = nullptr;  // conversions only: its component is disabled, so it draws nothing
+  MainCamera* mainCam = nullptr;
+  TilePooler* tilePooler = nullptr;
+  GameObject* completeArt = nullptr;
+  GameObject* dragSurface = nullptr;
+  EventHandler* eventHandler = nullptr;
+  Transform* topTr = nullptr;
+  Button* backButton = nullptr;  // "BackButton"; bound by the home controller
+  Slider* zoomSlider = nullptr;  // "ZoomSlider"
+  BottomButtons* bottomButtons = nullptr;
+};
+
+struct PaintingScreenOptions {
+  float topBarHeight = 150;  // canvas units
+  int poolAmount = 20;
+};
+
+PaintingScreen BuildPaintingScreen(World& world, const PaintingScreenOptions& options = {});
+// Shows (canvas first, then the board's objects, which loads GameState's picture) or
+// hides the screen.
+void ShowPaintingScreen(PaintingScreen& screen, bool show);
+
+}  // namespace tesserae

@@ -1,0 +1,183 @@
+// The painting board on the real painting screen, headless: opening a picture (scan,
+// palette, tiles, four layers, first frame), one correct paint and one zoom change on
+// a 256 x 256 board. Pictures are random pixels over a seeded palette of 40 colours.
+// Budgets: open 256² ≤ 40 ms, 1024² ≤ 1 s and ≤ 256 bytes a tile; paint ≤ 50 µs
+// median; zoom change ≤ 2 ms.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/painting_screen.h"
+#include "board/board.h"
+#include "board/tile_pooler.h"
+#include "engine/log.h"
+#include "engine/mesh.h"
+#include "engine/sprite.h"
+#include "engine/texture.h"
+#include "engine/ui/slider.h"
+#include "engine/world.h"
+#include "platform/headless/headless_platform.h"
+#include "services/game_state.h"
+
+namespace tesserae {
+namespace {
+
+constexpr int kColours = 40;
+
+std::shared_ptr<Texture> RandomPicture(int size, uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::vector<Color32> palette;
+  std::uniform_int_distribution<int> channel(0, 254);  // never opaque white
+  for (int i = 0; i < kColours; ++i)
+    palette.push_back({static_cast<uint8_t>(channel(rng)), static_cast<uint8_t>(channel(rng)),
+                       static_cast<uint8_t>(channel(rng)), 255});
+  std::uniform_int_distribution<int> pick(0, kColours - 1);
+  std::vector<Color32> pixels(static_cast<size_t>(size) * size);
+  for (Color32& p : pixels) p = palette[static_cast<size_t>(pick(rng))];
+  return Texture::FromPixels(size, size, std::move(pixels));
+}
+
+// A headless app with the painting screen, showing one picture.
+struct Screen {
+  std::string dir;
+  std::unique_ptr<HeadlessPlatform> platform;
+  PaintingScreen screen;
+
+  explicit Screen(int size) {
+    Log::SetEcho(false);
+    dir = (std::filesystem::temp_directory_path() / ("tesserae-bench-" + std::to_string(::getpid()))).string();
+    std::filesystem::create_directories(dir);
+    HeadlessOptions o;
+    o.dataDir = dir;
+    platform = std::make_unique<HeadlessPlatform>(o);
+    screen = BuildPaintingScreen(platform->world());
+    auto color = RandomPicture(size, 7);
+    GameState::colorImage = Sprite::Create(color);
+    GameState::grayImage = Sprite::Create(color);
+    GameState::libraryItemName = "bench";
+    ShowPaintingScreen(screen, true);
+    Step();
+  }
+  ~Screen() {
+    platform.reset();
+    GameState::Reset();
+    std::filesystem::remove_all(dir);
+  }
+  Board& board() { return *screen.board; }
+  void Step() { platform->world().Step(platform->step()); }
+  double ModelBytesPerTile() {
+    return static_cast<double>(board().ModelBytes()) / static_cast<double>(board().tiles.size());
+  }
+  static double MeshBytes(const Mesh& m) {
+    return static_cast<double>(m.vertices().capacity() * sizeof(Vec3) + m.colors().capacity() * sizeof(Color) +
+                               m.indices().capacity() * sizeof(uint32_t));
+  }
+  double MeshBytesPerTile() {
+    Board& b = board();
+    return (MeshBytes(*b.mainMesh) + MeshBytes(*b.coverMesh) + MeshBytes(*b.highlightMesh) + MeshBytes(*b.errorMesh)) /
+           static_cast<double>(b.tiles.size());
+  }
+};
+
+// Open = the enabling routine (scan, palette, tiles, layers, limits, highlight) and
+// the first frame (zoom, numbers, palette layout). The teardown before it is not timed.
+void BM_OpenPicture(benchmark::State& state) {
+  const int size = static_cast<int>(state.range(0));
+  Screen s(size);
+  double enablingSeconds = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    s.board().ResetVariables();
+    s.Step();  // the old layers go at the end of a frame
+    state.ResumeTiming();
+    auto start = std::chrono::steady_clock::now();
+    s.board().RunEnablingRoutine();
+    enablingSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    s.Step();
+  }
+  state.counters["enabling_ms"] = enablingSeconds * 1000 / static_cast<double>(state.iterations());
+  state.counters["tiles"] = static_cast<double>(s.board().tiles.size());
+  state.counters["model_bytes_per_tile"] = s.ModelBytesPerTile();
+  state.counters["mesh_bytes_per_tile"] = s.MeshBytesPerTile();
+  state.counters["sizeof_Tile"] = sizeof(Tile);
+}
+BENCHMARK(BM_OpenPicture)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// One correct paint through Tile::Paint: counts, lists, main and cover colours, the
+// highlight, and when a number ends the palette and the next highlight. Numbers are
+// selected (and highlighted, untimed) one after another; tiles go in random order.
+void BM_PaintTile(benchmark::State& state) {
+  Screen s(256);
+  std::mt19937 rng(11);
+  std::vector<Tile*> order;
+  int number = 0;
+  size_t next = 0;
+  auto selectNext = [&] {
+    Board& b = s.board();
+    if (number >= static_cast<int>(b.colors.size())) {
+      b.ResetVariables();
+      b.DeleteProgress();
+      s.Step();
+      b.RunEnablingRoutine();
+      s.Step();
+      number = 0;
+    }
+    ++number;
+    GameState::selectedNumber = number;
+    GameState::selectedColor = b.colors[static_cast<size_t>(number - 1)];
+    b.Highlight(number);
+    order.clear();
+    for (Tile* t : b.notPaintedTiles)
+      if (t->number == number) order.push_back(t);
+    std::shuffle(order.begin(), order.end(), rng);
+    next = 0;
+  };
+  selectNext();
+  for (auto _ : state) {
+    if (next == order.size()) {
+      state.PauseTiming();
+      selectNext();
+      state.ResumeTiming();
+    }
+    order[next++]->Paint();
+  }
+}
+BENCHMARK(BM_PaintTile)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
+
+// One zoom change: numbers switched, every unpainted cover quad recoloured, the
+// highlight rebuilt for the new colour.
+void BM_ZoomChange(benchmark::State& state) {
+  Screen s(256);
+  Board& b = s.board();
+  b.Highlight(1);
+  bool in = false;
+  for (auto _ : state) {
+    b.zoom = in ? 0.4f : 0.6f;
+    in = !in;
+    b.ZoomUpdate();
+  }
+  state.counters["highlighted"] = static_cast<double>(b.beingHighlights.size());
+}
+BENCHMARK(BM_ZoomChange)->Unit(benchmark::kMillisecond);
+
+// The same change the way a player makes it: the slider moves and a frame runs.
+void BM_ZoomChangeFrame(benchmark::State& state) {
+  Screen s(256);
+  bool in = false;
+  for (auto _ : state) {
+    s.screen.zoomSlider->SetValue(in ? 0.4f : 0.6f);
+    in = !in;
+    s.Step();
+  }
+}
+BENCHMARK(BM_ZoomChangeFrame)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace tesserae

@@ -1,0 +1,25 @@
+#include "board/event_handler.h"
+
+#include "board/main_camera.h"
+#include "services/game_state.h"
+
+namespace tesserae {
+
+void EventHandler::OnPointerUp(PointerEventData&) {
+  GameState::continuousPaint = false;
+  if (mainCam) mainCam->isDragLocked = false;
+}
+
+void EventHandler::OnBeginDrag(PointerEventData&) {
+  if (mainCam) mainCam->OnBeginDrag();
+}
+
+void EventHandler::OnDrag(PointerEventData&) {
+  if (mainCam) mainCam->OnDrag();
+}
+
+void EventHandler::OnEndDrag(PointerEventData&) {
+  if (mainCam) mainCam->OnEndDrag();
+}
+
+}  // namespace tesserae

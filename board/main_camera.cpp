@@ -1,0 +1,67 @@
+#include "board/main_camera.h"
+
+#include "board/board.h"
+#include "engine/camera.h"
+#include "engine/game_object.h"
+#include "engine/ui/event_system.h"
+#include "engine/world.h"
+
+namespace tesserae {
+
+namespace {
+// Lower bound first: when the bounds cross, values below the lower one take it and
+// every other value takes the upper one.
+float ClampLowFirst(float v, float lo, float hi) {
+  if (v < lo) return lo;
+  if (v > hi) return hi;
+  return v;
+}
+}  // namespace
+
+Vec3 MainCamera::PointerWorld() const {
+  Vec2 p = world().eventSystem().PrimaryPointerPosition();
+  return fixedCamera ? fixedCamera->ScreenToWorldPoint({p.x, p.y, 0}) : Vec3{p.x, p.y, 0};
+}
+
+void MainCamera::OnBeginDrag() {
+  if (isDragLocked) return;
+  if (world().application.isMobilePlatform && world().input.touchCount() != 1) return;
+  beginTouchPosition = PointerWorld();
+  beginCamPosition = transform().position();
+  dragging = true;
+}
+
+void MainCamera::OnDrag() {
+  if (isDragLocked || !dragging) return;
+  dragDelta = PointerWorld() - beginTouchPosition;
+  dragDelta.z = 0;
+  transform().SetPosition(beginCamPosition - dragDelta);
+}
+
+void MainCamera::Update() {
+  const Input& in = world().input;
+  if (in.touchCount() != 2 || !mainCamera || !board) return;
+  dragging = false;
+  const Touch& t0 = in.GetTouch(0);
+  const Touch& t1 = in.GetTouch(1);
+  float before = Vec2::Distance(t0.position - t0.deltaPosition, t1.position - t1.deltaPosition);
+  float now = Vec2::Distance(t0.position, t1.position);
+  float s = mainCamera->orthographicSize;
+  // Spreading the fingers (now > before) shrinks the size: zoom in about the centre.
+  s += world().time.deltaTime * (before - now) * (s * pinchFactor);
+  s = ClampLowFirst(s, board->minOrthographicSize, board->maxOrthographicSize);
+  mainCamera->orthographicSize = s;
+  if (fixedCamera) fixedCamera->orthographicSize = s;
+}
+
+void MainCamera::Clamp() {
+  if (!mainCamera || !board) return;
+  float s = mainCamera->orthographicSize;
+  float a = s * mainCamera->aspect() * (1 - coef0);
+  Vec3 p = transform().position();
+  p.x = ClampLowFirst(p.x, board->minX + a, board->maxX - a);
+  p.y = ClampLowFirst(p.y, board->minY + s * coef1, board->maxY - s * coef2);
+  transform().SetPosition(p);
+}
+
+}  // namespace tesserae

@@ -1,0 +1,177 @@
+// The board camera: limits from the layout, the late clamp, pinch zoom and drags.
+#include <gtest/gtest.h>
+
+#include "board/main_camera.h"
+#include "tests/board/board_fixture.h"
+
+namespace tesserae::testing {
+namespace {
+
+using CameraTest = BoardTest;
+
+// 64 x 64 (board edge 6.4) with 12 colours, so the palette has two rows.
+std::shared_ptr<Texture> TwelveColours() { return MakeManyColours(12, 64); }
+
+Vec3 CameraPosition(const PaintingScreen& s) { return s.boardCam->transform().position(); }
+
+TEST_F(CameraTest, PortraitPhoneLimitsPinTheWholePictureInTheFreeArea) {
+  Open("limits", TwelveColours());
+  Board& b = board();
+  const float B = 6.4f;
+  ASSERT_FLOAT_EQ(b.boardSize, B);
+  BottomInfo info = b.GetBottomInfo();
+  ASSERT_NEAR(info.cellSize * info.row, 308.57f, 0.01f);
+  EXPECT_FLOAT_EQ(screen.boardCam->aspect(), 0.5625f);
+  EXPECT_FLOAT_EQ(screen.mainCam->coef0, 0);
+  EXPECT_NEAR(screen.mainCam->coef1, 0.4799f, 1e-4f);
+  EXPECT_NEAR(screen.mainCam->coef2, 0.6451f, 1e-4f);
+  EXPECT_NEAR(b.maxOrthographicSize, 0.8889f * B, 1e-3f);
+  EXPECT_FLOAT_EQ(b.minX, -B / 2);
+  EXPECT_FLOAT_EQ(b.maxY, B / 2);
+  EXPECT_FLOAT_EQ(screen.boardCam->orthographicSize, b.maxOrthographicSize);
+  EXPECT_FLOAT_EQ(screen.fixedCam->orthographicSize, b.maxOrthographicSize);
+  Vec3 c = CameraPosition(screen);
+  EXPECT_NEAR(c.x, 0, 1e-5f);
+  EXPECT_NEAR(c.y, -0.0734f * B, 1e-3f);
+  // Pinned: wherever it is put, the clamp brings it back.
+  screen.boardCam->transform().SetPosition({2, 3, -10});
+  hw->Frames(1);
+  EXPECT_NEAR(CameraPosition(screen).x, c.x, 1e-5f);
+  EXPECT_NEAR(CameraPosition(screen).y, c.y, 1e-5f);
+  EXPECT_FLOAT_EQ(CameraPosition(screen).z, -10);
+}
+
+TEST_F(CameraTest, ZoomedInTheFreeAreaPansUpToThePicturesEdgesAndNoFurther) {
+  Open("edges", TwelveColours());
+  Board& b = board();
+  SetZoom(1);
+  const float s = b.minOrthographicSize, a = s * 0.5625f;
+  struct Case {
+    Vec3 put, expected;
+  };
+  for (Case k : {Case{{100, 100, -10}, {b.maxX - a, b.maxY - s * screen.mainCam->coef2, -10}},
+                 Case{{-100, -100, -10}, {b.minX + a, b.minY + s * screen.mainCam->coef1, -10}},
+                 Case{{0.5f, -0.25f, -10}, {0.5f, -0.25f, -10}}}) {
+    screen.boardCam->transform().SetPosition(k.put);
+    hw->Frames(1);
+    Vec3 c = CameraPosition(screen);
+    EXPECT_NEAR(c.x, k.expected.x, 1e-5f);
+    EXPECT_NEAR(c.y, k.expected.y, 1e-5f);
+  }
+}
+
+TEST_F(CameraTest, CrossedBoundsGiveTheLowerBoundBelowItAndTheUpperBoundOtherwise) {
+  HeadlessOptions o;
+  o.mobile = true;  // the camera keeps the size it is given
+  Start(o);
+  Open("crossed", TwelveColours());
+  Board& b = board();
+  float s = b.maxOrthographicSize * 1.5f;
+  screen.boardCam->orthographicSize = s;
+  float a = s * screen.boardCam->aspect();
+  float lo = b.minX + a, hi = b.maxX - a;
+  ASSERT_GT(lo, hi);
+  for (auto [put, expected] : {std::pair{-100.0f, lo}, {lo - 0.01f, lo}, {lo + 0.01f, hi}, {100.0f, hi}}) {
+    screen.boardCam->transform().SetPosition({put, 0, -10});
+    screen.mainCam->Clamp();
+    EXPECT_FLOAT_EQ(CameraPosition(screen).x, expected) << "from " << put;
+  }
+}
+
+TEST_F(CameraTest, PinchingTwelvePixelsApartInOneFrameAtSizeFourZoomsInByATenth) {
+  HeadlessOptions o;
+  o.mobile = true;
+  Start(o);
+  Open("pinch", TwelveColours());
+  ASSERT_GT(board().maxOrthographicSize, 4);
+  screen.boardCam->orthographicSize = 4;
+  screen.fixedCam->orthographicSize = 4;
+  hw->TouchDown(0, 500, 900);
+  hw->TouchDown(1, 600, 900);
+  EXPECT_FLOAT_EQ(screen.boardCam->orthographicSize, 4);
+  world().input.QueueTouchMove(0, {494, 1020});
+  world().input.QueueTouchMove(1, {606, 1020});
+  hw->Frames(1);
+  EXPECT_NEAR(screen.boardCam->orthographicSize, 3.9f, 1e-4f);
+  EXPECT_FLOAT_EQ(screen.fixedCam->orthographicSize, screen.boardCam->orthographicSize);
+  // The zoom fraction follows the pinched camera.
+  hw->Frames(1);
+  Board& b = board();
+  EXPECT_NEAR(b.zoom, (3.9f - b.maxOrthographicSize) / (b.minOrthographicSize - b.maxOrthographicSize), 1e-4f);
+}
+
+TEST_F(CameraTest, PinchStopsAtTheSizeLimits) {
+  HeadlessOptions o;
+  o.mobile = true;
+  Start(o);
+  Open("limits", TwelveColours());
+  Board& b = board();
+  auto pinch = [&](float fromApart, float toApart) {
+    hw->TouchDown(0, 500 - fromApart / 2, 900);
+    hw->TouchDown(1, 500 + fromApart / 2, 900);
+    world().input.QueueTouchMove(0, {500 - toApart / 2, 1020});
+    world().input.QueueTouchMove(1, {500 + toApart / 2, 1020});
+    hw->Frames(1);
+    hw->TouchUp(0);
+    hw->TouchUp(1);
+  };
+  screen.boardCam->orthographicSize = 1;
+  pinch(20, 800);
+  EXPECT_FLOAT_EQ(screen.boardCam->orthographicSize, b.minOrthographicSize);
+  screen.boardCam->orthographicSize = b.maxOrthographicSize - 0.01f;
+  pinch(800, 20);
+  EXPECT_FLOAT_EQ(screen.boardCam->orthographicSize, b.maxOrthographicSize);
+}
+
+TEST_F(CameraTest, AOneFingerDragPansAndATwoFingerDragIsIgnored) {
+  HeadlessOptions o;
+  o.mobile = true;
+  Start(o);
+  Open("fingers", MakeFilled(64, DefaultLegend().at('a')));
+  screen.boardCam->orthographicSize = 1;
+  screen.fixedCam->orthographicSize = 1;
+  hw->Frames(1);
+  Vec3 start = CameraPosition(screen);
+
+  hw->TouchDown(0, 400, 900);
+  hw->TouchDown(1, 600, 900);
+  for (int i = 1; i <= 5; ++i) {
+    world().input.QueueTouchMove(0, {400.0f + 40 * i, 1020});
+    world().input.QueueTouchMove(1, {600.0f + 40 * i, 1020});
+    hw->Frames(1);
+  }
+  EXPECT_FALSE(screen.mainCam->dragging);
+  EXPECT_EQ(CameraPosition(screen), start);
+  EXPECT_FLOAT_EQ(screen.boardCam->orthographicSize, 1);  // same distance: no pinch either
+  hw->TouchUp(0);
+  hw->TouchUp(1);
+
+  hw->Drag(400, 900, 600, 900, 10);
+  // 180 px past the threshold, at 2 world units a 1920 px screen height.
+  EXPECT_NEAR(CameraPosition(screen).x, start.x - 180 * 2.0f / 1920, 1e-4f);
+  EXPECT_TRUE(board().paintedTiles.empty());
+}
+
+TEST_F(CameraTest, ASecondFingerStopsADragAndCancelsAHold) {
+  HeadlessOptions o;
+  o.mobile = true;
+  Start(o);
+  Open("second", MakeFilled(64, DefaultLegend().at('a')));
+  screen.boardCam->orthographicSize = 1;
+  screen.fixedCam->orthographicSize = 1;
+  hw->Frames(1);
+  hw->TouchDown(0, 400, 900);
+  hw->TouchMove(0, 450, 900);
+  ASSERT_TRUE(screen.mainCam->dragging);
+  ASSERT_EQ(board().holdingTiles().size(), 1u);
+  hw->TouchDown(1, 700, 900);
+  EXPECT_FALSE(screen.mainCam->dragging);
+  EXPECT_TRUE(board().holdingTiles().empty());
+  Vec3 c = CameraPosition(screen);
+  hw->TouchUp(1);
+  hw->TouchMove(0, 300, 900);  // no drag to follow any more
+  EXPECT_EQ(CameraPosition(screen), c);
+}
+
+}  // namespace
+}  // namespace tesserae::testing
