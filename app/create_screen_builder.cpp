@@ -1,0 +1,217 @@
+#include "app/create_screen_builder.h"
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "create/create_manager.h"
+#include "create/image_dragger.h"
+#include "engine/game_object.h"
+#include "engine/texture.h"
+#include "engine/ui/button.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/image.h"
+#include "engine/ui/slider.h"
+#include "engine/ui/text.h"
+#include "engine/world.h"
+#include "library/game_controller.h"
+
+namespace tesserae {
+
+namespace {
+
+constexpr Color kBackground{0.96f, 0.95f, 0.93f, 1};
+constexpr Color kShade{0.96f, 0.95f, 0.93f, 0.82f};  // the photo outside the frame, faint
+constexpr Color kBar{1, 1, 1, 1};
+constexpr Color kInk{0.20f, 0.20f, 0.25f, 1};
+constexpr Color kAccent{0.27f, 0.55f, 0.93f, 1};
+constexpr Color kMuted{0.55f, 0.56f, 0.60f, 1};
+constexpr Color kButton{0.22f, 0.22f, 0.25f, 1};
+constexpr Color kSliderTrack{0.85f, 0.85f, 0.88f, 1};
+constexpr Color kFrameLine{1, 1, 1, 1};
+constexpr Color kPreviewCard{1, 1, 1, 1};
+constexpr float kFrameLineUnits = 1.0f;  // frame-space units
+constexpr float kShadeUnits = 2000;      // far past any screen edge
+
+GameObject* MakeRect(GameObject* parent, const std::string& name, Vec2 anchorMin, Vec2 anchorMax, Vec2 pivot,
+                     Vec2 position, Vec2 size) {
+  GameObject* o = parent->world().CreateUIObject(name, parent);
+  Transform& t = o->transform();
+  t.anchorMin = anchorMin;
+  t.anchorMax = anchorMax;
+  t.pivot = pivot;
+  t.anchoredPosition = position;
+  t.sizeDelta = size;
+  return o;
+}
+
+Image* AddImage(GameObject* o, Color color, bool raycast = true) {
+  auto* image = o->AddComponent<Image>();
+  image->color = color;
+  image->raycastTarget = raycast;
+  return image;
+}
+
+Text* AddText(GameObject* parent, const std::string& name, const std::string& text, float fontSize, Color color,
+              Vec2 anchor, Vec2 position, Vec2 size) {
+  GameObject* o = MakeRect(parent, name, anchor, anchor, {0.5f, 0.5f}, position, size);
+  auto* t = o->AddComponent<Text>();
+  t->text = text;
+  t->fontSize = fontSize;
+  t->color = color;
+  t->raycastTarget = false;
+  return t;
+}
+
+Button* MakeButton(GameObject* parent, const std::string& name, const std::string& label, Vec2 anchor, Vec2 pivot,
+                   Vec2 position, Vec2 size, Color color, float fontSize = 44) {
+  GameObject* o = MakeRect(parent, name, anchor, anchor, pivot, position, size);
+  Image* image = AddImage(o, color);
+  auto* button = o->AddComponent<Button>();
+  button->targetGraphic = image;
+  GameObject* labelObject = MakeRect(o, "Label", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+  auto* text = labelObject->AddComponent<Text>();
+  text->text = label;
+  text->fontSize = fontSize;
+  text->color = Color::White();
+  text->raycastTarget = false;
+  return button;
+}
+
+Slider* MakeSlider(GameObject* parent, const CreateScreenOptions& options, float width) {
+  GameObject* o = MakeRect(parent, "PixelSizeSlider", {0.5f, 0}, {0.5f, 0}, {0.5f, 0}, {0, 70}, {width, 48});
+  AddImage(o, kSliderTrack);
+  GameObject* fillArea = MakeRect(o, "Fill Area", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {-48, 0});
+  GameObject* fill = MakeRect(fillArea, "Fill", {0, 0}, {0, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+  AddImage(fill, kAccent, false);
+  GameObject* slideArea = MakeRect(o, "Handle Slide Area", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {-48, 0});
+  GameObject* handle = MakeRect(slideArea, "Handle", {0, 0}, {0, 1}, {0.5f, 0.5f}, {0, 0}, {48, 36});
+  Image* handleImage = AddImage(handle, kButton);
+  auto* slider = o->AddComponent<Slider>();
+  slider->fillRect = &fill->transform();
+  slider->handleRect = &handle->transform();
+  slider->targetGraphic = handleImage;
+  slider->minValue = options.sliderMin;
+  slider->maxValue = options.sliderMax;
+  slider->wholeNumbers = true;
+  slider->SetValueWithoutNotify((options.sliderMin + options.sliderMax) * 0.5f);
+  return slider;
+}
+
+// What Load opens: a small landscape drawn in code, portrait like most phone photos.
+std::shared_ptr<Texture> MakeSamplePhoto() {
+  constexpr int kWidth = 240, kHeight = 320;
+  auto t = Texture::Create(kWidth, kHeight);
+  for (int y = 0; y < kHeight; ++y) {
+    const float v = static_cast<float>(y) / kHeight;
+    for (int x = 0; x < kWidth; ++x) {
+      const float u = static_cast<float>(x) / kWidth;
+      Color c = Color::Lerp({0.98f, 0.80f, 0.55f, 1}, {0.35f, 0.60f, 0.92f, 1}, (v - 0.35f) / 0.65f);  // sky
+      if (std::hypot(u - 0.70f, v - 0.72f) < 0.10f) c = {1.00f, 0.93f, 0.45f, 1};                     // sun
+      const float far = 0.42f + 0.06f * std::sin(u * 7.0f + 1.0f);
+      const float near = 0.28f + 0.08f * std::sin(u * 4.0f + 3.0f);
+      if (v < far) c = {0.42f, 0.62f, 0.45f, 1};
+      if (v < near) c = {0.24f, 0.46f, 0.30f, 1};
+      if (v < 0.12f) c = Color::Lerp({0.20f, 0.42f, 0.68f, 1}, {0.30f, 0.55f, 0.80f, 1}, v / 0.12f);  // lake
+      t->SetPixel(x, y, c);
+    }
+  }
+  return t;
+}
+
+}  // namespace
+
+CreateManager* BuildCreateScreen(GameObject* panel, const CreateScreenOptions& options) {
+  panel->transform().Stretch();
+
+  // First, so every control lies over it; a drag that starts anywhere on the screen
+  // reaches the panel's handlers through it.
+  GameObject* background = MakeRect(panel, "CreateBackground", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+  AddImage(background, kBackground);
+
+  // The frame: frameSize units a side, scaled up to its size on screen.
+  const float side = static_cast<float>(CreateManager::frameSize);
+  const float frameScale = options.frameOnScreen / side;
+  const float frameTop = options.topBarHeight + 20;
+  GameObject* frameSpace =
+      MakeRect(panel, "FrameSpace", {0.5f, 1}, {0.5f, 1}, {0.5f, 1}, {0, -frameTop}, {side, side});
+  frameSpace->transform().SetLocalScale({frameScale, frameScale, 1});
+
+  GameObject* photo = MakeRect(frameSpace, "Photo", {0, 0}, {0, 0}, {0, 0}, {0, 0}, {side, side});
+  Image* photoImage = AddImage(photo, Color::White());
+
+  // The photo outside the frame shows faintly; the sides run full height, the top and
+  // bottom only across the frame, so no corner is shaded twice. (No masking here.)
+  auto shade = [&](const char* name, Vec2 anchorMin, Vec2 anchorMax, Vec2 pivot, Vec2 size) {
+    AddImage(MakeRect(frameSpace, name, anchorMin, anchorMax, pivot, {0, 0}, size), kShade, false);
+  };
+  shade("ShadeLeft", {0, 0.5f}, {0, 0.5f}, {1, 0.5f}, {kShadeUnits, 2 * kShadeUnits});
+  shade("ShadeRight", {1, 0.5f}, {1, 0.5f}, {0, 0.5f}, {kShadeUnits, 2 * kShadeUnits});
+  shade("ShadeTop", {0, 1}, {1, 1}, {0.5f, 0}, {0, kShadeUnits});
+  shade("ShadeBottom", {0, 0}, {1, 0}, {0.5f, 1}, {0, kShadeUnits});
+
+  GameObject* frame = MakeRect(frameSpace, "Frame", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+  const float line = kFrameLineUnits;
+  AddImage(MakeRect(frame, "Left", {0, 0}, {0, 1}, {0, 0.5f}, {0, 0}, {line, 0}), kFrameLine, false);
+  AddImage(MakeRect(frame, "Right", {1, 0}, {1, 1}, {1, 0.5f}, {0, 0}, {line, 0}), kFrameLine, false);
+  AddImage(MakeRect(frame, "Top", {0, 1}, {1, 1}, {0.5f, 1}, {0, 0}, {0, line}), kFrameLine, false);
+  AddImage(MakeRect(frame, "Bottom", {0, 0}, {1, 0}, {0.5f, 0}, {0, 0}, {0, line}), kFrameLine, false);
+
+  // The bar and the controls come after the photo, so a zoomed photo passes under them.
+  GameObject* bar = MakeRect(panel, "CreateTopBar", {0, 1}, {1, 1}, {0.5f, 1}, {0, 0}, {0, options.topBarHeight});
+  AddImage(bar, kBar);
+  std::string back;
+  back.push_back('<');  // a one-letter literal assigned trips GCC 12's -Wrestrict at -O3
+  Button* backButton =
+      MakeButton(bar, "CreateBackButton", back, {0, 0.5f}, {0, 0.5f}, {30, 0}, {110, 110}, kButton, 64);
+  AddText(bar, "Title", "Frame your photo", 52, kInk, {0.5f, 0.5f}, {0, 0}, {560, options.topBarHeight});
+  Button* applyButton =
+      MakeButton(bar, "ApplyButton", "Apply", {1, 0.5f}, {1, 0.5f}, {-30, 0}, {220, 100}, kAccent);
+
+  GameObject* controls =
+      MakeRect(panel, "CreateControls", {0, 0}, {1, 0}, {0.5f, 0}, {0, 0}, {0, options.controlsHeight});
+  AddImage(controls, kBackground);
+  Button* zoomOut =
+      MakeButton(controls, "ZoomOutButton", "\u2212", {0, 1}, {0, 1}, {60, -50}, {140, 140}, kButton, 80);
+  Button* zoomIn = MakeButton(controls, "ZoomInButton", "+", {0, 1}, {0, 1}, {230, -50}, {140, 140}, kButton, 80);
+  AddText(controls, "ZoomLabel", "Zoom", 40, kMuted, {0, 1}, {200, -230}, {340, 60});
+
+  GameObject* card = MakeRect(controls, "PreviewCard", {1, 1}, {1, 1}, {1, 1}, {-60, -40}, {300, 300});
+  AddImage(card, kPreviewCard, false);
+  GameObject* previewObject = MakeRect(card, "Preview", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {-20, -20});
+  Image* previewImage = AddImage(previewObject, Color::White(), false);
+  previewImage->preserveAspect = true;
+
+  const float sliderWidth = 820;
+  AddText(controls, "PixelSizeLabel", "Pixel size", 40, kMuted, {0.5f, 0}, {0, 150}, {600, 60});
+  AddText(controls, "CoarseLabel", "Large", 32, kMuted, {0.5f, 0}, {-sliderWidth / 2 + 60, 30}, {200, 40});
+  AddText(controls, "FineLabel", "Small", 32, kMuted, {0.5f, 0}, {sliderWidth / 2 - 60, 30}, {200, 40});
+  Slider* slider = MakeSlider(controls, options, sliderWidth);
+
+  // The dragger before the manager: both hear a drag, in this order.
+  auto* dragger = panel->AddComponent<ImageDragger>();
+  dragger->target = &photo->transform();
+  dragger->coverSize = {side, side};
+  auto* manager = panel->AddComponent<CreateManager>();
+  manager->image = photoImage;
+  manager->preview = previewImage;
+  manager->applyButton = applyButton;
+  manager->slider = slider;
+  manager->testTexture = MakeSamplePhoto();
+  // The screen starts as a reset one would leave it, even before it is first shown.
+  manager->ResetVariables();
+
+  applyButton->onClick.AddListener([manager] { manager->Apply(); });
+  zoomIn->onClick.AddListener([manager] { manager->Zoom(true); });
+  zoomOut->onClick.AddListener([manager] { manager->Zoom(false); });
+  slider->onValueChanged.AddListener([manager](float) { manager->OnSliderChanged(); });
+  backButton->onClick.AddListener([panel] {
+    if (GameController::instance)
+      GameController::instance->OnBackFromCreateScreen();
+    else
+      panel->SetActive(false);
+  });
+  return manager;
+}
+
+}  // namespace tesserae

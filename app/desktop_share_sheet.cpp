@@ -1,0 +1,86 @@
+#include "app/desktop_share_sheet.h"
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "engine/data_folder.h"
+#include "engine/image_codec.h"
+#include "engine/log.h"
+#include "engine/render_backend.h"
+#include "engine/texture.h"
+#include "engine/world.h"
+#include "services/toast.h"
+
+namespace tesserae {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void Say(const std::string& message) {
+  if (Toast::instance) Toast::instance->ShowMessage(message, DesktopShareSheet::kToastSeconds);
+}
+
+std::string Timestamp() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[32];
+  if (std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local) == 0) return "0";
+  return text;
+}
+
+// `stem` + ".png" in `folder`, or "-2", "-3"... before the extension when taken.
+fs::path FreePath(const fs::path& folder, const std::string& stem) {
+  fs::path path = folder / (stem + ".png");
+  std::error_code ec;
+  for (int n = 2; fs::exists(path, ec) && n < 1000; ++n) path = folder / (stem + "-" + std::to_string(n) + ".png");
+  return path;
+}
+
+}  // namespace
+
+std::string DesktopShareSheet::ResolvePicturesFolder() {
+  if (const char* xdg = std::getenv("XDG_PICTURES_DIR"); xdg && fs::path(xdg).is_absolute()) return xdg;
+  if (const char* home = std::getenv("HOME"); home && fs::path(home).is_absolute())
+    return (fs::path(home) / "Pictures").string();
+  return {};
+}
+
+void DesktopShareSheet::CaptureAndShare(const std::string& fileName, const std::string& /*message*/,
+                                        const std::string& /*subject*/) {
+  lastSavedPath_.clear();
+  RenderBackend* renderer = world_.services.renderer;
+  std::shared_ptr<Texture> frame = renderer ? renderer->ReadPixels() : nullptr;
+  if (!frame || frame->empty()) {
+    Log::Warning("Share: this backend keeps no drawn frame; nothing saved");
+    Say("Couldn't save the picture");
+    return;
+  }
+  const std::string stem = (DataFolder::IsPlainFileName(fileName) ? fileName : "screenshot") + "-" + Timestamp();
+
+  std::vector<std::string> folders{picturesFolder.empty() ? ResolvePicturesFolder() : picturesFolder};
+  if (world_.services.dataFolder) folders.push_back(world_.services.dataFolder->Root());
+  for (const std::string& folder : folders) {
+    if (folder.empty()) continue;
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec) {
+      Log::Warning("Share: cannot use " + folder + ": " + ec.message());
+      continue;
+    }
+    const std::string path = FreePath(folder, stem).string();
+    if (!ImageCodec::SavePng(path, *frame)) continue;  // the codec has logged why
+    lastSavedPath_ = path;
+    Log::Info("Share: saved the picture to " + path);
+    Say("Saved to " + path);
+    return;
+  }
+  Log::Warning("Share: no folder took the picture");
+  Say("Couldn't save the picture");
+}
+
+}  // namespace tesserae

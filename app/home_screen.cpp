@@ -1,0 +1,369 @@
+#include "app/home_screen.h"
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <numbers>
+#include <string>
+
+#include "audio/sound.h"
+#include "dialogs/dialog_controller.h"
+#include "engine/game_object.h"
+#include "engine/sprite.h"
+#include "engine/texture.h"
+#include "engine/ui/button.h"
+#include "engine/ui/canvas_scaler.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/grid_layout_group.h"
+#include "engine/ui/image.h"
+#include "engine/ui/scroll_rect.h"
+#include "engine/ui/text.h"
+#include "engine/world.h"
+#include "library/footer_button.h"
+#include "library/library_item.h"
+
+namespace tesserae {
+
+namespace {
+
+constexpr Color kBackground{0.96f, 0.95f, 0.93f, 1};
+constexpr Color kBar{1, 1, 1, 1};
+constexpr Color kInk{0.20f, 0.20f, 0.25f, 1};
+constexpr Color kAccent{0.27f, 0.55f, 0.93f, 1};
+constexpr Color kMuted{0.55f, 0.56f, 0.60f, 1};
+constexpr Color kCard{1, 1, 1, 1};
+constexpr Color kPlaceholderPicture{0.88f, 0.88f, 0.90f, 1};
+constexpr Color kBadge{0.15f, 0.15f, 0.20f, 0.85f};
+constexpr Color kOverlay{0, 0, 0, 0.6f};
+constexpr Color kSecondary{0.60f, 0.62f, 0.66f, 1};
+constexpr int kCompleteSortingOrder = 50;  // over the painting screen, under the dialogs
+constexpr float kDialogWidth = 880;
+constexpr float kDialogHeight = 700;
+constexpr float kIconPixels = 64;
+
+// ------------------------------------------------------------------ drawn icons
+// Small pictures drawn in code, `ink` on clear (white ones take an Image's colour as a
+// tint). `inside` takes a point in the unit square (y up) and says whether it is ink.
+std::shared_ptr<Sprite> DrawIcon(const std::string& name, const std::function<bool(float, float)>& inside,
+                                 Color ink = Color::White()) {
+  constexpr int kSize = static_cast<int>(kIconPixels);
+  constexpr int kSamples = 4;  // per axis, for smooth edges
+  auto texture = Texture::Create(kSize, kSize);
+  for (int y = 0; y < kSize; ++y)
+    for (int x = 0; x < kSize; ++x) {
+      int hits = 0;
+      for (int sy = 0; sy < kSamples; ++sy)
+        for (int sx = 0; sx < kSamples; ++sx)
+          if (inside((x + (sx + 0.5f) / kSamples) / kSize, (y + (sy + 0.5f) / kSamples) / kSize)) ++hits;
+      if (hits == 0) continue;
+      const float a = static_cast<float>(hits) / (kSamples * kSamples);
+      texture->SetPixel(x, y, {ink.r, ink.g, ink.b, ink.a * a});
+    }
+  auto sprite = Sprite::Create(texture);
+  if (sprite) sprite->name = name;
+  return sprite;
+}
+
+bool RoundedBox(float x, float y, float x0, float y0, float x1, float y1, float r) {
+  const float cx = std::clamp(x, x0 + r, x1 - r), cy = std::clamp(y, y0 + r, y1 - r);
+  return x >= x0 && x <= x1 && y >= y0 && y <= y1 && std::hypot(x - cx, y - cy) <= r;
+}
+
+bool LibraryShape(float x, float y) {
+  for (float ox : {0.12f, 0.54f})
+    for (float oy : {0.12f, 0.54f})
+      if (RoundedBox(x, y, ox, oy, ox + 0.34f, oy + 0.34f, 0.06f)) return true;
+  return false;
+}
+
+bool HeartShape(float x, float y) {
+  const float u = (x - 0.5f) * 2.6f, v = (y - 0.45f) * 2.6f;
+  const float k = u * u + v * v - 1;
+  return k * k * k - u * u * v * v * v <= 0;
+}
+
+bool PlusShape(float x, float y) {
+  const float d = std::hypot(x - 0.5f, y - 0.5f);
+  const bool bar = (std::fabs(x - 0.5f) < 0.07f && std::fabs(y - 0.5f) < 0.26f) ||
+                   (std::fabs(y - 0.5f) < 0.07f && std::fabs(x - 0.5f) < 0.26f);
+  return (d <= 0.46f && d >= 0.38f) || bar;
+}
+
+bool GearShape(float x, float y) {
+  const float dx = x - 0.5f, dy = y - 0.5f;
+  const float r = std::hypot(dx, dy);
+  const float tooth = std::cos(8 * std::atan2(dy, dx)) > 0.2f ? 0.45f : 0.36f;
+  return r <= tooth && r >= 0.15f;
+}
+
+bool PadlockShape(float x, float y) {
+  const bool body = RoundedBox(x, y, 0.18f, 0.08f, 0.82f, 0.56f, 0.08f);
+  const float r = std::hypot(x - 0.5f, y - 0.56f);
+  const bool shackle = y >= 0.56f && r <= 0.28f && r >= 0.17f;
+  const bool keyhole =
+      std::hypot(x - 0.5f, y - 0.36f) <= 0.07f || (std::fabs(x - 0.5f) < 0.03f && y > 0.18f && y < 0.36f);
+  return (body && !keyhole) || shackle;
+}
+
+// ------------------------------------------------------------------ building blocks
+
+GameObject* MakeRect(GameObject* parent, const std::string& name, Vec2 anchorMin, Vec2 anchorMax, Vec2 pivot,
+                     Vec2 position, Vec2 size) {
+  GameObject* o = parent->world().CreateUIObject(name, parent);
+  Transform& t = o->transform();
+  t.anchorMin = anchorMin;
+  t.anchorMax = anchorMax;
+  t.pivot = pivot;
+  t.anchoredPosition = position;
+  t.sizeDelta = size;
+  return o;
+}
+
+GameObject* MakeCentred(GameObject* parent, const std::string& name, Vec2 position, Vec2 size) {
+  return MakeRect(parent, name, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, position, size);
+}
+
+Image* AddImage(GameObject* o, Color color, bool raycast = true) {
+  auto* image = o->AddComponent<Image>();
+  image->color = color;
+  image->raycastTarget = raycast;
+  return image;
+}
+
+Text* AddText(GameObject* parent, const std::string& name, const std::string& text, float fontSize, Color color,
+              Vec2 position, Vec2 size, TextAnchor alignment = TextAnchor::MiddleCenter) {
+  GameObject* o = MakeCentred(parent, name, position, size);
+  auto* t = o->AddComponent<Text>();
+  t->text = text;
+  t->fontSize = fontSize;
+  t->color = color;
+  t->alignment = alignment;
+  t->raycastTarget = false;
+  return t;
+}
+
+Button* MakeButton(GameObject* parent, const std::string& name, const std::string& label, Vec2 position, Vec2 size,
+                   Color color) {
+  GameObject* o = MakeCentred(parent, name, position, size);
+  Image* image = AddImage(o, color);
+  auto* button = o->AddComponent<Button>();
+  button->targetGraphic = image;
+  AddText(o, "Label", label, 44, Color::White(), {0, 0}, size);
+  return button;
+}
+
+// A vertical scroll view filling its parent, with a grid as its content.
+GridLayoutGroup* MakeScrollGrid(GameObject* parent, const std::string& scrollName, const std::string& gridName,
+                                float spacing, ScrollRect*& scroll) {
+  GameObject* view = MakeRect(parent, scrollName, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+  AddImage(view, Color::Clear());  // catches drags between the cells
+  scroll = view->AddComponent<ScrollRect>();
+  scroll->horizontal = false;
+  scroll->vertical = true;
+  GameObject* content = MakeRect(view, gridName, {0, 1}, {1, 1}, {0.5f, 1}, {0, 0}, {0, 0});
+  scroll->content = &content->transform();
+  auto* grid = content->AddComponent<GridLayoutGroup>();
+  grid->spacing = {spacing, spacing};
+  grid->padding.top = static_cast<int>(spacing);
+  grid->padding.bottom = static_cast<int>(spacing * 2);
+  grid->startCorner = GridLayoutGroup::Corner::UpperLeft;
+  grid->startAxis = GridLayoutGroup::Axis::Horizontal;
+  grid->childAlignment = TextAnchor::UpperLeft;
+  grid->constraint = GridLayoutGroup::Constraint::FixedColumnCount;
+  grid->constraintCount = 2;
+  return grid;
+}
+
+FooterButton* MakeFooterButton(GameObject* footer, int index, const std::string& name, const std::string& label,
+                               bool (*shape)(float, float)) {
+  const float left = index / 3.0f, right = (index + 1) / 3.0f;
+  GameObject* o = MakeRect(footer, name, {left, 0}, {right, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+  Image* background = AddImage(o, Color::Clear());
+  auto* button = o->AddComponent<Button>();
+  button->targetGraphic = background;
+  auto* footerButton = o->AddComponent<FooterButton>();
+  GameObject* iconObject = MakeCentred(o, "Icon", {0, 22}, {kIconPixels * 1.2f, kIconPixels * 1.2f});
+  footerButton->icon = AddImage(iconObject, Color::White(), false);
+  footerButton->icon->preserveAspect = true;
+  footerButton->text = AddText(o, "Label", label, 34, kMuted, {0, -52}, {300, 50});
+  footerButton->iconOn = DrawIcon(name + "_on", shape, kAccent);
+  footerButton->iconOff = DrawIcon(name + "_off", shape, kMuted);
+  footerButton->SetActive(false);
+  button->onClick.AddListener([footerButton] { footerButton->OnClick(); });
+  return footerButton;
+}
+
+// ------------------------------------------------------------------ the item template
+
+LibraryItem* BuildLibraryItem(World& world, const std::shared_ptr<Sprite>& padlock) {
+  GameObject* root = world.CreateUIObject("LibraryItem");
+  root->transform().sizeDelta = {300, 300};
+  Image* card = AddImage(root, kCard);
+  auto* button = root->AddComponent<Button>();
+  button->targetGraphic = card;
+
+  GameObject* picture = MakeCentred(root, "Picture", {0, 0}, {270, 270});
+  Image* image = AddImage(picture, kPlaceholderPicture, false);
+  image->preserveAspect = true;
+
+  GameObject* badge = MakeRect(root, "AdLocked", {1, 1}, {1, 1}, {1, 1}, {-12, -12}, {72, 72});
+  AddImage(badge, kBadge, false);
+  GameObject* lockIcon = MakeCentred(badge, "Padlock", {0, 0}, {52, 52});
+  AddImage(lockIcon, Color::White(), false)->sprite = padlock;
+  badge->SetActive(false);
+
+  auto* item = root->AddComponent<LibraryItem>();
+  item->image = image;
+  item->adLocked = badge;
+  button->onClick.AddListener([item] { item->OnClick(); });
+  return item;
+}
+
+// ------------------------------------------------------------------ the completion dialog
+
+void BuildCompleteDialog(World& world, HomeScreen& s, float topInset) {
+  s.completeCanvas = world.CreateUIObject("CompleteCanvas");
+  s.completeCanvas->AddComponent<Canvas>()->sortingOrder = kCompleteSortingOrder;
+  auto* scaler = s.completeCanvas->AddComponent<CanvasScaler>();
+  scaler->referenceResolution = {1080, 1920};
+  scaler->matchWidthOrHeight = 1;
+
+  s.dialogOverlay = MakeRect(s.completeCanvas, "CompleteOverlay", {0, 0}, {1, 1}, {0.5f, 0}, {0, 0}, {0, -topInset});
+  AddImage(s.dialogOverlay, kOverlay);  // takes the board's pointer while the dialog is up
+  s.dialogOverlay->SetActive(false);
+
+  // Shown: centred. Hidden: below the bottom edge, whatever the screen's height.
+  s.completeInTr = &MakeCentred(s.completeCanvas, "CompleteInPos", {0, 0}, {0, 0})->transform();
+  s.completeOutTr =
+      &MakeRect(s.completeCanvas, "CompleteOutPos", {0.5f, 0}, {0.5f, 0}, {0.5f, 0.5f}, {0, -kDialogHeight}, {0, 0})
+           ->transform();
+
+  s.completeDialog = MakeCentred(s.completeCanvas, "CompleteDialog", {0, 0}, {kDialogWidth, kDialogHeight});
+  AddImage(s.completeDialog, kBar);
+  AddText(s.completeDialog, "Title", "Well done!", 64, kInk, {0, 230}, {800, 100});
+  AddText(s.completeDialog, "Message", "You finished the picture.", 42, kInk, {0, 120}, {800, 80});
+
+  s.shareAloneButton = MakeButton(s.completeDialog, "ShareButton", "Share", {0, -60}, {420, 120}, kAccent);
+  s.shareButton = s.shareAloneButton->gameObject();
+
+  s.shareAndReplayGroup = MakeCentred(s.completeDialog, "ShareAndReplay", {0, -60}, {kDialogWidth, 140});
+  s.groupShareButton = MakeButton(s.shareAndReplayGroup, "ShareButton", "Share", {-210, 0}, {360, 120}, kAccent);
+  s.replayButton = MakeButton(s.shareAndReplayGroup, "ReplayButton", "Replay", {210, 0}, {360, 120}, kAccent);
+
+  s.closeButton = MakeButton(s.completeDialog, "CloseButton", "Close", {0, -250}, {320, 100}, kSecondary);
+  s.completeDialog->SetActive(false);
+}
+
+}  // namespace
+
+HomeScreen BuildHomeScreen(World& w, const HomeScreenOptions& options) {
+  HomeScreen s;
+  s.canvas = w.CreateUIObject("HomeCanvas");
+  s.canvas->AddComponent<Canvas>();
+  auto* scaler = s.canvas->AddComponent<CanvasScaler>();
+  scaler->referenceResolution = {1080, 1920};
+  scaler->matchWidthOrHeight = 1;
+
+  GameObject* background = MakeRect(s.canvas, "HomeBackground", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+  AddImage(background, kBackground, false);
+
+  // New catalogue pictures wait here, unseen and untouchable, until both images are in.
+  GameObject* waiting = MakeCentred(s.canvas, "DownloadingItems", {0, 0}, {0, 0});
+  auto* hidden = waiting->AddComponent<CanvasGroup>();
+  hidden->alpha = 0;
+  hidden->interactable = false;
+  hidden->blocksRaycasts = false;
+  s.downloadingItemsTr = &waiting->transform();
+
+  // The tab panels fill the space between the header and the footer.
+  const float top = options.headerHeight, bottom = options.footerHeight;
+  auto panel = [&](const std::string& name) {
+    return MakeRect(s.canvas, name, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, (bottom - top) / 2}, {0, -(top + bottom)});
+  };
+  GameObject* library = panel("LibraryPanel");
+  s.libraryGrid = MakeScrollGrid(library, "LibraryScroll", "LibraryGrid", options.gridSpacing, s.libraryScroll);
+
+  GameObject* works = panel("MyWorksPanel");
+  s.myWorkGrid = MakeScrollGrid(works, "MyWorkScroll", "MyWorkGrid", options.gridSpacing, s.myWorkScroll);
+  s.nowork = MakeCentred(works, "NoWork", {0, 0}, {900, 300});
+  AddText(s.nowork, "Message", "Nothing painted yet.\nPick a picture in the library to start.", 44, kMuted, {0, 0},
+          {900, 300});
+  s.nowork->SetActive(false);
+
+  GameObject* create = panel("CreatePanel");
+  s.createListItems = MakeRect(create, "CreateListItems", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+  s.createGrid = MakeScrollGrid(s.createListItems, "CreateScroll", "CreateGrid", options.gridSpacing, s.createScroll);
+  GameObject* createCell = w.CreateUIObject("CreateButton", s.createGrid->gameObject());
+  Image* createCard = AddImage(createCell, kCard);
+  s.createButton = createCell->AddComponent<Button>();
+  s.createButton->targetGraphic = createCard;
+  GameObject* plus = MakeCentred(createCell, "Icon", {0, 30}, {140, 140});
+  AddImage(plus, kAccent, false)->sprite = DrawIcon("create", PlusShape);
+  AddText(createCell, "Label", "Create", 40, kInk, {0, -90}, {300, 60});
+  s.createScreen = MakeRect(create, "CreateScreen", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+  s.createScreen->SetActive(false);
+  s.tabContents = {library, works, create};
+
+  // Header and footer last, so scrolled cells pass under them.
+  GameObject* header = MakeRect(s.canvas, "Header", {0, 1}, {1, 1}, {0.5f, 1}, {0, 0}, {0, top});
+  AddImage(header, kBar);
+  AddText(header, "Title", "Tesserae", 72, kInk, {0, 0}, {600, top});
+  GameObject* settings = MakeRect(header, "SettingsButton", {1, 0.5f}, {1, 0.5f}, {1, 0.5f}, {-30, 0}, {110, 110});
+  Image* gear = AddImage(settings, kInk);
+  gear->sprite = DrawIcon("settings", GearShape);
+  gear->preserveAspect = true;
+  s.settingsButton = settings->AddComponent<Button>();
+  s.settingsButton->targetGraphic = gear;
+
+  // The footer's children are its tabs only: a tab's index is its sibling index.
+  GameObject* footer = MakeRect(s.canvas, "Footer", {0, 0}, {1, 0}, {0.5f, 0}, {0, 0}, {0, bottom});
+  AddImage(footer, kBar);
+  s.footerButtons = {MakeFooterButton(footer, 0, "LibraryTab", "Library", LibraryShape),
+                     MakeFooterButton(footer, 1, "MyWorksTab", "My works", HeartShape),
+                     MakeFooterButton(footer, 2, "CreateTab", "Create", PlusShape)};
+  for (FooterButton* b : s.footerButtons) {
+    b->colorOn = kAccent;
+    b->colorOff = kMuted;
+  }
+
+  BuildCompleteDialog(w, s, options.overlayTopInset);
+
+  auto padlock = DrawIcon("padlock", PadlockShape);
+  s.libraryItemPrefab = [padlock](World& world) { return BuildLibraryItem(world, padlock); };
+  return s;
+}
+
+void BindHomeScreen(const HomeScreen& s, GameController& c) {
+  c.canvasTr = &s.canvas->transform();
+  c.footerbuttons = s.footerButtons;
+  c.gridLayout = s.libraryGrid;
+  c.myWorkGridLayout = s.myWorkGrid;
+  c.createGridLayout = s.createGrid;
+  c.libraryItemPrefab = s.libraryItemPrefab;
+  c.tabContents = s.tabContents;
+  c.nowork = s.nowork;
+  c.shareButton = s.shareButton;
+  c.shareAndReplayGroup = s.shareAndReplayGroup;
+  c.canvasHome = s.canvas;
+  c.completeDialog = s.completeDialog;
+  c.dialogOverlay = s.dialogOverlay;
+  c.completeInTr = s.completeInTr;
+  c.completeOutTr = s.completeOutTr;
+  c.createListItems = s.createListItems;
+  c.createScreen = s.createScreen;
+  c.downloadingItemsTr = s.downloadingItemsTr;
+
+  GameController* controller = &c;
+  s.createButton->onClick.AddListener([controller] { controller->OnCreateButtonClick(); });
+  s.shareAloneButton->onClick.AddListener([controller] { controller->ShareCompleteGame(); });
+  s.groupShareButton->onClick.AddListener([controller] { controller->ShareCompleteGame(); });
+  s.replayButton->onClick.AddListener([controller] { controller->ReplayGame(); });
+  s.closeButton->onClick.AddListener([controller] { controller->CloseCompleteDialog(); });
+  s.settingsButton->onClick.AddListener([] {
+    Sound::PlayButton();
+    if (DialogController::instance)
+      DialogController::instance->ShowDialog(DialogType::Settings, DialogShow::REPLACE_CURRENT);
+  });
+}
+
+}  // namespace tesserae

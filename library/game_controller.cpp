@@ -1,0 +1,469 @@
+#include "library/game_controller.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "ads/cutils_lovin.h"
+#include "audio/music.h"
+#include "audio/sound.h"
+#include "board/board.h"
+#include "dialogs/dialog_controller.h"
+#include "engine/game_object.h"
+#include "engine/http_client.h"
+#include "engine/input.h"
+#include "engine/log.h"
+#include "engine/player_prefs.h"
+#include "engine/share_sheet.h"
+#include "engine/sprite.h"
+#include "engine/tween.h"
+#include "engine/ui/grid_layout_group.h"
+#include "engine/ui/slider.h"
+#include "engine/world.h"
+#include "library/footer_button.h"
+#include "library/library_item.h"
+#include "services/cutils.h"
+#include "services/game_config.h"
+#include "services/game_state.h"
+#include "services/timer.h"
+#include "services/toast.h"
+
+namespace tesserae {
+
+namespace {
+
+constexpr const char* kMyWorkKey = "mywork_items";
+constexpr const char* kMyCreateKey = "mycreate_items";
+constexpr const char* kPlaceholderName = "Empty";
+constexpr const char* kShareFileName = "screenshot";
+
+const Config& Configured() {
+  static const Config defaults;
+  return GameConfig::instance ? static_cast<const Config&>(*GameConfig::instance) : defaults;
+}
+
+std::vector<std::string> ReadList(const char* key) {
+  return CUtils::BuildListFromString(PlayerPrefs::GetString(key), '|');
+}
+
+void SetActive(GameObject* o, bool active) {
+  if (o) o->SetActive(active);
+}
+
+}  // namespace
+
+GameController* GameController::instance = nullptr;
+
+GameController::GameController() = default;
+
+GameController::~GameController() {
+  if (instance == this) instance = nullptr;
+}
+
+void GameController::OnDestroy() {
+  if (instance == this) instance = nullptr;
+}
+
+void GameController::Awake() {
+  BaseController::Awake();
+  instance = this;
+  world().time.targetFrameRate = 60;
+}
+
+void GameController::Start() {
+  BaseController::Start();
+  SetFooterActive(kLibraryTab);
+  UpdateGridLayout();
+
+  for (size_t i = 0; i < colorImages.size(); ++i) {
+    const std::shared_ptr<Sprite>& color = colorImages[i];
+    const std::shared_ptr<Sprite> gray = i < grayImages.size() ? grayImages[i] : nullptr;
+    if (!color || !gray) continue;
+    LibraryItem* item = NewItem(gridLayout);
+    if (!item) break;
+    item->colorImage = color;
+    item->grayImage = gray;
+    item->itemName = color->name;
+    item->videoToUnlock = i < videoToUnlocks.size() && videoToUnlocks[i];
+    allItems.push_back(color->name);
+  }
+
+  for (const LItem& entry : GetDownloadedItems()) {
+    AddItemToHome(entry, false);
+    allItems.push_back(entry.itemName);
+  }
+
+  ChangeGameMusic();
+  StartCoroutine(GetDataFromServer(Configured().jsonUrl));
+}
+
+// ---------------------------------------------------------------------------------
+// Grids
+
+int GameController::ColumnsFor(float canvasWidth) {
+  return std::max(2, static_cast<int>(std::ceil(canvasWidth / kColumnWidth)));
+}
+
+float GameController::CellSizeFor(float canvasWidth, float spacing) {
+  const int columns = ColumnsFor(canvasWidth);
+  return (canvasWidth - spacing * static_cast<float>(columns - 1)) / static_cast<float>(columns);
+}
+
+void GameController::UpdateGridLayout() {
+  if (!canvasTr) {
+    Log::Warning("GameController: no canvas to size the grids from");
+    return;
+  }
+  const float width = canvasTr->rect().width;
+  const int columns = ColumnsFor(width);
+  cellSize = CellSizeFor(width, gridLayout ? gridLayout->spacing.x : 0);
+  for (GridLayoutGroup* grid : {gridLayout, myWorkGridLayout, createGridLayout}) {
+    if (!grid) continue;
+    grid->constraint = GridLayoutGroup::Constraint::FixedColumnCount;
+    grid->constraintCount = columns;
+    grid->cellSize = {cellSize, cellSize};
+  }
+}
+
+void GameController::FitGridHeights() {
+  for (GridLayoutGroup* grid : {gridLayout, myWorkGridLayout, createGridLayout})
+    if (grid && grid->isActiveAndEnabled()) grid->transform().SetSizeWithCurrentAnchors(1, grid->preferredHeight());
+}
+
+LibraryItem* GameController::NewItem(GridLayoutGroup* grid) {
+  if (!libraryItemPrefab || !grid) {
+    Log::Warning("GameController: no item template or grid; the picture is left out");
+    return nullptr;
+  }
+  LibraryItem* item = libraryItemPrefab(world());
+  if (!item) return nullptr;
+  item->transform().SetParent(&grid->transform(), false);  // as its last child
+  item->transform().SetLocalScale(Vec3::One());
+  return item;
+}
+
+void GameController::AddPlaceholder(GridLayoutGroup* grid) {
+  if (grid) world().CreateUIObject(kPlaceholderName, grid->gameObject());
+}
+
+void GameController::DestroyChildren(GridLayoutGroup* grid, int keep) {
+  if (!grid) return;
+  Transform& t = grid->transform();
+  for (int i = t.childCount() - 1; i >= keep; --i) grid->world().DestroyImmediate(t.GetChild(i)->gameObject);
+}
+
+// ---------------------------------------------------------------------------------
+// Catalogue
+
+Routine GameController::GetDataFromServer(std::string url) {
+  if (url.empty()) co_return;
+  HttpClient* http = world().services.http;
+  if (!http) {
+    Log::Warning("GameController: no HTTP client; the catalogue is not fetched");
+    co_return;
+  }
+  struct Reply {
+    bool done = false;
+    HttpResponse response;
+  };
+  auto reply = std::make_shared<Reply>();
+  HttpRequest request{url};
+  request.headers.emplace_back("secret-key", Configured().jsonBinSecretKey);
+  request.timeoutSeconds = kCatalogueTimeoutSeconds;
+  // The reply lands in shared state: a fetch whose host went away leaves nothing dangling.
+  http->Get(std::move(request), [reply](const HttpResponse& r) {
+    reply->response = r;
+    reply->done = true;
+  });
+  // A named awaiter: GCC 12 mishandles the temporaries of an awaited aggregate.
+  WaitUntil replied{[reply] { return reply->done; }};
+  co_await replied;
+
+  if (!reply->response.ok) {
+    Log::Error("Error: GetDataFromServer - " + reply->response.error);
+    co_return;
+  }
+  const std::string text = reply->response.Text();
+  if (text.empty()) co_return;
+  const std::vector<LItem> items = GetLibraryItems(text);
+  if (!items.empty()) PlayerPrefs::SetString(KeyPref, text);
+  for (const LItem& item : items) {
+    // Several fetches may be in flight; each checks here, so a name comes in once.
+    if (std::find(allItems.begin(), allItems.end(), item.itemName) != allItems.end()) continue;
+    AddItemToHome(item, true);
+    allItems.push_back(item.itemName);
+  }
+}
+
+std::vector<LItem> GameController::GetDownloadedItems() {
+  if (!PlayerPrefs::HasKey(KeyPref)) return {};
+  return GetLibraryItems(PlayerPrefs::GetString(KeyPref));
+}
+
+std::vector<LItem> GameController::GetLibraryItems(const std::string& data) { return LItems::FromJson(data).items; }
+
+void GameController::AddItemToHome(const LItem& lItem, bool isDownloading) {
+  if (!libraryItemPrefab || !gridLayout) {
+    Log::Warning("GameController: no item template or grid; " + lItem.itemName + " is left out");
+    return;
+  }
+  LibraryItem* item = libraryItemPrefab(world());
+  if (!item) return;
+  Transform& t = item->transform();
+  if (isDownloading) {
+    // Waits outside the grid until both pictures are in; it moves itself in then.
+    t.SetParent(downloadingItemsTr ? downloadingItemsTr : &gridLayout->transform(), false);
+    item->parentTr = &gridLayout->transform();
+  } else {
+    // A new child comes last; the top is the other choice.
+    t.SetParent(&gridLayout->transform(), false);
+    if (Configured().addItemsToTop) t.SetSiblingIndex(0);
+  }
+  t.SetLocalScale(Vec3::One());
+  item->lItem = lItem;
+}
+
+void GameController::ChangeGameMusic() {
+  static constexpr Music::Type kTracks[] = {Music::Type::MainMusic1, Music::Type::MainMusic2, Music::Type::MainMusic3};
+  const double t = world().time.time;
+  if (t - lastChangeTime <= kMusicPeriodSeconds) return;
+  if (Music::instance)
+    Music::instance->Play(kTracks[selectMusicIndex]);
+  else
+    Log::Warning("GameController: no music player");
+  selectMusicIndex = (selectMusicIndex + 1) % 3;
+  lastChangeTime = t;
+}
+
+// ---------------------------------------------------------------------------------
+// Tabs and screens
+
+void GameController::OnTabClick(int tabIndex) {
+  SetFooterActive(tabIndex);
+  DoTab(tabIndex);
+  Sound::PlayButton();
+}
+
+void GameController::SetFooterActive(int footerIndex) {
+  for (size_t i = 0; i < footerbuttons.size(); ++i)
+    if (footerbuttons[i]) footerbuttons[i]->SetActive(static_cast<int>(i) == footerIndex);
+  for (size_t i = 0; i < tabContents.size(); ++i) SetActive(tabContents[i], static_cast<int>(i) == footerIndex);
+  currentTab = footerIndex;
+}
+
+void GameController::DoTab(int tabIndex) {
+  switch (tabIndex) {
+    case kLibraryTab:
+      StartCoroutine(GetDataFromServer(Configured().jsonUrl));
+      break;
+    case kMyWorkTab:
+      OnMyWorkClick();
+      break;
+    case kCreateTab:
+      OnCreateTabClick();
+      break;
+    default:
+      break;
+  }
+}
+
+void GameController::OnMyWorkClick() {
+  DestroyChildren(myWorkGridLayout, 0);
+  const std::vector<std::string> names = ReadList(kMyWorkKey);
+  if (names.empty()) {
+    SetActive(nowork, true);
+    return;
+  }
+  SetActive(nowork, false);
+  for (const std::string& name : names) {
+    LibraryItem* item = NewItem(myWorkGridLayout);
+    if (!item) return;
+    item->itemName = name;
+    for (size_t i = 0; i < colorImages.size(); ++i) {
+      if (!colorImages[i] || colorImages[i]->name != name) continue;
+      item->colorImage = colorImages[i];
+      item->grayImage = i < grayImages.size() ? grayImages[i] : nullptr;
+      break;
+    }
+  }
+  if (names.size() == 1) AddPlaceholder(myWorkGridLayout);
+}
+
+void GameController::OnCreateTabClick() {
+  CUtils::ShowInterstitialAd();
+  SetActive(createListItems, true);
+  SetActive(createScreen, false);
+  // The first cell is the create button of the scene; the entries follow it.
+  DestroyChildren(createGridLayout, 1);
+  const std::vector<std::string> names = ReadList(kMyCreateKey);
+  for (const std::string& name : names) {
+    LibraryItem* item = NewItem(createGridLayout);
+    if (!item) return;
+    item->itemName = name;
+  }
+  if (names.empty()) AddPlaceholder(createGridLayout);
+}
+
+void GameController::OnCreateButtonClick() {
+  Sound::PlayButton();
+  Timer::Schedule(this, 0, [this] { PickImage(-1); });
+}
+
+void GameController::PickImage(int maxSize) {
+  Log::Info("PickImage: no create screen yet (maximum size " + std::to_string(maxSize) + ")");
+}
+
+void GameController::OnBackFromCreateScreen() {
+  SetActive(createListItems, true);
+  SetActive(createScreen, false);
+}
+
+void GameController::OnLibraryItemClicked(LibraryItem* item) {
+  if (!item) return;
+  if (!item->loaded()) {
+    if (Toast::instance) Toast::instance->ShowMessage("Picture is still loading", LibraryItem::kToastSeconds);
+    return;
+  }
+  GameState::colorImage = item->colorImage;
+  GameState::grayImage = item->grayImage;
+  GameState::libraryItemName = item->itemName;
+  GotoMainScreen();
+}
+
+void GameController::GotoMainScreen() {
+  Timer::Schedule(this, 0, [this] {
+    SetActive(canvasHome, false);
+    // The canvas before the board's objects: the board's loading lays out its palette.
+    SetActive(canvasMain, true);
+    SetActive(mainScreenObjects, true);
+  });
+  Sound::PlayButton();
+  ChangeGameMusic();
+}
+
+void GameController::OnMainBackClick() {
+  CUtilsLovin::ShowInterstitialAdLovin();
+  CUtils::CloseBannerAd();
+  Sound::PlayButton();
+  if (board) board->SaveProgress();
+  // Deferred steps of this visit (a dialog still to come, a replay) lapse now.
+  ++paintingVisit_;
+  ++dialogShow_;
+  dialogOpen_ = false;
+  SetActive(dialogOverlay, false);
+  SetActive(completeDialog, false);
+  SetActive(canvasHome, true);
+  SetActive(mainScreenObjects, false);
+  SetActive(canvasMain, false);
+  if (board) board->ResetVariables();
+  ChangeGameMusic();
+  DoTab(currentTab);
+}
+
+bool GameController::IsHomeShown() const { return canvasHome && canvasHome->activeInHierarchy(); }
+
+bool GameController::IsPaintingShown() const { return canvasMain && canvasMain->activeInHierarchy(); }
+
+// ---------------------------------------------------------------------------------
+// Completion
+
+void GameController::OnComplete(float delay, bool canReplay) {
+  lastCompleteDelay = delay;
+  lastCompleteReplay = canReplay;
+  ++completeCount;
+  const int visit = paintingVisit_;
+  Timer::Schedule(this, delay, [this, visit, canReplay] {
+    // Left the painting screen before the dialog was due: it has nothing to show.
+    if (visit != paintingVisit_) return;
+    ShowCompleteDialog(canReplay);
+  });
+  Timer::Schedule(this, kDialogSeconds, [] { CUtils::ShowInterstitialAd(); });
+}
+
+void GameController::ShowCompleteDialog(bool canReplay) {
+  if (slider) slider->gameObject()->SetActive(false);
+  SetActive(dialogOverlay, true);
+  SetActive(completeDialog, true);
+  SetActive(shareButton, !canReplay);
+  SetActive(shareAndReplayGroup, canReplay);
+  ++dialogShow_;
+  dialogOpen_ = true;
+  if (!completeDialog) return;
+  if (completeOutTr) completeDialog->transform().SetPosition(completeOutTr->position());
+  if (completeInTr) world().tweens().MoveTo(completeDialog, completeInTr->position(), kDialogSeconds);
+}
+
+void GameController::CloseCompleteDialog() {
+  SetActive(dialogOverlay, false);
+  dialogOpen_ = false;
+  if (completeDialog && completeOutTr)
+    world().tweens().MoveTo(completeDialog, completeOutTr->position(), kDialogSeconds);
+  const int show = dialogShow_;
+  Timer::Schedule(this, kDialogSeconds, [this, show] {
+    // A dialog shown again meanwhile stays.
+    if (show == dialogShow_) SetActive(completeDialog, false);
+  });
+  Sound::PlayButton();
+}
+
+void GameController::ShareCompleteGame() {
+  // One share a dialog: a second tap while it slides out does nothing.
+  if (!dialogOpen_) return;
+  CloseCompleteDialog();
+  StartCoroutine(ShareScreenshot());
+  Sound::PlayButton();
+}
+
+Routine GameController::ShareScreenshot() {
+  const int visit = paintingVisit_;
+  co_await WaitForSeconds{kDialogSeconds};
+  co_await EndOfFrame{};
+  if (visit != paintingVisit_) co_return;  // the finished picture is no longer on screen
+  ShareSheet* sheet = world().services.shareSheet;
+  if (!sheet) {
+    Log::Warning("No share sheet on this platform: the picture is not shared");
+    co_return;
+  }
+  sheet->CaptureAndShare(kShareFileName, "", "");
+}
+
+void GameController::ReplayGame() {
+  if (!dialogOpen_) return;
+  CloseCompleteDialog();
+  const int visit = paintingVisit_;
+  Timer::Schedule(this, kDialogSeconds, [this, visit] {
+    if (visit != paintingVisit_ || !board) return;
+    board->DeleteProgress();
+    board->ResetVariables();
+    board->RunEnablingRoutine();
+    ChangeGameMusic();
+  });
+}
+
+void GameController::OnUserClickAdsSettings() {
+  PlayerPrefs::SetInt("npa", -1);
+  world().LoadScene(0);
+}
+
+// ---------------------------------------------------------------------------------
+// Frame
+
+void GameController::Update() {
+  const Input& input = world().input;
+  if (!input.GetKey(KeyCode::Escape)) {
+    backKeyTaken_ = false;
+    return;
+  }
+  // A press that closes a dialog is the dialog's, for as long as it is held.
+  if (input.GetKeyDown(KeyCode::Escape) &&
+      (dialogWasShowing_ || (DialogController::instance && DialogController::instance->IsDialogShowing())))
+    backKeyTaken_ = true;
+  if (backKeyTaken_ || !IsHomeShown()) return;
+  world().Quit(0);
+}
+
+void GameController::LateUpdate() {
+  FitGridHeights();
+  dialogWasShowing_ = DialogController::instance && DialogController::instance->IsDialogShowing();
+}
+
+}  // namespace tesserae

@@ -1,0 +1,79 @@
+// One cell of the home screen's grids (library, my works, create). It gets its two
+// pictures (handed over, downloaded and cached, or read from the data folder), reads
+// the picture's status and shows the matching picture: grey when untouched, the saved
+// snapshot while being painted, colour when complete. A catalogue picture may be
+// locked until the player watches a rewarded video.
+//
+// Every enable after the first start runs the start-up again, so items refresh when
+// the home screen or their tab comes back. The picture routines run on the item and
+// end with it.
+#pragma once
+#include <memory>
+#include <string>
+
+#include "engine/component.h"
+#include "library/l_item.h"
+
+namespace tesserae {
+
+class GameObject;
+class Image;
+class Sprite;
+class Texture;
+class Transform;
+
+class LibraryItem : public Component {
+ public:
+  static constexpr const char* kStatusNone = "none";
+  static constexpr const char* kStatusPainting = "painting";
+  static constexpr const char* kStatusComplete = "complete";
+  static constexpr float kPictureScale = 0.9f;  // of the grid cell
+  static constexpr float kToastSeconds = 1.5f;
+
+  Image* image = nullptr;  // set in the template
+  std::shared_ptr<Sprite> colorImage;
+  std::shared_ptr<Sprite> grayImage;
+  std::string itemName;
+  LItem lItem;  // catalogue pictures only
+  bool videoToUnlock = false;
+  GameObject* adLocked = nullptr;  // the lock badge; set in the template
+  // The library grid, while a new catalogue entry waits outside it for its pictures.
+  Transform* parentTr = nullptr;
+  std::string itemStatus = kStatusNone;
+  bool initialized = false;
+  std::string colorImageFileName;
+  std::string grayImageFileName;
+
+  // The picture callbacks of the cache; the item refreshes once both have come.
+  void ApplyColorImage(std::shared_ptr<Texture> texture);
+  void ApplyGrayImage(std::shared_ptr<Texture> texture);
+  void MyUpdate();
+  void UpdateStatus();
+  void UpdateUI();
+  // Bound to the item's button.
+  void OnClick();
+  bool IsAdAvailable() const;
+  // The rewarded video for this item has paid out: unlock for good and open it.
+  void HandleUserEarnedReward();
+  void MarkPainted();
+  void MarkUnPainted();
+
+  // Both pictures are here, so the item can open the board.
+  bool loaded() const { return colorImage && grayImage; }
+  std::string statusKey() const { return "item_status_" + itemName; }
+  std::string unlockKey() const { return "adUnlocked_" + itemName; }
+
+  ~LibraryItem() override;
+
+ protected:
+  void OnEnable() override;
+  void Start() override;
+  void OnDestroy() override;
+
+ private:
+  void StartUp();
+  // The snapshot of an unfinished painting, or null when it cannot be read.
+  std::shared_ptr<Sprite> LoadSnapshot();
+};
+
+}  // namespace tesserae

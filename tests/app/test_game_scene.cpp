@@ -1,0 +1,255 @@
+// The whole scene played as a player plays it: open a picture, paint, go back, finish,
+// the completion dialog and its share and replay, the back key, the settings dialog's
+// ads settings (a scene reload), and the state dump.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/desktop_share_sheet.h"
+#include "app/dump.h"
+#include "dialogs/dialog_controller.h"
+#include "engine/input.h"
+#include "engine/sprite.h"
+#include "engine/ui/button.h"
+#include "engine/ui/image.h"
+#include "engine/ui/slider.h"
+#include "services/game_master.h"
+#include "tests/library/home_fixture.h"
+
+namespace tesserae::testing {
+namespace {
+
+using StrList = std::vector<std::string>;
+
+class GameSceneTest : public HomeTest {
+ protected:
+  GameObject* dialog() { return scene.home.completeDialog; }
+  // Opens "heart" and paints it to the end.
+  void Finish() {
+    Open("heart");
+    PaintAll();
+  }
+  bool Near(Vec3 a, Vec3 b) { return std::fabs(a.x - b.x) < 0.5f && std::fabs(a.y - b.y) < 0.5f; }
+};
+
+TEST_F(GameSceneTest, OpeningAPictureShowsThePaintingScreenOnTheNextFrame) {
+  Build();
+  LibraryItem* heart = Item("heart");
+  TapUI(heart->gameObject());
+  // The tap's frame chose the picture; the screens change on the next.
+  EXPECT_EQ(GameState::libraryItemName, "heart");
+  EXPECT_EQ(GameState::colorImage, heart->colorImage);
+  EXPECT_EQ(GameState::grayImage, heart->grayImage);
+  EXPECT_TRUE(controller().IsHomeShown());
+  hw->Frames(1);
+  EXPECT_FALSE(controller().IsHomeShown());
+  EXPECT_TRUE(controller().IsPaintingShown());
+  EXPECT_TRUE(scene.painting.screenObjects->activeSelf());
+  EXPECT_EQ(board().size, 2);
+  EXPECT_EQ(board().tiles.size(), 4u);
+}
+
+TEST_F(GameSceneTest, PaintingOneTileAndGoingBackShowsTheSnapshotInTheLibrary) {
+  Build();
+  Open("heart");
+  PaintTile(0, 0);
+  Back();
+  EXPECT_TRUE(controller().IsHomeShown());
+  EXPECT_FALSE(controller().IsPaintingShown());
+  EXPECT_FALSE(scene.painting.screenObjects->activeSelf());
+  EXPECT_EQ(PlayerPrefs::GetString("item_status_heart"), "painting");
+  EXPECT_EQ(PlayerPrefs::GetString("mywork_items"), "heart");
+  ASSERT_TRUE(std::filesystem::exists(hw->dataDir() + "/heart.png"));
+
+  LibraryItem* heart = Item("heart");
+  EXPECT_EQ(heart->itemStatus, "painting");
+  ASSERT_TRUE(heart->image->sprite);
+  EXPECT_NE(heart->image->sprite, heart->grayImage);
+  const Texture& shown = *heart->image->sprite->texture;
+  EXPECT_EQ(shown.GetPixel32(0, 0), (Color32{220, 40, 40, 255}));  // the painted tile
+  EXPECT_NE(shown.GetPixel32(0, 1), (Color32{220, 40, 40, 255}));  // still grey
+}
+
+TEST_F(GameSceneTest, FinishingShowsTheDialogAThirdOfASecondLaterWithShareOnly) {
+  Build();
+  Finish();
+  EXPECT_EQ(PlayerPrefs::GetString("item_status_heart"), "complete");
+  EXPECT_FALSE(dialog()->activeSelf());
+  hw->Seconds(0.25);
+  EXPECT_FALSE(dialog()->activeSelf());
+  hw->Seconds(0.1);
+  ASSERT_TRUE(dialog()->activeSelf());
+  EXPECT_TRUE(scene.home.dialogOverlay->activeSelf());
+  EXPECT_TRUE(scene.home.shareButton->activeSelf());
+  EXPECT_FALSE(scene.home.shareAndReplayGroup->activeSelf());
+  EXPECT_FALSE(scene.painting.zoomSlider->gameObject()->activeSelf());
+  // It slides in from below.
+  EXPECT_LT(dialog()->transform().position().y, scene.home.completeInTr->position().y - 1);
+  hw->Seconds(0.35);
+  EXPECT_TRUE(Near(dialog()->transform().position(), scene.home.completeInTr->position()));
+}
+
+TEST_F(GameSceneTest, AFinishedPictureOpenedAgainShowsShareAndReplayAtOnce) {
+  Build();
+  Finish();
+  hw->Seconds(1);
+  Back();
+  EXPECT_FALSE(dialog()->activeSelf());
+  EXPECT_EQ(Item("heart")->itemStatus, "complete");
+  EXPECT_TRUE(ShowsSprite(Item("heart"), Item("heart")->colorImage));
+
+  Open("heart");
+  hw->Frames(1);
+  ASSERT_TRUE(dialog()->activeSelf());
+  EXPECT_FALSE(scene.home.shareButton->activeSelf());
+  EXPECT_TRUE(scene.home.shareAndReplayGroup->activeSelf());
+  EXPECT_FLOAT_EQ(controller().lastCompleteDelay, 0);
+  EXPECT_TRUE(controller().lastCompleteReplay);
+}
+
+TEST_F(GameSceneTest, ReplayClearsTheStatusAndProgressAndStartsThePictureAgain) {
+  Build();
+  Open("heart");
+  PaintTile(0, 0);
+  Back();
+  Open("heart");
+  PaintAll();
+  hw->Seconds(1);
+  Back();
+  Open("heart");
+  hw->Seconds(0.4);  // slid in
+  TapUI(scene.home.replayButton->gameObject());
+  EXPECT_FALSE(scene.home.dialogOverlay->activeSelf());
+  hw->Seconds(0.35);
+  EXPECT_FALSE(dialog()->activeSelf());
+  EXPECT_TRUE(controller().IsPaintingShown());
+  EXPECT_FALSE(PlayerPrefs::HasKey("item_status_heart"));
+  EXPECT_FALSE(PlayerPrefs::HasKey("game_progress_heart"));
+  EXPECT_FALSE(board().isGameComplete);
+  EXPECT_EQ(board().notPaintedTiles.size(), 4u);
+  EXPECT_TRUE(board().paintedTiles.empty());
+
+  Back();
+  EXPECT_EQ(Item("heart")->itemStatus, "none");
+  EXPECT_TRUE(ShowsSprite(Item("heart"), Item("heart")->grayImage));
+}
+
+TEST_F(GameSceneTest, TheCloseButtonSlidesTheDialogOutAndHidesIt) {
+  Build();
+  Finish();
+  hw->Seconds(0.7);
+  TapUI(scene.home.closeButton->gameObject());
+  EXPECT_FALSE(scene.home.dialogOverlay->activeSelf());
+  EXPECT_TRUE(dialog()->activeSelf());
+  hw->Seconds(0.35);
+  EXPECT_FALSE(dialog()->activeSelf());
+  EXPECT_TRUE(Near(dialog()->transform().position(), scene.home.completeOutTr->position()));
+  EXPECT_TRUE(controller().IsPaintingShown());
+}
+
+TEST_F(GameSceneTest, LeavingBeforeTheDialogIsDueBringsNoDialogToTheHomeScreen) {
+  Build();
+  Finish();
+  Back();
+  hw->Seconds(1);
+  EXPECT_TRUE(controller().IsHomeShown());
+  EXPECT_FALSE(dialog()->activeSelf());
+  EXPECT_FALSE(scene.home.dialogOverlay->activeSelf());
+}
+
+TEST_F(GameSceneTest, SharingClosesTheDialogAndSavesTheFrameThroughTheShareSheet) {
+  Build();
+  DesktopShareSheet sheet(world());
+  sheet.picturesFolder = hw->dataDir() + "/Pictures";
+  world().services.shareSheet = &sheet;
+  Finish();
+  hw->Seconds(0.7);
+  TapUI(scene.home.shareButton);
+  EXPECT_EQ(ToastShown(), "");
+  hw->Seconds(0.35);
+  EXPECT_FALSE(dialog()->activeSelf());
+  // The headless backend draws nothing, so there is no frame to keep.
+  EXPECT_EQ(ToastShown(), "Couldn't save the picture");
+  world().services.shareSheet = nullptr;
+}
+
+TEST_F(GameSceneTest, WithoutAShareSheetSharingOnlyLogs) {
+  Build();
+  Finish();
+  hw->Seconds(0.7);
+  controller().ShareCompleteGame();
+  hw->Seconds(0.35);
+  EXPECT_TRUE(Log::Contains("No share sheet"));
+}
+
+TEST_F(GameSceneTest, TheBackKeyQuitsOnlyFromTheHomeScreen) {
+  Build();
+  Open("heart");
+  hw->Key(KeyCode::Escape);
+  EXPECT_FALSE(world().application.quitRequested);
+  Back();
+  // A press that closes a dialog is the dialog's.
+  TapUI(scene.home.settingsButton->gameObject());
+  hw->Seconds(0.5);
+  ASSERT_TRUE(DialogController::instance->IsDialogShowing());
+  hw->Key(KeyCode::Escape);
+  EXPECT_FALSE(world().application.quitRequested);
+  hw->Seconds(0.5);
+  EXPECT_FALSE(DialogController::instance->IsDialogShowing());
+  hw->Key(KeyCode::Escape);
+  EXPECT_TRUE(world().application.quitRequested);
+}
+
+TEST_F(GameSceneTest, AdsSettingsStoresTheConsentAndLoadsTheSceneAgain) {
+  Build();
+  EXPECT_EQ(world().activeScene(), 0);
+  GameMaster* app = GameMaster::instance;
+  TapUI(scene.home.settingsButton->gameObject());
+  hw->Seconds(0.5);
+  GameObject* adsSettings = world().Find("AdsSettingsButton");
+  ASSERT_NE(adsSettings, nullptr);
+  TapUI(adsSettings);
+  EXPECT_EQ(PlayerPrefs::GetInt("npa", 0), -1);
+  // The settings dialog went with the old scene.
+  EXPECT_EQ(world().Find("SettingsDialog"), nullptr);
+  hw->Frames(2);
+  ASSERT_NE(GameController::instance, nullptr);
+  EXPECT_EQ(GameMaster::instance, app);
+  EXPECT_EQ(world().FindObjectsOfType<GameMaster>().size(), 1u);
+  EXPECT_EQ(world().FindObjectsOfType<GameController>().size(), 1u);
+  // The new home screen is whole: its library and its own dialogs.
+  EXPECT_EQ(controller().allItems, (StrList{"heart", "sun", "leaf"}));
+  EXPECT_FALSE(DialogController::instance->IsDialogShowing());
+}
+
+TEST_F(GameSceneTest, TheDumpTellsTheScreenTheTabAndTheGrids) {
+  MakeWorld();
+  PlayerPrefs::SetString("mywork_items", "leaf");
+  Build();
+  nlohmann::json d = Dump::Build(world());
+  EXPECT_EQ(d["screen"], "home");
+  EXPECT_EQ(d["tab"], 0);
+  EXPECT_EQ(d["createScreen"], false);
+  ASSERT_EQ(d["library"].size(), 3u);
+  EXPECT_EQ(d["library"][1],
+            (nlohmann::json{{"itemName", "sun"}, {"itemStatus", "none"}, {"locked", true}, {"loaded", true}}));
+  EXPECT_TRUE(d["toast"].contains("message"));
+  EXPECT_TRUE(d["toast"].contains("queue"));
+
+  controller().OnTabClick(1);
+  hw->Frames(1);
+  d = Dump::Build(world());
+  EXPECT_EQ(d["tab"], 1);
+  ASSERT_EQ(d["myWorks"].size(), 1u);  // the placeholder is no item
+  EXPECT_EQ(d["myWorks"][0]["itemName"], "leaf");
+  controller().OnTabClick(2);
+  hw->Frames(1);
+  EXPECT_EQ(Dump::Build(world())["create"].size(), 0u);
+
+  controller().OnTabClick(0);
+  Open("heart");
+  EXPECT_EQ(Dump::Build(world())["screen"], "painting");
+}
+
+}  // namespace
+}  // namespace tesserae::testing

@@ -1,0 +1,329 @@
+"""Shared pieces of the end-to-end tests: PNG files, a private X server, game runs and
+dumps. Standard library only, so the tests run wherever python3 does."""
+
+import ctypes
+import json
+import os
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import zlib
+
+SKIP = 77  # CTest's SKIP_RETURN_CODE for these tests
+RUN_SECONDS = 40  # one game run; a stuck one is killed, never left behind
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def main(body):
+    """Runs `body(work_dir)` in a fresh temporary folder: exit 0 on success, 1 on a
+    failed check, SKIP when a needed tool is missing. SIGTERM (a CTest time-out)
+    unwinds like a failure, so every process started is ended."""
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit("e2e: terminated"))
+    work = tempfile.mkdtemp(prefix="tesserae-e2e-")
+    keep = os.environ.get("TESSERAE_E2E_KEEP") == "1"
+    try:
+        body(work)
+    except Failure as e:
+        print("FAIL: " + str(e), flush=True)
+        print("(the run's files: " + work + ")" if keep else "(TESSERAE_E2E_KEEP=1 keeps the run's files)")
+        return 1
+    finally:
+        if not keep:
+            shutil.rmtree(work, ignore_errors=True)
+    print("PASS" + (" (the run's files: " + work + ")" if keep else ""), flush=True)
+    return 0
+
+
+def skip(message):
+    print("SKIP: " + message, flush=True)
+    sys.exit(SKIP)
+
+
+# ---- PNG ----
+
+
+def write_png(path, rows):
+    """`rows`: the picture's rows from the top, each a list of (r, g, b, a) bytes."""
+    height, width = len(rows), len(rows[0])
+    raw = b"".join(b"\0" + bytes(v for p in row for v in p) for row in rows)
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n")
+        f.write(chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)))
+        f.write(chunk(b"IDAT", zlib.compress(raw)))
+        f.write(chunk(b"IEND", b""))
+
+
+class Image:
+    """RGBA8 pixels, (0, 0) at the top left as on the screen."""
+
+    def __init__(self, width, height, data):
+        self.width, self.height, self.data = width, height, data
+
+    def pixel(self, x, y):
+        i = 4 * (y * self.width + x)
+        return tuple(self.data[i : i + 4])
+
+    def region(self, x0, y0, x1, y1):
+        """The pixels of [x0, x1) x [y0, y1), clipped to the picture."""
+        out = []
+        for y in range(max(0, y0), min(self.height, y1)):
+            for x in range(max(0, x0), min(self.width, x1)):
+                out.append(self.pixel(x, y))
+        return out
+
+
+def read_png(path):
+    """8-bit PNGs of any colour type, not interlaced."""
+    with open(path, "rb") as f:
+        blob = f.read()
+    check(blob[:8] == b"\x89PNG\r\n\x1a\n", path + " is not a PNG")
+    pos, idat, palette, alpha = 8, b"", None, b""
+    while pos < len(blob):
+        (length,) = struct.unpack(">I", blob[pos : pos + 4])
+        kind, data = blob[pos + 4 : pos + 8], blob[pos + 8 : pos + 8 + length]
+        pos += 12 + length
+        if kind == b"IHDR":
+            width, height, depth, ctype, _, _, interlace = struct.unpack(">IIBBBBB", data)
+        elif kind == b"PLTE":
+            palette = data
+        elif kind == b"tRNS":
+            alpha = data
+        elif kind == b"IDAT":
+            idat += data
+        elif kind == b"IEND":
+            break
+    check(depth == 8 and interlace == 0, path + ": only 8-bit, non-interlaced PNGs are read here")
+    channels = {0: 1, 2: 3, 3: 1, 4: 2, 6: 4}[ctype]
+    stride = width * channels
+    raw = zlib.decompress(idat)
+    out = bytearray(width * height * 4)
+    prev = bytearray(stride)
+    for y in range(height):
+        kind = raw[y * (stride + 1)]
+        line = bytearray(raw[y * (stride + 1) + 1 : (y + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - channels] if i >= channels else 0
+            b = prev[i]
+            c = prev[i - channels] if i >= channels else 0
+            if kind == 1:
+                line[i] = (line[i] + a) & 255
+            elif kind == 2:
+                line[i] = (line[i] + b) & 255
+            elif kind == 3:
+                line[i] = (line[i] + (a + b) // 2) & 255
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        for x in range(width):
+            s = line[x * channels : (x + 1) * channels]
+            if ctype == 0:
+                px = (s[0], s[0], s[0], 255)
+            elif ctype == 2:
+                px = (s[0], s[1], s[2], 255)
+            elif ctype == 3:
+                px = tuple(palette[3 * s[0] : 3 * s[0] + 3]) + ((alpha[s[0]] if s[0] < len(alpha) else 255),)
+            elif ctype == 4:
+                px = (s[0], s[0], s[0], s[1])
+            else:
+                px = tuple(s)
+            out[4 * (y * width + x) : 4 * (y * width + x) + 4] = bytes(px)
+        prev = line
+    return Image(width, height, bytes(out))
+
+
+def near(a, b, tolerance):
+    return all(abs(int(p) - int(q)) <= tolerance for p, q in zip(a[:3], b[:3]))
+
+
+def to_bytes(color):
+    """A dump colour ([r, g, b, a] floats) as bytes."""
+    return tuple(round(v * 255) for v in color)
+
+
+# ---- processes ----
+
+
+def _die_with_parent():
+    # Linux: the child gets SIGKILL when this test process dies, even by SIGKILL.
+    try:
+        ctypes.CDLL(None, use_errno=True).prctl(1, signal.SIGKILL)  # PR_SET_PDEATHSIG
+    except (OSError, AttributeError):
+        pass
+
+
+def _end(proc):
+    if proc.poll() is not None:
+        return
+    proc.terminate()
+    try:
+        proc.wait(5)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait()
+
+
+class VirtualDisplay:
+    """A private Xvfb on the first free display number from a starting point that
+    depends on the process id, so parallel tests rarely collide (and retry if so)."""
+
+    def __init__(self, log_path):
+        self.log_path, self.proc, self.name = log_path, None, None
+
+    def __enter__(self):
+        if not shutil.which("Xvfb"):
+            skip("Xvfb is not installed (scripts/install-deps.sh installs it); the window test needs a display")
+        start = 100 + os.getpid() % 400
+        log = open(self.log_path, "ab")
+        for n in range(start, start + 200):
+            if os.path.exists("/tmp/.X%d-lock" % n) or os.path.exists("/tmp/.X11-unix/X%d" % n):
+                continue
+            proc = subprocess.Popen(
+                ["Xvfb", ":%d" % n, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+                stdin=subprocess.DEVNULL, stdout=log, stderr=log, preexec_fn=_die_with_parent)
+            deadline = time.monotonic() + 15
+            while proc.poll() is None and time.monotonic() < deadline:
+                if os.path.exists("/tmp/.X11-unix/X%d" % n):
+                    self.proc, self.name = proc, ":%d" % n
+                    log.close()
+                    return self
+                time.sleep(0.05)
+            _end(proc)  # taken by another server meanwhile, or too slow: the next number
+        log.close()
+        raise Failure("no Xvfb display could be started; see " + self.log_path)
+
+    def __exit__(self, *_):
+        if self.proc:
+            _end(self.proc)
+
+
+class Game:
+    """Runs build/tesserae. `window`: a VirtualDisplay for a real window, else
+    --headless."""
+
+    def __init__(self, binary, work, config=None):
+        self.binary, self.work, self.config = binary, work, config
+
+    def start(self, name, script_lines, data_dir, window=None, extra_args=(), env=None, size="540x960"):
+        script = os.path.join(self.work, name + ".txt")
+        with open(script, "w") as f:
+            f.write("\n".join(script_lines) + "\n")
+        args = [self.binary, "--size", size, "--data-dir", data_dir, "--script", script]
+        if self.config:
+            args += ["--config", self.config]
+        if window is None:
+            args.append("--headless")
+        args += list(extra_args)
+        e = dict(os.environ)
+        e["SDL_AUDIODRIVER"] = "dummy"
+        e.pop("SDL_VIDEODRIVER", None)
+        if window is not None:
+            e["DISPLAY"] = window.name
+            e["SDL_VIDEODRIVER"] = "x11"
+        e.update(env or {})
+        self.log = os.path.join(self.work, name + ".log")
+        with open(self.log, "wb") as log:
+            proc = subprocess.Popen(args, cwd=self.work, env=e, stdin=subprocess.DEVNULL, stdout=log,
+                                    stderr=subprocess.STDOUT, preexec_fn=_die_with_parent)
+        return Run(proc, self.log, name)
+
+    def run(self, *a, **k):
+        r = self.start(*a, **k)
+        r.wait()
+        return r
+
+
+class Run:
+    def __init__(self, proc, log, name):
+        self.proc, self.log, self.name, self.deadline = proc, log, name, time.monotonic() + RUN_SECONDS
+
+    def running(self):
+        return self.proc.poll() is None
+
+    def wait(self):
+        try:
+            self.proc.wait(max(0.1, self.deadline - time.monotonic()))
+        except subprocess.TimeoutExpired:
+            _end(self.proc)
+            raise Failure("%s: still running after %d s; killed. Log:\n%s" % (self.name, RUN_SECONDS, self.tail()))
+        finally:
+            _end(self.proc)
+        check(self.proc.returncode == 0,
+              "%s: exit status %d. Log:\n%s" % (self.name, self.proc.returncode, self.tail()))
+
+    def wait_for_file(self, path):
+        while not os.path.exists(path):
+            check(self.running(), "%s ended before writing %s. Log:\n%s" % (self.name, path, self.tail()))
+            check(time.monotonic() < self.deadline, "%s: no %s in %d s" % (self.name, path, RUN_SECONDS))
+            time.sleep(0.02)
+        # A dump or screenshot is written whole within a frame; wait for that frame.
+        time.sleep(0.2)
+
+    def tail(self, lines=40):
+        with open(self.log, errors="replace") as f:
+            return "".join(f.readlines()[-lines:])
+
+
+def xdotool(display, *args):
+    check(shutil.which("xdotool") is not None, "xdotool is not installed (scripts/install-deps.sh installs it)")
+    r = subprocess.run(["xdotool", *args], env=dict(os.environ, DISPLAY=display.name), capture_output=True,
+                       text=True, timeout=20)
+    return r.returncode, r.stdout
+
+
+def find_window(display, run, title="Tesserae"):
+    """The id of the game's top-level window, once it is mapped."""
+    while True:
+        code, out = xdotool(display, "search", "--onlyvisible", "--name", "^%s$" % title)
+        if code == 0 and out.split():
+            return out.split()[0]
+        check(run.running(), "%s ended before its window showed. Log:\n%s" % (run.name, run.tail()))
+        check(time.monotonic() < run.deadline, "no window titled %s" % title)
+        time.sleep(0.05)
+
+
+# ---- dumps ----
+
+
+def load_dump(path):
+    with open(path) as f:
+        return json.load(f)
+
+
+def ui_rect(dump, name):
+    """The [x, y, w, h] of the first active clickable UI object called `name`."""
+    for u in dump["ui"]:
+        if u["name"] == name:
+            return u["rect"]
+    return None
+
+
+def ui_names(dump):
+    return [u["name"] for u in dump["ui"]]
+
+
+# What two runs of one script must agree on: everything but the clock, the log, the
+# preference store (it keeps times) and the toast (it reports saved paths).
+SAME_RUN_KEYS = ("screen", "tab", "createScreen", "board", "library", "myWorks", "create", "completeDialog", "ui")
+
+
+def compare_dumps(a, b, label):
+    for key in SAME_RUN_KEYS:
+        check(a.get(key) == b.get(key), "%s: '%s' differs:\n window:   %s\n headless: %s" %
+              (label, key, json.dumps(a.get(key))[:1500], json.dumps(b.get(key))[:1500]))
