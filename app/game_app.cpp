@@ -9,6 +9,7 @@
 #include "board/board.h"
 #include "board/tile.h"
 #include "create/create_manager.h"
+#include "dialogs/dialog_controller.h"
 #include "engine/camera.h"
 #include "engine/image_codec.h"
 #include "engine/log.h"
@@ -55,6 +56,15 @@ void DumpBoard(World&, nlohmann::json& d) {
   d["board"] = j;
 }
 
+// Open dialogs, top last; the completion dialog counts as one while it shows.
+void DumpDialogs(World&, nlohmann::json& d) {
+  nlohmann::json list = nlohmann::json::array();
+  if (DialogController::instance)
+    for (const std::string& n : DialogController::instance->OpenDialogNames()) list.push_back(n);
+  if (d.contains("completeDialog") && d["completeDialog"] == true) list.push_back("Complete");
+  d["dialogs"] = list;
+}
+
 // The grey picture of a colour one, as a created puzzle gets it.
 std::shared_ptr<Texture> GreyOf(const Texture& color) {
   auto grey = Texture::Create(color.width(), color.height());
@@ -73,9 +83,7 @@ std::shared_ptr<Sprite> SpriteOf(std::shared_ptr<Texture> t, const std::string& 
 }  // namespace
 
 GameApp::GameApp() = default;
-GameApp::~GameApp() {
-  Dump::RemoveProvider("board");
-}
+GameApp::~GameApp() { Dump::RemoveProvider("board"); }
 
 std::optional<Vec2> BoardTileScreenPosition(int x, int y) {
   Board* b = Board::instance;
@@ -126,6 +134,7 @@ bool GameApp::Start(World& world, const RunOptions& o, std::string& error) {
   scene.config = *config.config;
   BuildGameScene(world, scene);
   Dump::AddProvider("board", DumpBoard);
+  Dump::AddProvider("dialogs", DumpDialogs);
 
   if (color) {
     std::string name = std::filesystem::path(o.picture[0]).stem().string();

@@ -6,7 +6,9 @@
 // 60 from every other) fills the first pixels and then repeats in the same order, so
 // every pixel is far from both neighbours and from every earlier pixel but the copies
 // of its own colour, the nearest of which is a whole cycle back; no search stops
-// early, and each search of the plain pass walks 364 pixels.
+// early, and each search of the plain pass walks 364 pixels. Random colours come
+// close for the indexed pass: every pixel searches there too, and which entries match
+// is a coin toss.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

@@ -26,7 +26,8 @@ class Transform {
   Transform* GetChild(int i) const { return children_.at(i); }
   int GetSiblingIndex() const;
   void SetSiblingIndex(int index);
-  void SetAsLastSibling() { SetSiblingIndex(childCount()); }
+  void SetAsLastSibling() { SetSiblingIndex(parent_ ? parent_->childCount() : 0); }
+  void SetAsFirstSibling() { SetSiblingIndex(0); }
   bool IsChildOf(const Transform* other) const;  // true for itself too
   // Keeps the world position unless told otherwise. A null parent makes it a root.
   void SetParent(Transform* newParent, bool worldPositionStays = true);

@@ -132,8 +132,8 @@ TEST_F(ChooserTest, ZenityIsStartedWithAnArgumentListAndItsAnswerIsThePath) {
   ASSERT_TRUE(picker.chooserRunning());
   picker.WaitForChooser();
   EXPECT_EQ(a.heard, (std::vector<std::string>{"/home/me/Pictures/cat.png"}));
-  EXPECT_EQ(Arguments(),
-            (std::vector<std::string>{"--file-selection", "--title=" + title, "--file-filter=PNG images | *.png *.PNG"}));
+  EXPECT_EQ(Arguments(), (std::vector<std::string>{"--file-selection", "--title=" + title,
+                                                   "--file-filter=PNG images | *.png *.PNG"}));
   EXPECT_FALSE(fs::exists(dir + "/pwned"));
   EXPECT_FALSE(picker.chooserRunning());
 }

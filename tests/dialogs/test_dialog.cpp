@@ -35,7 +35,6 @@ struct DialogOptions {
 
 class DialogTest : public ::testing::Test {
  protected:
-
   World& w() { return hw.world(); }
 
   // A dialog with the animator shape of the game's templates: "Idle", "Show" back to

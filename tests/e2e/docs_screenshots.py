@@ -12,11 +12,12 @@ import os
 import shutil
 import sys
 
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e_support import Game, VirtualDisplay, check, find_window, load_dump, main, read_png, ui_rect
 from home_e2e import paint_lines
 
-PAINTING_ITEM, PAINTED_NUMBERS, ZOOM_TO = "house", 4, 0.6
+PAINTING_ITEM, PAINTED_NUMBERS, ZOOM_TO = "house", 6, 0.6
 
 
 def open_lines(item):

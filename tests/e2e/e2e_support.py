@@ -2,6 +2,7 @@
 dumps. Standard library only, so the tests run wherever python3 does."""
 
 import ctypes
+import itertools
 import json
 import os
 import shutil
@@ -79,6 +80,19 @@ class Image:
         i = 4 * (y * self.width + x)
         return tuple(self.data[i : i + 4])
 
+    def matches(self, color, tolerance, y0=0, y1=None, step=1):
+        """(x, y) of every `step`-th pixel in rows [y0, y1) within `tolerance` of `color`
+        in each of r, g and b."""
+        cr, cg, cb = color[:3]
+        out = []
+        w4 = 4 * self.width
+        for y in range(max(0, y0), min(self.height, self.height if y1 is None else y1), step):
+            row = self.data[y * w4 : (y + 1) * w4]
+            for x, (r, g, b) in enumerate(zip(row[0::4 * step], row[1::4 * step], row[2::4 * step])):
+                if abs(r - cr) <= tolerance and abs(g - cg) <= tolerance and abs(b - cb) <= tolerance:
+                    out.append((x * step, y))
+        return out
+
     def region(self, x0, y0, x1, y1):
         """The pixels of [x0, x1) x [y0, y1), clipped to the picture."""
         out = []
@@ -86,6 +100,44 @@ class Image:
             for x in range(max(0, x0), min(self.width, x1)):
                 out.append(self.pixel(x, y))
         return out
+
+
+_WRAP = bytes(range(256)) * 2  # (a + b) mod 256 for a + b < 512
+
+
+def _unfilter(kind, line, prev, n):
+    """One row of PNG filtering undone. None, Sub and Up stay in C-level maps; Average
+    and Paeth need the reconstructed left neighbour, so they go byte by byte."""
+    if kind == 0:
+        return bytes(line)
+    if kind == 2:
+        return bytes(map(_WRAP.__getitem__, map(int.__add__, line, prev)))
+    out = bytearray(line)
+    if kind == 1:
+        for c in range(n):
+            out[c::n] = bytes(map((255).__and__, itertools.accumulate(line[c::n])))
+        return bytes(out)
+    if kind == 3:
+        for i in range(len(out)):
+            out[i] = (out[i] + ((out[i - n] if i >= n else 0) + prev[i]) // 2) & 255
+        return bytes(out)
+    check(kind == 4, "unknown PNG filter %d" % kind)
+    for i in range(len(out)):
+        if i < n:
+            out[i] = (out[i] + prev[i]) & 255
+            continue
+        a, b, c = out[i - n], prev[i], prev[i - n]
+        pa, pb, pc = abs(b - c), abs(a - c), abs(a + b - 2 * c)
+        out[i] = (out[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+    return bytes(out)
+
+
+def png_size(path):
+    """(width, height) from the header alone."""
+    with open(path, "rb") as f:
+        head = f.read(24)
+    check(head[:8] == b"\x89PNG\r\n\x1a\n" and head[12:16] == b"IHDR", path + " is not a PNG")
+    return struct.unpack(">II", head[16:24])
 
 
 def read_png(path):
@@ -112,39 +164,28 @@ def read_png(path):
     channels = {0: 1, 2: 3, 3: 1, 4: 2, 6: 4}[ctype]
     stride = width * channels
     raw = zlib.decompress(idat)
-    out = bytearray(width * height * 4)
-    prev = bytearray(stride)
+    rows = []
+    prev = bytes(stride)
     for y in range(height):
         kind = raw[y * (stride + 1)]
-        line = bytearray(raw[y * (stride + 1) + 1 : (y + 1) * (stride + 1)])
-        for i in range(stride):
-            a = line[i - channels] if i >= channels else 0
-            b = prev[i]
-            c = prev[i - channels] if i >= channels else 0
-            if kind == 1:
-                line[i] = (line[i] + a) & 255
-            elif kind == 2:
-                line[i] = (line[i] + b) & 255
-            elif kind == 3:
-                line[i] = (line[i] + (a + b) // 2) & 255
-            elif kind == 4:
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-        for x in range(width):
-            s = line[x * channels : (x + 1) * channels]
-            if ctype == 0:
-                px = (s[0], s[0], s[0], 255)
-            elif ctype == 2:
-                px = (s[0], s[1], s[2], 255)
-            elif ctype == 3:
-                px = tuple(palette[3 * s[0] : 3 * s[0] + 3]) + ((alpha[s[0]] if s[0] < len(alpha) else 255),)
-            elif ctype == 4:
-                px = (s[0], s[0], s[0], s[1])
-            else:
-                px = tuple(s)
-            out[4 * (y * width + x) : 4 * (y * width + x) + 4] = bytes(px)
-        prev = line
+        line = raw[y * (stride + 1) + 1 : (y + 1) * (stride + 1)]
+        prev = _unfilter(kind, line, prev, channels)
+        rows.append(prev)
+    if ctype == 6:
+        out = b"".join(rows)
+    else:
+        out = bytearray()
+        for line in rows:
+            for x in range(width):
+                s = line[x * channels : (x + 1) * channels]
+                if ctype == 0:
+                    out += bytes((s[0], s[0], s[0], 255))
+                elif ctype == 2:
+                    out += s + b"\xff"
+                elif ctype == 3:
+                    out += palette[3 * s[0] : 3 * s[0] + 3] + bytes(((alpha[s[0]] if s[0] < len(alpha) else 255),))
+                else:
+                    out += bytes((s[0], s[0], s[0], s[1]))
     return Image(width, height, bytes(out))
 
 
@@ -160,12 +201,17 @@ def to_bytes(color):
 # ---- processes ----
 
 
-def _die_with_parent():
-    # Linux: the child gets SIGKILL when this test process dies, even by SIGKILL.
-    try:
-        ctypes.CDLL(None, use_errno=True).prctl(1, signal.SIGKILL)  # PR_SET_PDEATHSIG
-    except (OSError, AttributeError):
-        pass
+def _die_with_parent(sig):
+    """For preexec_fn: on Linux the child gets `sig` when this test process dies, even
+    by SIGKILL (a CTest time-out), so nothing is left behind."""
+
+    def arm():
+        try:
+            ctypes.CDLL(None, use_errno=True).prctl(1, sig)  # PR_SET_PDEATHSIG
+        except (OSError, AttributeError):
+            pass
+
+    return arm
 
 
 def _end(proc):
@@ -196,7 +242,9 @@ class VirtualDisplay:
                 continue
             proc = subprocess.Popen(
                 ["Xvfb", ":%d" % n, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-                stdin=subprocess.DEVNULL, stdout=log, stderr=log, preexec_fn=_die_with_parent)
+                stdin=subprocess.DEVNULL, stdout=log, stderr=log,
+                # SIGTERM lets the server remove its lock file and socket.
+                preexec_fn=_die_with_parent(signal.SIGTERM))
             deadline = time.monotonic() + 15
             while proc.poll() is None and time.monotonic() < deadline:
                 if os.path.exists("/tmp/.X11-unix/X%d" % n):
@@ -236,11 +284,15 @@ class Game:
         if window is not None:
             e["DISPLAY"] = window.name
             e["SDL_VIDEODRIVER"] = "x11"
+            # A sanitizer build: the X11, D-Bus and GL driver libraries keep allocations to
+            # the end (some in a driver unloaded by then, so no suppression can name it).
+            # The headless runs of the same scripts keep the leak check.
+            e["ASAN_OPTIONS"] = ":".join(filter(None, [e.get("ASAN_OPTIONS"), "detect_leaks=0"]))
         e.update(env or {})
         self.log = os.path.join(self.work, name + ".log")
         with open(self.log, "wb") as log:
             proc = subprocess.Popen(args, cwd=self.work, env=e, stdin=subprocess.DEVNULL, stdout=log,
-                                    stderr=subprocess.STDOUT, preexec_fn=_die_with_parent)
+                                    stderr=subprocess.STDOUT, preexec_fn=_die_with_parent(signal.SIGKILL))
         return Run(proc, self.log, name)
 
     def run(self, *a, **k):

@@ -8,16 +8,16 @@ complete with the completion dialog up; sharing must close it and save a PNG of 
 screen under $XDG_PICTURES_DIR; back home, My works must list the heart as complete. The same
 script run --headless must end in the same state.
 
-usage: home_e2e.py path/to/tesserae [--save-screenshots DIR]
+usage: home_e2e.py path/to/tesserae
 """
 
 import os
-import shutil
 import sys
 
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_support import (Failure, Game, VirtualDisplay, check, compare_dumps, find_window, load_dump, main,
-                         near, read_png, to_bytes, ui_names, ui_rect)
+from e2e_support import (Game, VirtualDisplay, check, compare_dumps, find_window, load_dump, main, read_png,
+                         to_bytes, ui_names)
 
 ITEM = "heart"
 
@@ -101,8 +101,7 @@ def check_run(folder, pictures, picture, by_number, label):
     # colour. A tile covers (540 / size)^2 pixels; a quarter of them are sampled.
     for number, tiles in by_number.items():
         colour = to_bytes(b["colors"][number - 1])
-        seen = sum(1 for x in range(0, saved.width, 2) for y in range(0, saved.height, 2)
-                   if near(saved.pixel(x, y), colour, 3))
+        seen = len(saved.matches(colour, 3, step=2))
         want = len(tiles) * (saved.width / picture.width) ** 2 / 4
         check(want * 0.8 <= seen <= want * 1.3, "%s: the shared picture shows colour %d at %d sampled pixels, "
               "expected about %d" % (label, number, seen, want))
@@ -123,12 +122,10 @@ def check_run(folder, pictures, picture, by_number, label):
     check(lib["tab"] == 0, "%s: the library tab did not come back: tab %s" % (label, lib["tab"]))
     heart = [w for w in lib["library"] if w["itemName"] == ITEM]
     check(heart and heart[0]["itemStatus"] == "complete", "%s: the library's heart is %s" % (label, heart))
-    return done, home
 
 
 def body(work):
     binary = os.path.abspath(sys.argv[1])
-    save = sys.argv[sys.argv.index("--save-screenshots") + 1] if "--save-screenshots" in sys.argv else None
     source = os.path.join(os.path.dirname(binary), "assets", "pictures", "colorImage_%s.png" % ITEM)
     check(os.path.exists(source), "no built-in picture at " + source)
     picture = read_png(source)
@@ -152,7 +149,7 @@ def body(work):
                          env={"XDG_PICTURES_DIR": pictures})
         find_window(display, run)
         run.wait()
-    done, home = check_run(work, pictures, picture, by_number, "window")
+    check_run(work, pictures, picture, by_number, "window")
 
     headless = os.path.join(work, "headless")
     os.makedirs(headless)
@@ -162,11 +159,6 @@ def body(work):
     check_run(headless, headless_pictures, picture, by_number, "headless")
     for name in ("complete.json", "myworks.json", "library.json"):
         compare_dumps(load_dump(os.path.join(work, name)), load_dump(os.path.join(headless, name)), name)
-
-    if save:
-        os.makedirs(save, exist_ok=True)
-        for name in ("complete.png", "myworks.png", "library.png"):
-            shutil.copyfile(os.path.join(work, name), os.path.join(save, name))
 
 
 if __name__ == "__main__":

@@ -9,7 +9,7 @@ must count what was painted. The real window is checked through X as well: its t
 and size, its pixels against the game's own screenshot, and a click sent through the X
 server. The same script run --headless must give the same dumps.
 
-usage: painting_e2e.py path/to/tesserae [--save-screenshot FILE.png]
+usage: painting_e2e.py path/to/tesserae
 """
 
 import json
@@ -18,9 +18,10 @@ import shutil
 import subprocess
 import sys
 
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e_support import (Failure, Game, VirtualDisplay, check, compare_dumps, find_window, load_dump, main,
-                         near, read_png, to_bytes, ui_rect, write_png, xdotool)
+                         near, png_size, read_png, to_bytes, ui_rect, write_png, xdotool)
 
 SIZE = 16
 WHITE = (255, 255, 255, 255)
@@ -85,13 +86,10 @@ def board_area(layout):
 def painted_runs(shot, rows, color):
     """The boxes (x0, y0, x1, y1) of the pixels of `color` in `rows`, one a run of
     columns: the two painted tiles of one row are two runs."""
-    top, bottom = rows
     columns = {}
-    for y in range(top, bottom):
-        for x in range(shot.width):
-            if near(shot.pixel(x, y), color, 3):
-                lo, hi = columns.get(x, (y, y))
-                columns[x] = (min(lo, y), max(hi, y))
+    for x, y in shot.matches(color, 3, *rows):
+        lo, hi = columns.get(x, (y, y))
+        columns[x] = (min(lo, y), max(hi, y))
     runs, start = [], None
     for x in range(shot.width + 1):
         if x in columns and start is None:
@@ -140,7 +138,7 @@ def text_pixels(pixels):
     return sum(1 for p in pixels if luminance(p) < base - 50)
 
 
-def script(layout, selected, other):
+def script(layout, selected):
     slider = ui_rect(layout, "ZoomSlider")
     check(slider, "no ZoomSlider in the painting screen's ui list")
     # The handle slides over the slider's width less 20 px each side.
@@ -166,11 +164,12 @@ def script(layout, selected, other):
     ]
 
 
-def check_painted_dump(d, label, selected, other, counts):
+def check_painted_dump(d, label, selected, counts):
     b = d.get("board")
     check(d["screen"] == "painting" and b, "%s: not on the painting screen: %s" % (label, d.get("screen")))
     check(b["item"] == "picture" and b["size"] == SIZE, "%s: board item/size %s %s" % (label, b["item"], b["size"]))
-    check(b["selectedNumber"] == selected, "%s: selectedNumber %s, expected %d" % (label, b["selectedNumber"], selected))
+    check(b["selectedNumber"] == selected,
+          "%s: selectedNumber %s, expected %d" % (label, b["selectedNumber"], selected))
     expected = ["0"] * tile_count()
     expected[tile_index(*PAINT_1)] = expected[tile_index(*PAINT_2)] = "1"
     check(b["tileStatus"] == "".join(expected),
@@ -184,7 +183,6 @@ def check_painted_dump(d, label, selected, other, counts):
 
 def body(work):
     binary = os.path.abspath(sys.argv[1])
-    save = sys.argv[sys.argv.index("--save-screenshot") + 1] if "--save-screenshot" in sys.argv else None
     picture = os.path.join(work, "picture.png")
     write_picture(picture)
     config = os.path.join(work, "config.json")
@@ -211,7 +209,7 @@ def body(work):
         check(layout["board"]["tileStatus"] == "0" * tile_count(), "a fresh board has painted tiles")
         check(ui_rect(layout, "AdInterstitial") is None, "an advert shows with adverts off")
 
-        lines = script(layout, selected, other)
+        lines = script(layout, selected)
         run = game.start("window", lines, os.path.join(work, "data-window"), window=display, extra_args=pic)
         window = find_window(display, run)
         run.wait_for_file(os.path.join(work, "zoomed.json"))
@@ -229,8 +227,8 @@ def body(work):
     # ---- the dumps ----
     painted = load_dump(os.path.join(work, "painted.json"))
     zoomed = load_dump(os.path.join(work, "zoomed.json"))
-    check_painted_dump(painted, "painted.json", selected, other, counts)
-    check_painted_dump(zoomed, "zoomed.json", selected, other, counts)
+    check_painted_dump(painted, "painted.json", selected, counts)
+    check_painted_dump(zoomed, "zoomed.json", selected, counts)
     check(painted["board"]["zoom"] == 0, "zoom %s before the slider moved" % painted["board"]["zoom"])
     check(abs(zoomed["board"]["zoom"] - ZOOM_TO) < 0.05, "zoom %s after dragging the slider to %s" %
           (zoomed["board"]["zoom"], ZOOM_TO))
@@ -293,10 +291,8 @@ def body(work):
     for name in ("painted.json", "zoomed.json"):
         compare_dumps(load_dump(os.path.join(work, name)), load_dump(os.path.join(headless_dir, name)), name)
     for name in ("painted.png", "zoomed.png"):
-        a, b = read_png(os.path.join(work, name)), read_png(os.path.join(headless_dir, name))
-        check((a.width, a.height) == (b.width, b.height), name + ": headless screenshot has another size")
-    if save:
-        shutil.copyfile(os.path.join(work, "zoomed.png"), save)
+        check(png_size(os.path.join(work, name)) == png_size(os.path.join(headless_dir, name)),
+              name + ": the headless screenshot has another size")
 
 
 if __name__ == "__main__":

@@ -314,3 +314,22 @@ TEST(SceneTest, LoadAskedDuringAFrameHappensAtItsEnd) {
 
 }  // namespace
 }  // namespace tesserae
+
+namespace tesserae {
+namespace {
+
+TEST(TransformTest, SiblingOrderMoves) {
+  World world;
+  GameObject* p = world.CreateObject("p");
+  GameObject* a = world.CreateObject("a", p);
+  GameObject* b = world.CreateObject("b", p);
+  GameObject* c = world.CreateObject("c", p);
+  a->transform().SetAsLastSibling();
+  EXPECT_EQ(p->transform().GetChild(2), &a->transform());
+  c->transform().SetAsFirstSibling();
+  EXPECT_EQ(p->transform().GetChild(0), &c->transform());
+  EXPECT_EQ(b->transform().GetSiblingIndex(), 1);
+}
+
+}  // namespace
+}  // namespace tesserae
