@@ -107,7 +107,7 @@ std::shared_ptr<Texture> MakeSamplePhoto() {
     for (int x = 0; x < kWidth; ++x) {
       const float u = static_cast<float>(x) / kWidth;
       Color c = Color::Lerp({0.98f, 0.80f, 0.55f, 1}, {0.35f, 0.60f, 0.92f, 1}, (v - 0.35f) / 0.65f);  // sky
-      if (std::hypot(u - 0.70f, v - 0.72f) < 0.10f) c = {1.00f, 0.93f, 0.45f, 1};                     // sun
+      if (std::hypot(u - 0.70f, v - 0.72f) < 0.10f) c = {1.00f, 0.93f, 0.45f, 1};                      // sun
       const float far = 0.42f + 0.06f * std::sin(u * 7.0f + 1.0f);
       const float near = 0.28f + 0.08f * std::sin(u * 4.0f + 3.0f);
       if (v < far) c = {0.42f, 0.62f, 0.45f, 1};
@@ -133,8 +133,7 @@ CreateManager* BuildCreateScreen(GameObject* panel, const CreateScreenOptions& o
   const float side = static_cast<float>(CreateManager::frameSize);
   const float frameScale = options.frameOnScreen / side;
   const float frameTop = options.topBarHeight + 20;
-  GameObject* frameSpace =
-      MakeRect(panel, "FrameSpace", {0.5f, 1}, {0.5f, 1}, {0.5f, 1}, {0, -frameTop}, {side, side});
+  GameObject* frameSpace = MakeRect(panel, "FrameSpace", {0.5f, 1}, {0.5f, 1}, {0.5f, 1}, {0, -frameTop}, {side, side});
   frameSpace->transform().SetLocalScale({frameScale, frameScale, 1});
 
   GameObject* photo = MakeRect(frameSpace, "Photo", {0, 0}, {0, 0}, {0, 0}, {0, 0}, {side, side});
@@ -165,14 +164,12 @@ CreateManager* BuildCreateScreen(GameObject* panel, const CreateScreenOptions& o
   Button* backButton =
       MakeButton(bar, "CreateBackButton", back, {0, 0.5f}, {0, 0.5f}, {30, 0}, {110, 110}, kButton, 64);
   AddText(bar, "Title", "Frame your photo", 52, kInk, {0.5f, 0.5f}, {0, 0}, {560, options.topBarHeight});
-  Button* applyButton =
-      MakeButton(bar, "ApplyButton", "Apply", {1, 0.5f}, {1, 0.5f}, {-30, 0}, {220, 100}, kAccent);
+  Button* applyButton = MakeButton(bar, "ApplyButton", "Apply", {1, 0.5f}, {1, 0.5f}, {-30, 0}, {220, 100}, kAccent);
 
   GameObject* controls =
       MakeRect(panel, "CreateControls", {0, 0}, {1, 0}, {0.5f, 0}, {0, 0}, {0, options.controlsHeight});
   AddImage(controls, kBackground);
-  Button* zoomOut =
-      MakeButton(controls, "ZoomOutButton", "\u2212", {0, 1}, {0, 1}, {60, -50}, {140, 140}, kButton, 80);
+  Button* zoomOut = MakeButton(controls, "ZoomOutButton", "\u2212", {0, 1}, {0, 1}, {60, -50}, {140, 140}, kButton, 80);
   Button* zoomIn = MakeButton(controls, "ZoomInButton", "+", {0, 1}, {0, 1}, {230, -50}, {140, 140}, kButton, 80);
   AddText(controls, "ZoomLabel", "Zoom", 40, kMuted, {0, 1}, {200, -230}, {340, 60});
 

@@ -149,8 +149,7 @@ void DesktopFilePicker::ReapDying() {
 
 void DesktopFilePicker::StartChooser(const std::string& title, const std::string& mimeType) {
   auto noChooser = [&](const std::string& why) {
-    if (!warnedNoChooser_)
-      Log::Warning("No file chooser (" + why + "): drop a PNG file on the window to pick it");
+    if (!warnedNoChooser_) Log::Warning("No file chooser (" + why + "): drop a PNG file on the window to pick it");
     warnedNoChooser_ = true;
   };
   if (!options_.useSystemChooser) return noChooser("turned off");

@@ -80,6 +80,17 @@ std::shared_ptr<Sprite> SpriteOf(std::shared_ptr<Texture> t, const std::string& 
   return s;
 }
 
+// Hands the picker's answers to the game once a frame, on the main thread.
+class PickerPump : public Component {
+ public:
+  DesktopFilePicker* picker = nullptr;
+
+ protected:
+  void Update() override {
+    if (picker) picker->Poll();
+  }
+};
+
 }  // namespace
 
 GameApp::GameApp() = default;
@@ -125,7 +136,13 @@ bool GameApp::Start(World& world, const RunOptions& o, std::string& error) {
     }
   }
 
-  picker_ = std::make_unique<DesktopFilePicker>();
+  DesktopFilePickerOptions pickerOptions;
+  pickerOptions.useSystemChooser = !o.headless;
+  auto picker = std::make_unique<DesktopFilePicker>(pickerOptions);
+  GameObject* pump = world.CreateObject("FilePicker");
+  pump->AddComponent<PickerPump>()->picker = picker.get();
+  world.DontDestroyOnLoad(pump);
+  picker_ = std::move(picker);
   share_ = std::make_unique<DesktopShareSheet>(world);
   world.services.filePicker = picker_.get();
   world.services.shareSheet = share_.get();

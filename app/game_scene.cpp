@@ -1,5 +1,7 @@
 #include "app/game_scene.h"
 
+#include "app/create_screen_builder.h"
+
 #include <fstream>
 #include <nlohmann/json.hpp>
 
@@ -104,6 +106,7 @@ GameScene BuildScene(World& w, const GameSceneOptions& options, const BuiltInPic
   home.overlayTopInset = options.painting.topBarHeight;
   scene.home = BuildHomeScreen(w, home);
   BindHomeScreen(scene.home, *c);
+  if (scene.home.createScreen) c->createManager = BuildCreateScreen(scene.home.createScreen);
 
   scene.painting = BuildPaintingScreen(w, options.painting);
   c->board = scene.painting.board;

@@ -56,8 +56,8 @@ class CreateManager : public Component, public IDragHandler {
   std::vector<Color32> imageColors;
   // The resized photo; null while no photo is loaded (every handler checks it).
   std::shared_ptr<Texture> imageTexture;
-  Button* applyButton = nullptr;  // interactable only while a photo is loaded
-  float scale = 1;                // 1 to 3 in steps of 0.2
+  Button* applyButton = nullptr;         // interactable only while a photo is loaded
+  float scale = 1;                       // 1 to 3 in steps of 0.2
   std::shared_ptr<Texture> testTexture;  // what Load opens; set in the scene
   Slider* slider = nullptr;              // the pixel size: its range is set in the scene
   int originalWidth = 0;

@@ -1,5 +1,7 @@
 #include "library/game_controller.h"
 
+#include "create/create_manager.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -309,7 +311,11 @@ void GameController::OnCreateButtonClick() {
 }
 
 void GameController::PickImage(int maxSize) {
-  Log::Info("PickImage: no create screen yet (maximum size " + std::to_string(maxSize) + ")");
+  if (!createManager) {
+    Log::Warning("PickImage: this scene has no create screen");
+    return;
+  }
+  createManager->PickFromGallery(maxSize);
 }
 
 void GameController::OnBackFromCreateScreen() {

@@ -66,10 +66,7 @@ TEST(ColorMergerTest, TheWorkedExamplesMergeAsDescribed) {
        {kWhite, {250, 250, 250, 255}, kClear, {3, 3, 3, 255}, kWhite, kClear},
        {kWhite, kWhite, kClear, kClear, kWhite, kClear}},
       // A half-transparent pixel takes the whole opaque colour.
-      {"alpha comes with the colour",
-       4,
-       {Grey(100), {110, 100, 100, 128}, far, far},
-       {Grey(100), Grey(100), far, far}},
+      {"alpha comes with the colour", 4, {Grey(100), {110, 100, 100, 128}, far, far}, {Grey(100), Grey(100), far, far}},
       // A lone pixel, and a single column where i − 1 and i − w are the same pixel.
       {"one pixel", 1, {Grey(7)}, {Grey(7)}},
       {"one column", 1, {Grey(0), Grey(200), Grey(15)}, {Grey(0), Grey(200), Grey(0)}},
@@ -82,8 +79,8 @@ TEST(ColorMergerTest, TheSearchBackTakesTheNearestEarlierMatch) {
   // are both within 60 of it (35 away) but 70 from each other, so both survive.
   // The nearer in array order, pixel 2, is the one taken.
   const Color32 c1{93, 128, 128, 255}, c2{163, 128, 128, 255};
-  const Color32 z{128, 189, 128, 255};       // 61 from q
-  const Color32 y{10, 250, 10, 255};         // far from everything
+  const Color32 z{128, 189, 128, 255};  // 61 from q
+  const Color32 y{10, 250, 10, 255};    // far from everything
   const Color32 q{128, 128, 128, 255};
   ExpectMerged({"nearest earlier wins", 3, {c1, y, c2, z, q, y}, {c1, y, c2, z, c2, y}});
 }
@@ -107,9 +104,10 @@ std::vector<Color32> RandomPixels(std::mt19937& rng, size_t n, int mode) {
       auto jitter = [&](uint8_t v) { return static_cast<uint8_t>(std::clamp(v + small(rng) * 6 - 15, 0, 255)); };
       c = {jitter(b.r), jitter(b.g), jitter(b.b), b.a};
     } else {  // mostly background: white and transparent with colours between
-      c = p < 40 ? kWhite : p < 80 ? kClear
-                                   : Color32{static_cast<uint8_t>(byte(rng)), static_cast<uint8_t>(byte(rng)),
-                                             static_cast<uint8_t>(byte(rng)), 255};
+      c = p < 40   ? kWhite
+          : p < 80 ? kClear
+                   : Color32{static_cast<uint8_t>(byte(rng)), static_cast<uint8_t>(byte(rng)),
+                             static_cast<uint8_t>(byte(rng)), 255};
     }
   }
   return out;
@@ -138,8 +136,8 @@ std::vector<Color32> LatticePicture(int width, int height, int step, int offset)
   for (int r = 0; r < 256; r += step)
     for (int g = 0; g < 256; g += step)
       for (int b = 0; b < 256; b += step)
-        if (((r + g + b) / step) % 2 == 0) lattice.push_back({static_cast<uint8_t>(r), static_cast<uint8_t>(g),
-                                                               static_cast<uint8_t>(b), 255});
+        if (((r + g + b) / step) % 2 == 0)
+          lattice.push_back({static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b), 255});
   std::vector<Color32> out(static_cast<size_t>(width) * height);
   for (size_t i = 0; i < out.size(); ++i) {
     Color32 c = lattice[(i * 7) % lattice.size()];

@@ -12,11 +12,11 @@
 #include "create/color_merger.h"
 #include "create/create_fixture.h"
 #include "engine/player_prefs.h"
-#include "services/cutils.h"
 #include "engine/sprite.h"
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
 #include "engine/ui/slider.h"
+#include "services/cutils.h"
 
 namespace tesserae::testing {
 namespace {
@@ -265,7 +265,7 @@ TEST_F(CreateManagerTest, GreyIsTheLumaOfTheColourAndTransparentBlackStaysTransp
 }
 
 TEST_F(CreateManagerTest, IsColorSimilarAllowsSixtyAndIgnoresAlpha) {
-  EXPECT_TRUE(CreateManager::IsColorSimilar({100, 100, 100, 255}, {130, 120, 110, 0}));   // 60
+  EXPECT_TRUE(CreateManager::IsColorSimilar({100, 100, 100, 255}, {130, 120, 110, 0}));     // 60
   EXPECT_FALSE(CreateManager::IsColorSimilar({100, 100, 100, 255}, {131, 120, 110, 255}));  // 61
   EXPECT_TRUE(CreateManager::IsColorSimilar({0, 0, 0, 0}, {0, 0, 0, 255}));
 }
@@ -286,7 +286,8 @@ TEST_F(CreateManagerTest, ShowingTheScreenAgainResetsIt) {
   EXPECT_EQ(manager->scale, 1.0f);
   EXPECT_EQ(manager->image->transform().localScale().x, 1.0f);
   EXPECT_EQ(manager->slider->value(), 6);  // 5.5, a whole-number slider
-  hw.Frames(2);  // the zoom's rebuild died with the hidden screen
+  // The zoom's rebuild, due on the next frame, died with the hidden screen.
+  hw.Frames(2);
   EXPECT_EQ(manager->frameTexture, nullptr);
 }
 
