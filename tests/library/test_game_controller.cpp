@@ -8,6 +8,7 @@
 
 #include "app/dump.h"
 #include "audio/music.h"
+#include "engine/file_picker.h"
 #include "engine/ui/image.h"
 #include "library/footer_button.h"
 #include "tests/library/home_fixture.h"
@@ -449,16 +450,34 @@ TEST_F(HomeTest, TheCreateGridKeepsItsButtonAndRebuildsTheCreatedPictures) {
   EXPECT_TRUE(ItemsUnder(&grid->transform())[0]->loaded());
 }
 
+// Records the requests the create button makes of the gallery picker.
+class RecordingPicker : public FilePicker {
+ public:
+  void PickImage(const std::string& title, const std::string& mimeType, int maxSize, Callback) override {
+    requests.push_back({title, mimeType, maxSize});
+  }
+  void SetNextAnswer(const std::string&) override {}
+  struct Request {
+    std::string title, mimeType;
+    int maxSize;
+  };
+  std::vector<Request> requests;
+};
+
 TEST_F(HomeTest, TheCreateButtonAsksForAPictureOnTheNextFrame) {
   Build();
+  RecordingPicker picker;
+  world().services.filePicker = &picker;
   controller().OnTabClick(2);
   hw->Frames(1);  // laid out
   TapUI(scene.home.createButton->gameObject());
   // The tap's frame ran the click; the pick is one frame later.
-  EXPECT_FALSE(Log::Contains("PickImage"));
+  EXPECT_TRUE(picker.requests.empty());
   hw->Frames(1);
-  EXPECT_TRUE(Log::Contains("PickImage"));
-  EXPECT_TRUE(Log::Contains("maximum size -1"));
+  ASSERT_EQ(picker.requests.size(), 1u);
+  EXPECT_EQ(picker.requests[0].mimeType, "image/png");
+  EXPECT_EQ(picker.requests[0].maxSize, -1);
+  world().services.filePicker = nullptr;
 }
 
 TEST_F(HomeTest, LeavingTheCreateScreenShowsTheListAgain) {
