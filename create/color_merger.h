@@ -13,8 +13,8 @@
 // already passed are indexed by RGB, and a search reads only those within reach of
 // the searched colour. The index stays small: a merged pixel repeats a colour, and a
 // pixel that keeps its own is more than 60 from every colour before it, so the
-// distinct colours (white and black aside) are more than 60 apart — at most a few
-// hundred in the whole RGB cube, and a dozen or so within reach of any colour.
+// distinct colours (white and black aside) are more than 60 apart: fewer than 840 in
+// the whole RGB cube by a count of volumes, and a dozen or so within reach of any one.
 // Cost: O(N), with a list of that dozen read per pixel that no neighbour takes.
 #pragma once
 #include <vector>
@@ -27,9 +27,9 @@ class ColorMerger {
  public:
   static constexpr int kSimilarDistance = 60;  // inclusive
 
-  // Edits `pixels` (width per row, bottom row first) in place. A non-positive width or
-  // a pixel count that is not a whole number of rows is taken as it comes: rows are
-  // only used for the i − width neighbour.
+  // Edits `pixels` (width per row, bottom row first) in place. A non-positive width
+  // leaves them as they are; a last row cut short is fine (rows only give the
+  // i − width neighbour).
   static void Merge(std::vector<Color32>& pixels, int width);
   // The same pass with the backward search as a plain scan: O(N²) at worst.
   static void MergePlain(std::vector<Color32>& pixels, int width);
