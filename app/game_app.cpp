@@ -1,5 +1,6 @@
 #include "app/game_app.h"
 
+#include <cctype>
 #include <filesystem>
 
 #include "app/desktop_file_picker.h"
@@ -164,5 +165,15 @@ bool GameApp::Start(World& world, const RunOptions& o, std::string& error) {
 }
 
 void GameApp::PrepareScriptHost(ScriptHost& host) { host.tileLocator = BoardTileScreenPosition; }
+
+void GameApp::OnFileDropped(const std::string& path) {
+  std::string ext = std::filesystem::path(path).extension().string();
+  for (char& ch : ext) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  if (ext != ".png") {
+    Log::Info("Dropped file is not a PNG; ignored: " + path);
+    return;
+  }
+  if (auto* picker = dynamic_cast<DesktopFilePicker*>(picker_.get())) picker->AnswerPending(path);
+}
 
 }  // namespace tesserae

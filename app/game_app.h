@@ -25,6 +25,8 @@ class GameApp {
   bool Start(World& world, const RunOptions& options, std::string& error);
   // Fills the game's parts of a script host (the tile look-up).
   void PrepareScriptHost(ScriptHost& host);
+  // A PNG file dropped on the window answers a pick that is waiting.
+  void OnFileDropped(const std::string& path);
 
  private:
   std::unique_ptr<FilePicker> picker_;

@@ -58,6 +58,7 @@ int RunSdl(const RunOptions& o) {
     std::fprintf(stderr, "tesserae: %s\n", error.c_str());
     return 2;
   }
+  platform->onFileDropped = [&app](const std::string& path) { app.OnFileDropped(path); };
 
   int code = 0;
   if (!o.scriptFile.empty()) {

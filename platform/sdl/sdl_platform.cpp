@@ -204,6 +204,13 @@ void SdlPlatform::PumpEvents() {
       case SDL_APP_TERMINATING:
         if (!world_->application.quitRequested) world_->Quit(world_->application.exitCode);
         break;
+      case SDL_DROPFILE:
+        if (e.drop.file) {
+          std::string path = e.drop.file;
+          SDL_free(e.drop.file);
+          if (onFileDropped) onFileDropped(path);
+        }
+        break;
       case SDL_APP_WILLENTERBACKGROUND:
         background_ = true;
         break;

@@ -24,6 +24,7 @@
 //   - several windows
 //   - vsync
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -71,6 +72,8 @@ class SdlPlatform {
   SdlPlatform& operator=(const SdlPlatform&) = delete;
 
   World& world() { return *world_; }
+  // A file dropped on the window (its path), heard on the main thread.
+  std::function<void(const std::string& path)> onFileDropped;
   PrefStore& prefs() { return *prefs_; }
   DataFolder& dataFolder() { return *dataFolder_; }
   HttpClient& http() { return *http_; }
