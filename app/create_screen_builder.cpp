@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "app/ui_builder.h"
 #include "create/create_manager.h"
 #include "create/image_dragger.h"
 #include "engine/game_object.h"
@@ -32,25 +33,6 @@ constexpr Color kFrameLine{1, 1, 1, 1};
 constexpr Color kPreviewCard{1, 1, 1, 1};
 constexpr float kFrameLineUnits = 1.0f;  // frame-space units
 constexpr float kShadeUnits = 2000;      // far past any screen edge
-
-GameObject* MakeRect(GameObject* parent, const std::string& name, Vec2 anchorMin, Vec2 anchorMax, Vec2 pivot,
-                     Vec2 position, Vec2 size) {
-  GameObject* o = parent->world().CreateUIObject(name, parent);
-  Transform& t = o->transform();
-  t.anchorMin = anchorMin;
-  t.anchorMax = anchorMax;
-  t.pivot = pivot;
-  t.anchoredPosition = position;
-  t.sizeDelta = size;
-  return o;
-}
-
-Image* AddImage(GameObject* o, Color color, bool raycast = true) {
-  auto* image = o->AddComponent<Image>();
-  image->color = color;
-  image->raycastTarget = raycast;
-  return image;
-}
 
 Text* AddText(GameObject* parent, const std::string& name, const std::string& text, float fontSize, Color color,
               Vec2 anchor, Vec2 position, Vec2 size) {

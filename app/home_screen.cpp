@@ -6,6 +6,7 @@
 #include <numbers>
 #include <string>
 
+#include "app/ui_builder.h"
 #include "audio/sound.h"
 #include "dialogs/dialog_controller.h"
 #include "engine/game_object.h"
@@ -107,27 +108,8 @@ bool PadlockShape(float x, float y) {
 
 // ------------------------------------------------------------------ building blocks
 
-GameObject* MakeRect(GameObject* parent, const std::string& name, Vec2 anchorMin, Vec2 anchorMax, Vec2 pivot,
-                     Vec2 position, Vec2 size) {
-  GameObject* o = parent->world().CreateUIObject(name, parent);
-  Transform& t = o->transform();
-  t.anchorMin = anchorMin;
-  t.anchorMax = anchorMax;
-  t.pivot = pivot;
-  t.anchoredPosition = position;
-  t.sizeDelta = size;
-  return o;
-}
-
 GameObject* MakeCentred(GameObject* parent, const std::string& name, Vec2 position, Vec2 size) {
   return MakeRect(parent, name, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, position, size);
-}
-
-Image* AddImage(GameObject* o, Color color, bool raycast = true) {
-  auto* image = o->AddComponent<Image>();
-  image->color = color;
-  image->raycastTarget = raycast;
-  return image;
 }
 
 Text* AddText(GameObject* parent, const std::string& name, const std::string& text, float fontSize, Color color,
