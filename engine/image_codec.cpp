@@ -1,5 +1,7 @@
 #include "engine/image_codec.h"
 
+#include "engine/file_io.h"
+
 #include <fcntl.h>
 #include <spng.h>
 #include <turbojpeg.h>
@@ -186,21 +188,6 @@ ImageResult Logged(ImageResult result) {
   return result;
 }
 
-std::string ErrnoText() { return std::generic_category().message(errno); }
-
-bool WriteAll(int fd, const uint8_t* data, size_t size) {
-  while (size > 0) {
-    const ssize_t written = ::write(fd, data, size);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += written;
-    size -= static_cast<size_t>(written);
-  }
-  return true;
-}
-
 }  // namespace
 
 ImageResult ImageCodec::DecodePng(std::span<const uint8_t> bytes) { return Logged(DecodePngQuietly(bytes)); }
@@ -221,26 +208,13 @@ std::vector<uint8_t> ImageCodec::EncodePng(const Texture& texture) {
 }
 
 ImageResult ImageCodec::LoadFile(const std::string& path) {
-  auto fail = [&](const std::string& reason) {
-    Log::Error("Couldn't read image: " + path + ": " + reason);
-    return Fail(reason);
-  };
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  const auto status = fs::status(path, ec);
-  if (ec || !fs::exists(status)) return fail("no such file");
-  if (!fs::is_regular_file(status)) return fail("not a regular file");
-  const uint64_t size = fs::file_size(path, ec);
-  if (ec) return fail(ec.message());
-  if (size > kMaxFileBytes) return fail("file of " + std::to_string(size) + " bytes is too large");
-
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return fail("cannot open the file");
-  std::vector<uint8_t> bytes(static_cast<size_t>(size));
-  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  bytes.resize(static_cast<size_t>(in.gcount()));
-
-  ImageResult result = DecodeQuietly(bytes);
+  std::string error;
+  auto bytes = FileIo::ReadAll(path, kMaxFileBytes, error);
+  if (!bytes) {
+    Log::Error("Couldn't read image: " + path + ": " + error);
+    return Fail(error);
+  }
+  ImageResult result = DecodeQuietly(*bytes);
   if (!result) Log::Error("Couldn't decode image: " + path + ": " + result.error);
   return result;
 }
@@ -255,29 +229,8 @@ bool ImageCodec::SavePng(const std::string& path, const Texture& texture) {
   const std::vector<uint8_t> bytes = EncodePngQuietly(texture, encodeError);
   if (bytes.empty()) return fail(encodeError);
 
-  const std::string temporary = path + ".tmp";
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return fail(ErrnoText());
-  const bool written = WriteAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
-  const std::string writeError = written ? std::string() : ErrnoText();
-  const bool closed = ::close(fd) == 0;
-  if (!written || !closed) {
-    const std::string reason = written ? ErrnoText() : writeError;
-    ::unlink(temporary.c_str());
-    return fail(reason);
-  }
-  if (::rename(temporary.c_str(), path.c_str()) != 0) {
-    const std::string reason = ErrnoText();
-    ::unlink(temporary.c_str());
-    return fail(reason);
-  }
-  // Make the rename itself durable; a failure here leaves a whole file either way.
-  const std::string folder = std::filesystem::path(path).parent_path().string();
-  const int dirFd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd >= 0) {
-    ::fsync(dirFd);
-    ::close(dirFd);
-  }
+  std::string error;
+  if (!FileIo::WriteAtomically(path, bytes, error)) return fail(error);
   return true;
 }
 

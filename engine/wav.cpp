@@ -1,5 +1,7 @@
 #include "engine/wav.h"
 
+#include "engine/file_io.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -118,21 +120,6 @@ WavResult DecodeQuietly(std::span<const uint8_t> bytes, std::string name) {
   return {clip, {}};
 }
 
-std::string ErrnoText() { return std::strerror(errno); }
-
-bool WriteAll(int fd, const uint8_t* data, size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
 }  // namespace
 
 WavResult Wav::Decode(std::span<const uint8_t> bytes, std::string name) {
@@ -165,24 +152,13 @@ std::vector<uint8_t> Wav::Encode(const AudioClip& clip) {
 }
 
 WavResult Wav::LoadFile(const std::string& path) {
-  auto fail = [&](const std::string& reason) {
-    Log::Error("Couldn't read sound: " + path + ": " + reason);
-    return Fail(reason);
-  };
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  const auto status = fs::status(path, ec);
-  if (ec || !fs::exists(status)) return fail("no such file");
-  if (!fs::is_regular_file(status)) return fail("not a regular file");
-  const uint64_t size = fs::file_size(path, ec);
-  if (ec) return fail(ec.message());
-  if (size > kMaxFileBytes) return fail("file of " + std::to_string(size) + " bytes is too large");
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return fail("cannot open the file");
-  std::vector<uint8_t> bytes(static_cast<size_t>(size));
-  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  bytes.resize(static_cast<size_t>(in.gcount()));
-  WavResult result = DecodeQuietly(bytes, fs::path(path).stem().string());
+  std::string error;
+  auto bytes = FileIo::ReadAll(path, kMaxFileBytes, error);
+  if (!bytes) {
+    Log::Error("Couldn't read sound: " + path + ": " + error);
+    return Fail(error);
+  }
+  WavResult result = DecodeQuietly(*bytes, std::filesystem::path(path).stem().string());
   if (!result) Log::Error("Couldn't decode sound: " + path + ": " + result.error);
   return result;
 }
@@ -195,21 +171,8 @@ bool Wav::SaveFile(const std::string& path, const AudioClip& clip) {
   if (path.empty()) return fail("empty path");
   const std::vector<uint8_t> bytes = Encode(clip);
   if (bytes.empty()) return fail("clip cannot be stored (sample rate " + std::to_string(clip.sampleRate) + ")");
-  const std::string temporary = path + ".tmp";
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return fail(ErrnoText());
-  const bool written = WriteAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
-  const std::string writeError = written ? std::string() : ErrnoText();
-  if (::close(fd) != 0 || !written) {
-    const std::string reason = written ? ErrnoText() : writeError;
-    ::unlink(temporary.c_str());
-    return fail(reason);
-  }
-  if (::rename(temporary.c_str(), path.c_str()) != 0) {
-    const std::string reason = ErrnoText();
-    ::unlink(temporary.c_str());
-    return fail(reason);
-  }
+  std::string error;
+  if (!FileIo::WriteAtomically(path, bytes, error)) return fail(error);
   return true;
 }
 
