@@ -214,7 +214,7 @@ TEST_F(CatalogueServerTest, KeyMayComeFromTheEnvironment) {
   EXPECT_EQ(RawGet(port, "/catalogue.json", {}).status, 401);
 }
 
-TEST_F(CatalogueServerTest, WrongOrMissingKeyIsRefusedBeforeAnythingElse) {
+TEST_F(CatalogueServerTest, WrongOrMissingKeyIsRefusedTheCatalogueButNotItsPictures) {
   ASSERT_TRUE(StartServer({"--key", kKey}));
   const std::string key = kKey;
   const std::vector<std::pair<const char*, std::vector<std::string>>> cases = {
@@ -229,12 +229,17 @@ TEST_F(CatalogueServerTest, WrongOrMissingKeyIsRefusedBeforeAnythingElse) {
   };
   for (const auto& [what, headers] : cases) {
     SCOPED_TRACE(what);
-    // Without the key even a missing file or a traversal looks the same.
-    for (const char* target : {"/catalogue.json", "/colorImage_rose.png", "/nothing.png", "/../secret.txt"}) {
-      const Reply reply = RawGet(port, target, headers);
-      EXPECT_EQ(reply.status, 401) << target;
-      EXPECT_EQ(reply.body.find("items"), std::string::npos);
-    }
+    const Reply catalogue = RawGet(port, "/catalogue.json", headers);
+    EXPECT_EQ(catalogue.status, 401);
+    EXPECT_EQ(catalogue.body.find("items"), std::string::npos);
+    EXPECT_EQ(RawGet(port, "/catalogue.json", headers, "HEAD").status, 401);
+    // Pictures are public files: served with any key or none, and the folder's
+    // limits hold as they do with the key.
+    const Reply picture = RawGet(port, "/colorImage_rose.png", headers);
+    EXPECT_EQ(picture.status, 200);
+    EXPECT_EQ(picture.body, std::string(colorPng.begin(), colorPng.end()));
+    EXPECT_EQ(RawGet(port, "/nothing.png", headers).status, 404);
+    EXPECT_EQ(RawGet(port, "/../secret.txt", headers).status, 403);
   }
   EXPECT_EQ(StopServer(), 0);
   // One line a request, and the key never in it.

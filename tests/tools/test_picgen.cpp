@@ -230,7 +230,7 @@ TEST_F(PicgenTest, OneBadSourceStopsTheWholeSetAndUnlistedSourcesAreErrors) {
 
 // The shipped library must keep to what the game expects of it.
 TEST_F(PicgenTest, ShippedLibraryBuildsDeterministicallyAndKeepsItsPromises) {
-  const fs::path list = fs::path(__FILE__).parent_path().parent_path().parent_path() / "pictures" / "library.txt";
+  const fs::path list = fs::path(TESSERAE_SOURCE_DIR) / "pictures" / "library.txt";
   ASSERT_TRUE(fs::exists(list)) << list;
   ASSERT_EQ(Run({"--out", (dir / "a").string(), "--list", list.string()}).exitCode, 0);
   ASSERT_EQ(Run({"--out", (dir / "b").string(), "--list", list.string()}).exitCode, 0);

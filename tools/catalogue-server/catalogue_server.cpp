@@ -125,9 +125,12 @@ void CatalogueServer::Stop() {
 
 void CatalogueServer::Handle(const httplib::Request& request, httplib::Response& response) const {
   response.set_header("Cache-Control", "no-store");
+  // The key guards the catalogue document alone; pictures are public files, as a
+  // static host serves them, and the game sends the key with the catalogue only.
+  const bool catalogue = request.path == options_.cataloguePath;
   // Exactly one key header; two could be read differently by a proxy and by us.
-  if (request.get_header_value_count("secret-key") != 1 ||
-      !KeyMatches(request.get_header_value("secret-key"), options_.key)) {
+  if (catalogue && (request.get_header_value_count("secret-key") != 1 ||
+                    !KeyMatches(request.get_header_value("secret-key"), options_.key))) {
     Refuse(response, 401, "missing or wrong secret-key");
     return;
   }
@@ -136,7 +139,7 @@ void CatalogueServer::Handle(const httplib::Request& request, httplib::Response&
     Refuse(response, 405, "only GET");
     return;
   }
-  if (request.path == options_.cataloguePath) {
+  if (catalogue) {
     ServeCatalogue(response);
     return;
   }

@@ -1,8 +1,9 @@
 // A local stand-in for the remote picture catalogue: serves one folder over HTTP on
-// 127.0.0.1 only. Every request must carry the "secret-key" header with the key,
-// or it gets 401 before anything else is looked at. Then GET (or HEAD) of the
-// catalogue path answers the catalogue document with "{base}" filled in, and GET of
-// a .png/.jpg/.jpeg path answers that file's bytes. Nothing else is served.
+// 127.0.0.1 only. A request for the catalogue path must carry the "secret-key"
+// header with the key, or it gets 401 before anything else is looked at; GET (or
+// HEAD) of it answers the catalogue document with "{base}" filled in. GET of a
+// .png/.jpg/.jpeg path answers that file's bytes to anyone, as a static host serves
+// pictures. Nothing else is served.
 // One log line a request: method, path, status, size. Never the key.
 #pragma once
 #include <httplib.h>

@@ -30,7 +30,7 @@ constexpr const char* kUsage =
     "                                 [--write-catalogue]\n"
     "  --root DIR           the folder to serve (pictures and the catalogue document)\n"
     "  --port N             port on 127.0.0.1 (default 8765; 0 picks a free one)\n"
-    "  --key KEY            the secret-key every request must send; default: $TESSERAE_CATALOGUE_KEY\n"
+    "  --key KEY            the secret-key the catalogue request must send; default: $TESSERAE_CATALOGUE_KEY\n"
     "  --catalogue PATH     where the catalogue document is served (default /catalogue.json)\n"
     "  --write-catalogue    first write that document from the folder's pictures, URLs pointing here;\n"
     "                       without it the file is served as a template, \"{base}\" filled in\n";
