@@ -10,6 +10,7 @@
 #include "ads/simulated_ad_network.h"
 #include "ads/simulated_ads_sdk.h"
 #include "ads/simulated_mediation_sdk.h"
+#include "app/ui_builder.h"
 #include "engine/game_object.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas_scaler.h"
@@ -32,36 +33,19 @@ constexpr Vec2 kCloseSize{120, 120};
 
 Text* AddText(GameObject* parent, const char* name, const std::string& text, float fontSize, Color color,
               Vec2 position = {0, 0}, Vec2 size = {900, 140}) {
-  GameObject* o = parent->world().CreateUIObject(name, parent);
-  o->transform().anchoredPosition = position;
-  o->transform().sizeDelta = size;
-  auto* t = o->AddComponent<Text>();
-  t->text = text;
-  t->fontSize = fontSize;
-  t->color = color;
-  t->raycastTarget = false;
-  return t;
+  return AddLabel(MakeCentred(parent, name, position, size), text, fontSize, color);
 }
 
 // A full-screen advert face that catches every click under it, with a close button
 // at the top right.
 GameObject* AddScreen(GameObject* root, const char* name, const char* closeName, Button*& close) {
-  World& w = root->world();
-  GameObject* screen = w.CreateUIObject(name, root);
+  GameObject* screen = MakeStretched(root, name);
   screen->SetActive(false);
-  screen->transform().Stretch();
-  screen->AddComponent<Image>()->color = kScreenColor;
+  AddImage(screen, kScreenColor);
   AddText(screen, "Title", "Advert", 96, Color::White(), {0, 160});
 
-  GameObject* button = w.CreateUIObject(closeName, screen);
-  Transform& t = button->transform();
-  t.anchorMin = t.anchorMax = t.pivot = {1, 1};
-  t.anchoredPosition = {-40, -40};
-  t.sizeDelta = kCloseSize;
-  Image* image = button->AddComponent<Image>();
-  image->color = kCloseColor;
-  close = button->AddComponent<Button>();
-  close->targetGraphic = image;
+  GameObject* button = MakeRect(screen, closeName, {1, 1}, {1, 1}, {1, 1}, {-40, -40}, kCloseSize);
+  close = AddButton(button, kCloseColor);
   AddText(button, "Label", "X", 64, kScreenColor, {0, 0}, kCloseSize);
   return screen;
 }
@@ -79,15 +63,9 @@ AdsObjects BuildAds(World& w, const Config& config, const AdsOptions& options) {
   if (options.mainContent) options.mainContent->tag = AdmobController::kMainContentTag;
 
   // Banner strip: a look only; the screen under it keeps its clicks.
-  a.banner = w.CreateUIObject("AdBanner", a.root);
+  a.banner = MakeRect(a.root, "AdBanner", {0.5f, 1}, {0.5f, 1}, {0.5f, 1}, {0, 0}, kBannerSize);
   a.banner->SetActive(false);
-  Transform& bt = a.banner->transform();
-  bt.anchorMin = bt.anchorMax = {0.5f, 1};
-  bt.pivot = {0.5f, 1};
-  bt.sizeDelta = kBannerSize;
-  Image* strip = a.banner->AddComponent<Image>();
-  strip->color = kBannerColor;
-  strip->raycastTarget = false;
+  AddImage(a.banner, kBannerColor, false);
   AddText(a.banner, "Label", "Advert", 32, kBannerInk, {0, 0}, kBannerSize);
 
   a.interstitial = AddScreen(a.root, "AdInterstitial", "InterstitialCloseButton", a.interstitialClose);

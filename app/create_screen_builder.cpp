@@ -36,43 +36,19 @@ constexpr float kShadeUnits = 2000;      // far past any screen edge
 
 Text* AddText(GameObject* parent, const std::string& name, const std::string& text, float fontSize, Color color,
               Vec2 anchor, Vec2 position, Vec2 size) {
-  GameObject* o = MakeRect(parent, name, anchor, anchor, {0.5f, 0.5f}, position, size);
-  auto* t = o->AddComponent<Text>();
-  t->text = text;
-  t->fontSize = fontSize;
-  t->color = color;
-  t->raycastTarget = false;
-  return t;
+  return AddLabel(MakeRect(parent, name, anchor, anchor, {0.5f, 0.5f}, position, size), text, fontSize, color);
 }
 
 Button* MakeButton(GameObject* parent, const std::string& name, const std::string& label, Vec2 anchor, Vec2 pivot,
                    Vec2 position, Vec2 size, Color color, float fontSize = 44) {
-  GameObject* o = MakeRect(parent, name, anchor, anchor, pivot, position, size);
-  Image* image = AddImage(o, color);
-  auto* button = o->AddComponent<Button>();
-  button->targetGraphic = image;
-  GameObject* labelObject = MakeRect(o, "Label", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
-  auto* text = labelObject->AddComponent<Text>();
-  text->text = label;
-  text->fontSize = fontSize;
-  text->color = Color::White();
-  text->raycastTarget = false;
+  Button* button = AddButton(MakeRect(parent, name, anchor, anchor, pivot, position, size), color);
+  AddLabel(MakeStretched(button->gameObject(), "Label"), label, fontSize, Color::White());
   return button;
 }
 
 Slider* MakeSlider(GameObject* parent, const CreateScreenOptions& options, float width) {
   GameObject* o = MakeRect(parent, "PixelSizeSlider", {0.5f, 0}, {0.5f, 0}, {0.5f, 0}, {0, 70}, {width, 48});
-  AddImage(o, kSliderTrack);
-  GameObject* fillArea = MakeRect(o, "Fill Area", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {-48, 0});
-  GameObject* fill = MakeRect(fillArea, "Fill", {0, 0}, {0, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
-  AddImage(fill, kAccent, false);
-  GameObject* slideArea = MakeRect(o, "Handle Slide Area", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {-48, 0});
-  GameObject* handle = MakeRect(slideArea, "Handle", {0, 0}, {0, 1}, {0.5f, 0.5f}, {0, 0}, {48, 36});
-  Image* handleImage = AddImage(handle, kButton);
-  auto* slider = o->AddComponent<Slider>();
-  slider->fillRect = &fill->transform();
-  slider->handleRect = &handle->transform();
-  slider->targetGraphic = handleImage;
+  Slider* slider = AddSlider(o, kSliderTrack, kAccent, kButton, 48, {48, 36});
   slider->minValue = options.sliderMin;
   slider->maxValue = options.sliderMax;
   slider->wholeNumbers = true;
@@ -108,7 +84,7 @@ CreateManager* BuildCreateScreen(GameObject* panel, const CreateScreenOptions& o
 
   // First, so every control lies over it; a drag that starts anywhere on the screen
   // reaches the panel's handlers through it.
-  GameObject* background = MakeRect(panel, "CreateBackground", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+  GameObject* background = MakeStretched(panel, "CreateBackground");
   AddImage(background, kBackground);
 
   // The frame: frameSize units a side, scaled up to its size on screen.
@@ -131,7 +107,7 @@ CreateManager* BuildCreateScreen(GameObject* panel, const CreateScreenOptions& o
   shade("ShadeTop", {0, 1}, {1, 1}, {0.5f, 0}, {0, kShadeUnits});
   shade("ShadeBottom", {0, 0}, {1, 0}, {0.5f, 1}, {0, kShadeUnits});
 
-  GameObject* frame = MakeRect(frameSpace, "Frame", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+  GameObject* frame = MakeStretched(frameSpace, "Frame");
   const float line = kFrameLineUnits;
   AddImage(MakeRect(frame, "Left", {0, 0}, {0, 1}, {0, 0.5f}, {0, 0}, {line, 0}), kFrameLine, false);
   AddImage(MakeRect(frame, "Right", {1, 0}, {1, 1}, {1, 0.5f}, {0, 0}, {line, 0}), kFrameLine, false);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "app/ui_builder.h"
 #include "audio/button_music_toggle.h"
 #include "audio/button_sound_toggle.h"
 #include "audio/button_vibration_toggle.h"
@@ -50,35 +51,21 @@ GameObject* MakeRoot(World& world, const std::string& name, int sortingOrder) {
 }
 
 GameObject* MakePanel(GameObject* root, float height) {
-  GameObject* panel = root->world().CreateUIObject("Panel", root);
-  panel->transform().sizeDelta = {kPanelWidth, height};
-  panel->AddComponent<Image>()->color = kPanelColor;
+  GameObject* panel = MakeCentred(root, "Panel", {0, 0}, {kPanelWidth, height});
+  AddImage(panel, kPanelColor);
   return panel;
 }
 
 Text* MakeText(GameObject* parent, const std::string& name, const std::string& text, Vec2 position, Vec2 size,
                float fontSize) {
-  GameObject* o = parent->world().CreateUIObject(name, parent);
-  o->transform().anchoredPosition = position;
-  o->transform().sizeDelta = size;
-  auto* t = o->AddComponent<Text>();
-  t->text = text;
-  t->fontSize = fontSize;
-  t->color = kInkColor;
-  t->raycastTarget = false;
-  return t;
+  return AddLabel(MakeCentred(parent, name, position, size), text, fontSize, kInkColor);
 }
 
 Button* MakeButton(GameObject* parent, const std::string& name, const std::string& label, Vec2 position, Vec2 size,
                    Color color, std::function<void()> onClick) {
-  GameObject* o = parent->world().CreateUIObject(name, parent);
-  o->transform().anchoredPosition = position;
-  o->transform().sizeDelta = size;
-  o->AddComponent<Image>()->color = color;
-  auto* button = o->AddComponent<Button>();
+  auto* button = AddButton(MakeCentred(parent, name, position, size), color);
   if (onClick) button->onClick.AddListener(std::move(onClick));
-  Text* text = MakeText(o, "Label", label, {0, 0}, size, 44);
-  text->color = Color::White();
+  AddLabel(MakeCentred(button->gameObject(), "Label", {0, 0}, size), label, 44, Color::White());
   return button;
 }
 
@@ -150,9 +137,7 @@ template <class T>
 T* MakeToggle(GameObject* panel, const std::string& name, const std::string& label, float y,
               const std::shared_ptr<Sprite>& on, const std::shared_ptr<Sprite>& off) {
   MakeText(panel, name + "Label", label, {-170, y}, {400, 90}, 48)->alignment = TextAnchor::MiddleLeft;
-  GameObject* o = panel->world().CreateUIObject(name, panel);
-  o->transform().anchoredPosition = {230, y};
-  o->transform().sizeDelta = {192, 96};
+  GameObject* o = MakeCentred(panel, name, {230, y}, {192, 96});
   auto* image = o->AddComponent<Image>();
   image->sprite = off;
   image->preserveAspect = true;

@@ -108,36 +108,24 @@ bool PadlockShape(float x, float y) {
 
 // ------------------------------------------------------------------ building blocks
 
-GameObject* MakeCentred(GameObject* parent, const std::string& name, Vec2 position, Vec2 size) {
-  return MakeRect(parent, name, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, position, size);
-}
-
 Text* AddText(GameObject* parent, const std::string& name, const std::string& text, float fontSize, Color color,
               Vec2 position, Vec2 size, TextAnchor alignment = TextAnchor::MiddleCenter) {
-  GameObject* o = MakeCentred(parent, name, position, size);
-  auto* t = o->AddComponent<Text>();
-  t->text = text;
-  t->fontSize = fontSize;
-  t->color = color;
+  Text* t = AddLabel(MakeCentred(parent, name, position, size), text, fontSize, color);
   t->alignment = alignment;
-  t->raycastTarget = false;
   return t;
 }
 
 Button* MakeButton(GameObject* parent, const std::string& name, const std::string& label, Vec2 position, Vec2 size,
                    Color color) {
-  GameObject* o = MakeCentred(parent, name, position, size);
-  Image* image = AddImage(o, color);
-  auto* button = o->AddComponent<Button>();
-  button->targetGraphic = image;
-  AddText(o, "Label", label, 44, Color::White(), {0, 0}, size);
+  Button* button = AddButton(MakeCentred(parent, name, position, size), color);
+  AddText(button->gameObject(), "Label", label, 44, Color::White(), {0, 0}, size);
   return button;
 }
 
 // A vertical scroll view filling its parent, with a grid as its content.
 GridLayoutGroup* MakeScrollGrid(GameObject* parent, const std::string& scrollName, const std::string& gridName,
                                 float spacing, ScrollRect*& scroll) {
-  GameObject* view = MakeRect(parent, scrollName, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+  GameObject* view = MakeStretched(parent, scrollName);
   AddImage(view, Color::Clear());  // catches drags between the cells
   scroll = view->AddComponent<ScrollRect>();
   scroll->horizontal = false;
@@ -246,7 +234,7 @@ HomeScreen BuildHomeScreen(World& w, const HomeScreenOptions& options) {
   scaler->referenceResolution = {1080, 1920};
   scaler->matchWidthOrHeight = 1;
 
-  GameObject* background = MakeRect(s.canvas, "HomeBackground", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+  GameObject* background = MakeStretched(s.canvas, "HomeBackground");
   AddImage(background, kBackground, false);
 
   // New catalogue pictures wait here, unseen and untouchable, until both images are in.
@@ -273,7 +261,7 @@ HomeScreen BuildHomeScreen(World& w, const HomeScreenOptions& options) {
   s.nowork->SetActive(false);
 
   GameObject* create = panel("CreatePanel");
-  s.createListItems = MakeRect(create, "CreateListItems", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+  s.createListItems = MakeStretched(create, "CreateListItems");
   s.createGrid = MakeScrollGrid(s.createListItems, "CreateScroll", "CreateGrid", options.gridSpacing, s.createScroll);
   GameObject* createCell = w.CreateUIObject("CreateButton", s.createGrid->gameObject());
   Image* createCard = AddImage(createCell, kCard);
@@ -282,7 +270,7 @@ HomeScreen BuildHomeScreen(World& w, const HomeScreenOptions& options) {
   GameObject* plus = MakeCentred(createCell, "Icon", {0, 30}, {140, 140});
   AddImage(plus, kAccent, false)->sprite = DrawIcon("create", PlusShape);
   AddText(createCell, "Label", "Create", 40, kInk, {0, -90}, {300, 60});
-  s.createScreen = MakeRect(create, "CreateScreen", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+  s.createScreen = MakeStretched(create, "CreateScreen");
   s.createScreen->SetActive(false);
   s.tabContents = {library, works, create};
 

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "app/palette_bar_builder.h"
+#include "app/ui_builder.h"
 #include "board/board.h"
 #include "board/event_handler.h"
 #include "board/main_camera.h"
@@ -29,38 +30,9 @@ constexpr Color kSliderTrack{0.85f, 0.85f, 0.88f, 1};
 constexpr Color kSliderFill{0.35f, 0.55f, 0.95f, 1};
 constexpr float kCameraZ = -10;
 
-GameObject* MakeRect(World& w, const char* name, GameObject* parent, Vec2 anchorMin, Vec2 anchorMax, Vec2 pivot,
-                     Vec2 position, Vec2 size) {
-  GameObject* o = w.CreateUIObject(name, parent);
-  Transform& t = o->transform();
-  t.anchorMin = anchorMin;
-  t.anchorMax = anchorMax;
-  t.pivot = pivot;
-  t.anchoredPosition = position;
-  t.sizeDelta = size;
-  return o;
-}
-
-Image* AddImage(GameObject* o, Color c, bool raycast = true) {
-  auto* img = o->AddComponent<Image>();
-  img->color = c;
-  img->raycastTarget = raycast;
-  return img;
-}
-
-Slider* BuildZoomSlider(World& w, GameObject* topBar) {
-  GameObject* o = MakeRect(w, "ZoomSlider", topBar, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {40, 0}, {560, 48});
-  AddImage(o, kSliderTrack);
-  GameObject* fillArea = MakeRect(w, "Fill Area", o, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {-40, 0});
-  GameObject* fill = MakeRect(w, "Fill", fillArea, {0, 0}, {0, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
-  AddImage(fill, kSliderFill, false);
-  GameObject* slideArea = MakeRect(w, "Handle Slide Area", o, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {-40, 0});
-  GameObject* handle = MakeRect(w, "Handle", slideArea, {0, 0}, {0, 1}, {0.5f, 0.5f}, {0, 0}, {40, 16});
-  Image* handleImage = AddImage(handle, kButton);
-  auto* slider = o->AddComponent<Slider>();
-  slider->fillRect = &fill->transform();
-  slider->handleRect = &handle->transform();
-  slider->targetGraphic = handleImage;
+Slider* BuildZoomSlider(GameObject* topBar) {
+  GameObject* o = MakeRect(topBar, "ZoomSlider", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {40, 0}, {560, 48});
+  Slider* slider = AddSlider(o, kSliderTrack, kSliderFill, kButton, 40, {40, 16});
   slider->minValue = 0;
   slider->maxValue = 1;
   return slider;
@@ -85,20 +57,14 @@ PaintingScreen BuildPaintingScreen(World& w, const PaintingScreenOptions& option
   AddImage(s.dragSurface, Color::Clear());
   s.eventHandler = s.dragSurface->AddComponent<EventHandler>();
 
-  GameObject* top = MakeRect(w, "TopBar", s.canvas, {0, 1}, {1, 1}, {0.5f, 1}, {0, 0}, {0, options.topBarHeight});
+  GameObject* top = MakeRect(s.canvas, "TopBar", {0, 1}, {1, 1}, {0.5f, 1}, {0, 0}, {0, options.topBarHeight});
   AddImage(top, kTopBar);
   s.topTr = &top->transform();
-  GameObject* back = MakeRect(w, "BackButton", top, {0, 0.5f}, {0, 0.5f}, {0, 0.5f}, {30, 0}, {110, 110});
-  Image* backImage = AddImage(back, kButton);
-  s.backButton = back->AddComponent<Button>();
-  s.backButton->targetGraphic = backImage;
-  GameObject* backLabel = MakeRect(w, "Label", back, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
-  auto* label = backLabel->AddComponent<Text>();
+  GameObject* back = MakeRect(top, "BackButton", {0, 0.5f}, {0, 0.5f}, {0, 0.5f}, {30, 0}, {110, 110});
+  s.backButton = AddButton(back, kButton);
+  Text* label = AddLabel(MakeStretched(back, "Label"), {}, 64, Color::White());
   label->text.push_back('<');  // a one-letter literal assigned trips GCC 12's -Wrestrict at -O3
-  label->fontSize = 64;
-  label->color = Color::White();
-  label->raycastTarget = false;
-  s.zoomSlider = BuildZoomSlider(w, top);
+  s.zoomSlider = BuildZoomSlider(top);
 
   s.bottomButtons = BuildPaletteBar(w, s.canvas);
 

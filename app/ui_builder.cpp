@@ -1,10 +1,17 @@
 #include "app/ui_builder.h"
 
 #include "engine/game_object.h"
+#include "engine/ui/button.h"
 #include "engine/ui/image.h"
+#include "engine/ui/slider.h"
+#include "engine/ui/text.h"
 #include "engine/world.h"
 
 namespace tesserae {
+
+namespace {
+constexpr Vec2 kCentre{0.5f, 0.5f};
+}  // namespace
 
 GameObject* MakeRect(GameObject* parent, const std::string& name, Vec2 anchorMin, Vec2 anchorMax, Vec2 pivot,
                      Vec2 position, Vec2 size) {
@@ -18,11 +25,50 @@ GameObject* MakeRect(GameObject* parent, const std::string& name, Vec2 anchorMin
   return o;
 }
 
+GameObject* MakeCentred(GameObject* parent, const std::string& name, Vec2 position, Vec2 size) {
+  return MakeRect(parent, name, kCentre, kCentre, kCentre, position, size);
+}
+
+GameObject* MakeStretched(GameObject* parent, const std::string& name) {
+  return MakeRect(parent, name, {0, 0}, {1, 1}, kCentre, {0, 0}, {0, 0});
+}
+
 Image* AddImage(GameObject* o, Color color, bool raycast) {
   auto* image = o->AddComponent<Image>();
   image->color = color;
   image->raycastTarget = raycast;
   return image;
+}
+
+Text* AddLabel(GameObject* o, const std::string& text, float fontSize, Color color) {
+  auto* t = o->AddComponent<Text>();
+  t->text = text;
+  t->fontSize = fontSize;
+  t->color = color;
+  t->raycastTarget = false;
+  return t;
+}
+
+Button* AddButton(GameObject* o, Color color) {
+  Image* image = AddImage(o, color);
+  auto* button = o->AddComponent<Button>();
+  button->targetGraphic = image;
+  return button;
+}
+
+Slider* AddSlider(GameObject* o, Color track, Color fill, Color handle, float inset, Vec2 handleSize) {
+  AddImage(o, track);
+  GameObject* fillArea = MakeRect(o, "Fill Area", {0, 0}, {1, 1}, kCentre, {0, 0}, {-inset, 0});
+  GameObject* fillRect = MakeRect(fillArea, "Fill", {0, 0}, {0, 1}, kCentre, {0, 0}, {0, 0});
+  AddImage(fillRect, fill, false);
+  GameObject* slideArea = MakeRect(o, "Handle Slide Area", {0, 0}, {1, 1}, kCentre, {0, 0}, {-inset, 0});
+  GameObject* handleRect = MakeRect(slideArea, "Handle", {0, 0}, {0, 1}, kCentre, {0, 0}, handleSize);
+  Image* handleImage = AddImage(handleRect, handle);
+  auto* slider = o->AddComponent<Slider>();
+  slider->fillRect = &fillRect->transform();
+  slider->handleRect = &handleRect->transform();
+  slider->targetGraphic = handleImage;
+  return slider;
 }
 
 }  // namespace tesserae

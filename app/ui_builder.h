@@ -1,5 +1,6 @@
-// Small building blocks the scene set-up shares: a rect transform placed by anchors,
-// pivot, anchored position and size, and a plain coloured image on it.
+// Small building blocks the scene set-up shares: rect transforms placed by anchors,
+// pivot, anchored position and size, and the plain images, labels, buttons and
+// sliders the screens draw on them.
 #pragma once
 #include <string>
 
@@ -7,11 +8,26 @@
 
 namespace tesserae {
 
+class Button;
 class GameObject;
 class Image;
+class Slider;
+class Text;
 
 GameObject* MakeRect(GameObject* parent, const std::string& name, Vec2 anchorMin, Vec2 anchorMax, Vec2 pivot,
                      Vec2 position, Vec2 size);
+// Anchored and pivoted at its parent's centre.
+GameObject* MakeCentred(GameObject* parent, const std::string& name, Vec2 position, Vec2 size);
+// Filling its parent.
+GameObject* MakeStretched(GameObject* parent, const std::string& name);
+
 Image* AddImage(GameObject* o, Color color, bool raycast = true);
+// Text that lets clicks through to what lies under it.
+Text* AddLabel(GameObject* o, const std::string& text, float fontSize, Color color);
+// A button drawn by a plain image of `color`, which it tints as it is pressed.
+Button* AddButton(GameObject* o, Color color);
+// A left-to-right slider on `o`: the track, a fill and a handle of `handleSize`. The
+// fill and the handle's travel stop `inset` short of the track's length.
+Slider* AddSlider(GameObject* o, Color track, Color fill, Color handle, float inset, Vec2 handleSize);
 
 }  // namespace tesserae
