@@ -6,10 +6,11 @@
 //   Routine Blink(Image* img) { for (;;) { img->enabled = !img->enabled; co_await WaitForSeconds{0.5f}; } }
 //   host->StartCoroutine(Blink(img));
 #pragma once
-#include <coroutine>
 #include <functional>
 #include <memory>
 #include <utility>
+
+#include "engine/coroutine.h"
 
 namespace tesserae {
 
