@@ -89,7 +89,10 @@ void GameController::Start() {
     allItems.push_back(color->name);
   }
 
+  // One entry a name, the built-ins first: a stored entry named like one of them, or
+  // like an earlier stored one, would share its files and progress.
   for (const LItem& entry : GetDownloadedItems()) {
+    if (std::find(allItems.begin(), allItems.end(), entry.itemName) != allItems.end()) continue;
     AddItemToHome(entry, false);
     allItems.push_back(entry.itemName);
   }
@@ -198,7 +201,14 @@ Routine GameController::GetDataFromServer(std::string url) {
 
 std::vector<LItem> GameController::GetDownloadedItems() {
   if (!PlayerPrefs::HasKey(KeyPref)) return {};
-  return GetLibraryItems(PlayerPrefs::GetString(KeyPref));
+  const std::string stored = PlayerPrefs::GetString(KeyPref);
+  if (stored.size() > LItems::kMaxDocumentBytes) {
+    // Kept by a version without the cap; it would slow every save until replaced.
+    Log::Warning("Catalogue: the stored copy is past the size cap and is dropped");
+    PlayerPrefs::DeleteKey(KeyPref);
+    return {};
+  }
+  return GetLibraryItems(stored);
 }
 
 std::vector<LItem> GameController::GetLibraryItems(const std::string& data) { return LItems::FromJson(data).items; }

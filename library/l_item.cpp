@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cctype>
 #include <type_traits>
 
 #include "engine/log.h"
@@ -54,8 +56,28 @@ bool LItem::IsSafeName(std::string_view name) {
   return true;
 }
 
+const char* LItem::RefusalReason(std::string_view name) {
+  if (!IsSafeName(name)) return "the name cannot be a file name";
+  if (name.find('|') != std::string_view::npos) return "the name contains \"|\", which separates the works lists";
+  auto startsWith = [name](std::string_view prefix) {
+    return name.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), name.begin(), [](char a, char b) {
+             return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+           });
+  };
+  if (startsWith("colorimage_") || startsWith("grayimage_")) return "the name is that of another picture's cache file";
+  if (name.size() > 1 && (name[0] == 'c' || name[0] == 'C') &&
+      std::all_of(name.begin() + 1, name.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return "the name is one the created pictures use";
+  return nullptr;
+}
+
 LItems LItems::FromJson(std::string_view json) {
   LItems out;
+  if (json.size() > kMaxDocumentBytes) {
+    Log::Warning("Catalogue: the document is " + std::to_string(json.size()) + " bytes, more than the " +
+                 std::to_string(kMaxDocumentBytes) + " kept; no entries");
+    return out;
+  }
   nlohmann::json doc = nlohmann::json::parse(json.begin(), json.end(), nullptr, false);
   if (doc.is_discarded()) {
     Log::Warning("Catalogue: the document is not valid JSON; no entries");
@@ -72,6 +94,11 @@ LItems LItems::FromJson(std::string_view json) {
   }
   if (!items->is_array()) {
     Log::Warning("Catalogue: \"items\" is not an array; no entries");
+    return out;
+  }
+  if (items->size() > kMaxEntries) {
+    Log::Warning("Catalogue: the document has " + std::to_string(items->size()) + " items, more than the " +
+                 std::to_string(kMaxEntries) + " kept; no entries");
     return out;
   }
   std::vector<LItem> mapped;
@@ -98,8 +125,8 @@ LItems LItems::FromJson(std::string_view json) {
     mapped.push_back(std::move(item));
   }
   for (LItem& item : mapped) {
-    if (!LItem::IsSafeName(item.itemName)) {
-      Log::Warning("Catalogue: skipped the item " + Printable(item.itemName) + ": the name cannot be a file name");
+    if (const char* reason = LItem::RefusalReason(item.itemName)) {
+      Log::Warning("Catalogue: skipped the item " + Printable(item.itemName) + ": " + reason);
       continue;
     }
     out.items.push_back(std::move(item));

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "app/dump.h"
 #include "audio/music.h"
@@ -130,16 +131,22 @@ TEST_F(StoredCatalogueTest, StoredEntriesFollowTheBuiltInsInOrderOtherwise) {
   EXPECT_EQ(NamesOf(Library()), (Names{"heart", "sun", "leaf", "s1", "s2"}));
 }
 
-TEST_F(StoredCatalogueTest, AStoredNameEqualToABuiltInIsShownTwiceButAFetchAddsNoThird) {
+TEST_F(StoredCatalogueTest, OnStartUpEachNameComesInOnceTheBuiltInFirst) {
   CatalogueServer server;
-  server.SetCatalogue({server.AddPicture("heart", {"aa"})});
+  server.SetCatalogue({server.AddPicture("heart", {"aa"}), server.AddPicture("s1", {"aa"})});
   config.jsonUrl = server.Url("/catalogue");
-  Store({"heart"});
+  Store({"heart", "s1", "s1"});
   Build();
   Settle();
-  EXPECT_EQ(NamesOf(Library()), (Names{"heart", "heart", "sun", "leaf"}));
+  EXPECT_EQ(NamesOf(Library()), (Names{"s1", "heart", "sun", "leaf"}));
+  EXPECT_EQ(controller().allItems, (Names{"heart", "sun", "leaf", "s1"}));
+  EXPECT_TRUE(Item("heart")->colorImage == controller().colorImages[0]);
   EXPECT_TRUE(Waiting().empty());
   EXPECT_EQ(server.Hits(), 1);
+  // The next start-up reads the reply stored by this one, duplicates and all.
+  Relaunch();
+  Settle();
+  EXPECT_EQ(NamesOf(Library()), (Names{"s1", "heart", "sun", "leaf"}));
 }
 
 // ------------------------------------------------------------------ the catalogue fetch
@@ -278,6 +285,50 @@ TEST_F(FetchTest, AnUnsafeNameIsSkippedAndNothingIsFetchedOrWrittenForIt) {
   EXPECT_TRUE(Log::Contains("skipped the item \"../evil\""));
   EXPECT_EQ(server.pictureHits["c_evil.png"], 0);
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(hw->dataDir()).parent_path() / "evil.png"));
+}
+
+TEST_F(FetchTest, NamesThatWouldShareAnotherPicturesFilesOrSplitTheWorksListAreSkipped) {
+  nlohmann::json fox = server.AddPicture("fox", {"ab"});
+  nlohmann::json overwriter = server.AddPicture("colorImage_fox", {"bb"});
+  nlohmann::json splitter = server.AddPicture("split", {"bb"});
+  splitter["itemName"] = "fox|heart";
+  server.SetCatalogue({fox, overwriter, splitter});
+  Build();
+  Settle();
+  EXPECT_EQ(NamesOf(Library()), (Names{"fox", "heart", "sun", "leaf"}));
+  EXPECT_TRUE(Log::Contains("skipped the item \"colorImage_fox\""));
+  EXPECT_TRUE(Log::Contains("skipped the item \"fox|heart\""));
+  EXPECT_EQ(server.pictureHits["c_colorImage_fox.png"], 0);
+  EXPECT_EQ(server.pictureHits["c_split.png"], 0);
+  // fox's cache is fox's own picture, not the other entry's.
+  std::ifstream cached(hw->dataDir() + "/colorImage_fox.png", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(cached), {}), server.pictures["c_fox.png"]);
+  EXPECT_FALSE(std::filesystem::exists(hw->dataDir() + "/colorImage_colorImage_fox.png"));
+}
+
+TEST_F(FetchTest, AReplyPastTheCapsIsRefusedAndTheStoredCopyKept) {
+  server.SetCatalogue({server.AddPicture("fox", {"ab"})});
+  Build();
+  Settle();
+  const std::string stored = server.catalogue;
+  ASSERT_EQ(PlayerPrefs::GetString("library_items"), stored);
+  std::string big = stored;
+  big.insert(big.size() - 1, std::string(LItems::kMaxDocumentBytes, ' '));
+  server.SetCatalogueText(big);
+  controller().DoTab(0);
+  Settle();
+  EXPECT_TRUE(Log::Contains("more than the 262144 kept; no entries"));
+  EXPECT_EQ(PlayerPrefs::GetString("library_items"), stored);
+  EXPECT_EQ(NamesOf(Library()), (Names{"fox", "heart", "sun", "leaf"}));
+}
+
+TEST_F(StoredCatalogueTest, AStoredCopyPastTheByteCapIsDropped) {
+  MakeWorld();
+  PlayerPrefs::SetString("library_items",
+                         R"({"items": [{"itemName": "s1"}]})" + std::string(LItems::kMaxDocumentBytes, ' '));
+  Build();
+  EXPECT_FALSE(PlayerPrefs::HasKey("library_items"));
+  EXPECT_EQ(NamesOf(Library()), (Names{"heart", "sun", "leaf"}));
 }
 
 TEST_F(FetchTest, APictureThatFailsToDownloadKeepsItsEntryWaitingOutsideTheGrid) {

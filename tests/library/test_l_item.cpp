@@ -2,6 +2,7 @@
 // may become file names.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,63 @@ TEST(LItems, EntriesWithUnsafeNamesAreSkippedEachWithALogLine) {
   EXPECT_TRUE(Log::Contains("skipped the item \"../../etc/passwd\""));
   EXPECT_TRUE(Log::Contains("skipped the item \"\""));
   EXPECT_TRUE(Log::Contains("skipped the item \"a\\x01b\""));
+}
+
+TEST(LItem, NamesWhoseFilesOrListEntriesWouldBeAnotherPicturesAreRefused) {
+  const std::vector<std::pair<std::string, bool>> cases = {
+      {"fox", false},
+      {"colorImage_fox", true},
+      {"grayImage_fox", true},
+      {"COLORIMAGE_fox", true},  // the same file where case folds
+      {"colorImage", false},
+      {"my colorImage_fox", false},
+      {"c7", true},
+      {"C12", true},
+      {"c", false},
+      {"c7a", false},
+      {"fox|owl", true},
+      {"|", true},
+      {"../fox", true},
+  };
+  for (const auto& [name, refused] : cases) EXPECT_EQ(LItem::RefusalReason(name) != nullptr, refused) << name;
+}
+
+TEST(LItems, CollidingNamesAreSkippedEachWithALogLineAndTheRestKept) {
+  Log::ClearCaptured();
+  const auto items = LItems::FromJson(R"({"items": [
+    {"itemName": "fox"}, {"itemName": "colorImage_fox"}, {"itemName": "fox|owl"}, {"itemName": "owl"}
+  ]})")
+                         .items;
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(items[0].itemName, "fox");
+  EXPECT_EQ(items[1].itemName, "owl");
+  EXPECT_TRUE(Log::Contains("skipped the item \"colorImage_fox\": the name is that of another picture's cache file"));
+  EXPECT_TRUE(Log::Contains("skipped the item \"fox|owl\": the name contains \"|\""));
+}
+
+std::string CatalogueOf(size_t entries, size_t nameBytes) {
+  std::string json = R"({"items": [)";
+  for (size_t i = 0; i < entries; ++i) {
+    std::string name = "p" + std::to_string(i);
+    name.resize(std::max(name.size(), nameBytes), 'x');
+    json += (i ? ",{\"itemName\":\"" : "{\"itemName\":\"") + name + "\"}";
+  }
+  return json + "]}";
+}
+
+TEST(LItems, ADocumentPastTheEntryOrByteCapIsRefusedWhole) {
+  EXPECT_EQ(LItems::FromJson(CatalogueOf(LItems::kMaxEntries, 1)).items.size(), LItems::kMaxEntries);
+  Log::ClearCaptured();
+  EXPECT_TRUE(LItems::FromJson(CatalogueOf(LItems::kMaxEntries + 1, 1)).items.empty());
+  EXPECT_TRUE(Log::Contains("items, more than the 1000 kept; no entries"));
+
+  std::string big = CatalogueOf(10, 90);
+  big.insert(big.size() - 1, std::string(LItems::kMaxDocumentBytes - big.size(), ' '));
+  ASSERT_EQ(big.size(), LItems::kMaxDocumentBytes);
+  EXPECT_EQ(LItems::FromJson(big).items.size(), 10u);
+  Log::ClearCaptured();
+  EXPECT_TRUE(LItems::FromJson(big + " ").items.empty());
+  EXPECT_TRUE(Log::Contains("bytes, more than the 262144 kept; no entries"));
 }
 
 }  // namespace
