@@ -444,6 +444,24 @@ Routine GameController::ShareScreenshot() {
 
 void GameController::ReplayGame() {
   if (!dialogOpen_) return;
+  DialogController* dialogs = DialogController::instance;
+  if (!dialogs) {
+    // Clearing a finished picture needs the player's yes; without a way to ask, keep it.
+    Log::Warning("ReplayGame: no dialogs to ask with; the finished picture is kept");
+    return;
+  }
+  const int show = dialogShow_;
+  dialogs->ShowYesNoDialog(
+      kReplayQuestion, kReplayWarning,
+      [this, show] {
+        // Only the completion dialog it was asked from may still replay.
+        if (show == dialogShow_) ReplayConfirmed();
+      },
+      nullptr, DialogShow::DONT_SHOW_IF_OTHERS_SHOWING);
+}
+
+void GameController::ReplayConfirmed() {
+  if (!dialogOpen_) return;
   CloseCompleteDialog();
   const int visit = paintingVisit_;
   Timer::Schedule(this, kDialogSeconds, [this, visit] {
@@ -473,8 +491,19 @@ void GameController::Update() {
   if (input.GetKeyDown(KeyCode::Escape) &&
       (dialogWasShowing_ || (DialogController::instance && DialogController::instance->IsDialogShowing())))
     backKeyTaken_ = true;
-  if (backKeyTaken_ || !IsHomeShown()) return;
-  world().Quit(0);
+  if (backKeyTaken_ || !input.GetKeyDown(KeyCode::Escape)) return;
+  // One step back a press: held on, it must not go on to quit from the home screen.
+  backKeyTaken_ = true;
+  if (IsPaintingShown()) {
+    if (dialogOpen_)
+      CloseCompleteDialog();
+    else
+      OnMainBackClick();
+  } else if (createScreen && createScreen->activeInHierarchy()) {
+    OnBackFromCreateScreen();
+  } else if (IsHomeShown()) {
+    world().Quit(0);
+  }
 }
 
 void GameController::LateUpdate() {

@@ -39,6 +39,8 @@ class GameController : public BaseController {
   static constexpr float kDialogSeconds = 0.3f;  // completion dialog's move in and out
   static constexpr double kCatalogueTimeoutSeconds = 15;
   static constexpr double kMusicPeriodSeconds = 60;
+  static constexpr const char* kReplayQuestion = "Paint this picture again?";
+  static constexpr const char* kReplayWarning = "Your finished picture will be cleared.";
 
   GameController();
   ~GameController() override;
@@ -114,6 +116,7 @@ class GameController : public BaseController {
   void CloseCompleteDialog();
   void ShareCompleteGame();
   Routine ShareScreenshot();
+  // Asks first ("Paint this picture again?"); only a yes clears the picture.
   void ReplayGame();
   void OnUserClickAdsSettings();
 
@@ -135,6 +138,7 @@ class GameController : public BaseController {
   LibraryItem* NewItem(GridLayoutGroup* grid);
   void AddPlaceholder(GridLayoutGroup* grid);
   void ShowCompleteDialog(bool canReplay);
+  void ReplayConfirmed();
   static void DestroyChildren(GridLayoutGroup* grid, int keep);
   // Grows each grid's rect to the rows it holds, so its scroll view can reach them.
   void FitGridHeights();

@@ -8,6 +8,7 @@
 #include "app/desktop_share_sheet.h"
 #include "app/dump.h"
 #include "dialogs/dialog_controller.h"
+#include "dialogs/yes_no_dialog.h"
 #include "engine/input.h"
 #include "engine/sprite.h"
 #include "engine/ui/button.h"
@@ -107,6 +108,47 @@ TEST_F(GameSceneTest, AFinishedPictureOpenedAgainShowsShareAndReplayAtOnce) {
   EXPECT_TRUE(controller().lastCompleteReplay);
 }
 
+// The yes/no dialog's answer button, once the question is up.
+GameObject* AnswerButton(const char* name) {
+  DialogController* dialogs = DialogController::instance;
+  if (!dialogs || !dialogs->IsDialogShowing(DialogType::YesNo)) return nullptr;
+  return dialogs->current->gameObject()->Find(name);
+}
+
+TEST_F(GameSceneTest, ReplayAsksFirstAndNoKeepsTheFinishedPicture) {
+  Build();
+  Finish();
+  hw->Seconds(1);
+  Back();
+  Open("heart");
+  hw->Seconds(0.4);
+  TapUI(scene.home.replayButton->gameObject());
+  ASSERT_NE(AnswerButton("NoButton"), nullptr);
+  auto* question = static_cast<YesNoDialog*>(DialogController::instance->current);
+  EXPECT_EQ(question->title->text, "Paint this picture again?");
+  EXPECT_EQ(question->message->text, "Your finished picture will be cleared.");
+  hw->Seconds(0.5);
+  TapUI(AnswerButton("NoButton"));
+  hw->Seconds(1);
+  EXPECT_FALSE(DialogController::instance->IsDialogShowing());
+  // Nothing cleared: the completion dialog is still there to share or replay.
+  EXPECT_TRUE(dialog()->activeSelf());
+  EXPECT_EQ(PlayerPrefs::GetString("item_status_heart"), "complete");
+  EXPECT_TRUE(board().isGameComplete);
+  EXPECT_TRUE(board().notPaintedTiles.empty());
+
+  // Escape answers like no.
+  TapUI(scene.home.replayButton->gameObject());
+  hw->Seconds(0.5);
+  ASSERT_NE(AnswerButton("YesButton"), nullptr);
+  hw->Key(KeyCode::Escape);
+  hw->Seconds(1);
+  EXPECT_FALSE(DialogController::instance->IsDialogShowing());
+  EXPECT_TRUE(dialog()->activeSelf());
+  EXPECT_TRUE(controller().IsPaintingShown());
+  EXPECT_TRUE(board().isGameComplete);
+}
+
 TEST_F(GameSceneTest, ReplayClearsTheStatusAndProgressAndStartsThePictureAgain) {
   Build();
   Open("heart");
@@ -119,6 +161,9 @@ TEST_F(GameSceneTest, ReplayClearsTheStatusAndProgressAndStartsThePictureAgain) 
   Open("heart");
   hw->Seconds(0.4);  // slid in
   TapUI(scene.home.replayButton->gameObject());
+  EXPECT_EQ(PlayerPrefs::GetString("item_status_heart"), "complete");  // not before the yes
+  hw->Seconds(0.5);
+  TapUI(AnswerButton("YesButton"));
   EXPECT_FALSE(scene.home.dialogOverlay->activeSelf());
   hw->Seconds(0.35);
   EXPECT_FALSE(dialog()->activeSelf());
@@ -182,12 +227,41 @@ TEST_F(GameSceneTest, WithoutAShareSheetSharingOnlyLogs) {
   EXPECT_TRUE(Log::Contains("No share sheet"));
 }
 
-TEST_F(GameSceneTest, TheBackKeyQuitsOnlyFromTheHomeScreen) {
+TEST_F(GameSceneTest, EscapeIsBackOnEveryScreenAndQuitsOnlyFromTheHomeScreen) {
   Build();
   Open("heart");
+  PaintTile(0, 0);
   hw->Key(KeyCode::Escape);
+  // What the back button does: progress saved, home shown, and held on it quits nothing.
+  EXPECT_TRUE(controller().IsHomeShown());
+  EXPECT_FALSE(controller().IsPaintingShown());
+  EXPECT_EQ(PlayerPrefs::GetString("item_status_heart"), "painting");
   EXPECT_FALSE(world().application.quitRequested);
-  Back();
+
+  // The completion dialog closes first, then the painting screen goes.
+  Open("heart");
+  PaintAll();
+  hw->Seconds(0.7);
+  ASSERT_TRUE(dialog()->activeSelf());
+  hw->Key(KeyCode::Escape);
+  hw->Seconds(0.4);
+  EXPECT_FALSE(dialog()->activeSelf());
+  EXPECT_TRUE(controller().IsPaintingShown());
+  hw->Key(KeyCode::Escape);
+  EXPECT_TRUE(controller().IsHomeShown());
+
+  // The create screen goes back to the create list.
+  controller().OnTabClick(GameController::kCreateTab);
+  hw->Frames(1);
+  scene.home.createScreen->SetActive(true);
+  scene.home.createListItems->SetActive(false);
+  hw->Key(KeyCode::Escape);
+  EXPECT_FALSE(scene.home.createScreen->activeSelf());
+  EXPECT_TRUE(scene.home.createListItems->activeSelf());
+  EXPECT_FALSE(world().application.quitRequested);
+  controller().OnTabClick(GameController::kLibraryTab);
+  hw->Frames(1);
+
   // A press that closes a dialog is the dialog's.
   TapUI(scene.home.settingsButton->gameObject());
   hw->Seconds(0.5);
