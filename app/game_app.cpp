@@ -41,8 +41,7 @@ void DumpBoard(World&, nlohmann::json& d) {
   for (Color c : b->colors) j["colors"].push_back(ColorJson(c));
   j["selectedNumber"] = GameState::selectedNumber;
   std::string digits;
-  digits.reserve(b->tileStatus.size());
-  for (int s : b->tileStatus) digits += static_cast<char>('0' + (s != 0));
+  for (int s : b->TileStatus()) digits += static_cast<char>('0' + (s != 0));
   j["tileStatus"] = digits;
   j["numTiles"] = nlohmann::json::object();
   for (auto& [number, count] : b->numTiles) j["numTiles"][std::to_string(number)] = count;
@@ -53,7 +52,7 @@ void DumpBoard(World&, nlohmann::json& d) {
     Vec3 p = b->boardCam->transform().position();
     j["cameraPosition"] = {p.x, p.y};
   }
-  j["errorTiles"] = b->errorTiles.size();
+  j["errorTiles"] = b->ErrorCount();
   d["board"] = j;
 }
 
@@ -101,8 +100,7 @@ std::optional<Vec2> BoardTileScreenPosition(int x, int y) {
   Board* b = Board::instance;
   if (!b || !b->boardCam || !b->gameObject()->activeInHierarchy() || x < 0 || y < 0 || x >= b->size || y >= b->size)
     return std::nullopt;
-  for (Tile* t : b->tiles) {
-    if (t->x != x || t->y != y) continue;
+  if (b->TileAt(x, y)) {
     Vec3 world = b->transform().TransformPoint({(x + 0.5f) * Tile::size, (y + 0.5f) * Tile::size, 0});
     Vec3 s = b->boardCam->WorldToScreenPoint(world);
     return Vec2{s.x, s.y};

@@ -73,7 +73,7 @@ struct Screen {
   Board& board() { return *screen.board; }
   void Step() { platform->world().Step(platform->step()); }
   double ModelBytesPerTile() {
-    return static_cast<double>(board().ModelBytes()) / static_cast<double>(board().tiles.size());
+    return static_cast<double>(board().ModelBytes()) / static_cast<double>(board().tiles().size());
   }
   static double MeshBytes(const Mesh& m) {
     return static_cast<double>(m.vertices().capacity() * sizeof(Vec3) + m.colors().capacity() * sizeof(Color) +
@@ -82,7 +82,7 @@ struct Screen {
   double MeshBytesPerTile() {
     Board& b = board();
     return (MeshBytes(*b.mainMesh) + MeshBytes(*b.coverMesh) + MeshBytes(*b.highlightMesh) + MeshBytes(*b.errorMesh)) /
-           static_cast<double>(b.tiles.size());
+           static_cast<double>(b.tiles().size());
   }
 };
 
@@ -103,10 +103,9 @@ void BM_OpenPicture(benchmark::State& state) {
     s.Step();
   }
   state.counters["enabling_ms"] = enablingSeconds * 1000 / static_cast<double>(state.iterations());
-  state.counters["tiles"] = static_cast<double>(s.board().tiles.size());
+  state.counters["tiles"] = static_cast<double>(s.board().tiles().size());
   state.counters["model_bytes_per_tile"] = s.ModelBytesPerTile();
   state.counters["mesh_bytes_per_tile"] = s.MeshBytesPerTile();
-  state.counters["sizeof_Tile"] = sizeof(Tile);
 }
 BENCHMARK(BM_OpenPicture)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -116,7 +115,7 @@ BENCHMARK(BM_OpenPicture)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond)->I
 void BM_PaintTile(benchmark::State& state) {
   Screen s(256);
   std::mt19937 rng(11);
-  std::vector<Tile*> order;
+  std::vector<Tile> order;
   int number = 0;
   size_t next = 0;
   auto selectNext = [&] {
@@ -134,8 +133,8 @@ void BM_PaintTile(benchmark::State& state) {
     GameState::selectedColor = b.colors[static_cast<size_t>(number - 1)];
     b.Highlight(number);
     order.clear();
-    for (Tile* t : b.notPaintedTiles)
-      if (t->number == number) order.push_back(t);
+    for (Tile t : b.NotPaintedTiles())
+      if (t.number() == number) order.push_back(t);
     std::shuffle(order.begin(), order.end(), rng);
     next = 0;
   };
@@ -146,7 +145,7 @@ void BM_PaintTile(benchmark::State& state) {
       selectNext();
       state.ResumeTiming();
     }
-    order[next++]->Paint();
+    order[next++].Paint();
   }
 }
 BENCHMARK(BM_PaintTile)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
@@ -163,7 +162,7 @@ void BM_ZoomChange(benchmark::State& state) {
     in = !in;
     b.ZoomUpdate();
   }
-  state.counters["highlighted"] = static_cast<double>(b.beingHighlights.size());
+  state.counters["highlighted"] = static_cast<double>(b.HighlightedTiles().size());
 }
 BENCHMARK(BM_ZoomChange)->Unit(benchmark::kMillisecond);
 

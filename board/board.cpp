@@ -40,6 +40,7 @@ namespace {
 constexpr const char* kComplete = "complete";
 constexpr const char* kPainting = "painting";
 constexpr const char* kMyWorkKey = "mywork_items";
+constexpr size_t kMaxColours = 0xFFFF;
 
 uint32_t Pack(Color32 c) {
   return static_cast<uint32_t>(c.r) | static_cast<uint32_t>(c.g) << 8 | static_cast<uint32_t>(c.b) << 16 |
@@ -114,16 +115,6 @@ std::vector<uint32_t> QuadIndices(size_t quads) {
     k[5] = b + 1;
   }
   return i;
-}
-
-bool ByIndex(const Tile* a, const Tile* b) { return a->index < b->index; }
-
-// Removes `tile` from a list kept in index order; false when it is not there.
-bool EraseSorted(std::vector<Tile*>& list, Tile* tile) {
-  auto it = std::lower_bound(list.begin(), list.end(), tile, ByIndex);
-  if (it == list.end() || *it != tile) return false;
-  list.erase(it);
-  return true;
 }
 
 std::shared_ptr<Mesh> MeshOf(GameObject* o) {
@@ -202,20 +193,13 @@ void Board::RunEnablingRoutine() {
   if (slider) slider->gameObject()->SetActive(!mobile);
   vibrationEnabled = PlayerPrefs::GetInt("vibration_enabled", 1) == 1 && mobile;
 
-  tiles.clear();
   numTiles.clear();
   colors.clear();
-  paintedTiles.clear();
-  notPaintedTiles.clear();
-  beingHighlights.clear();
-  errorTiles.clear();
   holding_.clear();
   highlightQuads_.clear();
   errorQuads_.clear();
-  grid_.clear();
-  unpainted_.clear();
-  coverGray_.clear();
-  tilesOfNumber_.clear();
+  errors_.clear();
+  extraDigits_.clear();
 
   myWorkItem = CUtils::BuildListFromString(PlayerPrefs::GetString(kMyWorkKey), '|');
 
@@ -223,7 +207,6 @@ void Board::RunEnablingRoutine() {
   grayImage = GameState::grayImage ? GameState::grayImage->texture : nullptr;
   size = colorImage ? colorImage->width() : 0;
 
-  tileStatus.clear();
   progressPrefKey = "game_progress_" + GameState::libraryItemName;
   itemStatusPrefKey = "item_status_" + GameState::libraryItemName;
 
@@ -246,16 +229,12 @@ void Board::RunEnablingRoutine() {
 
 void Board::LoadUncompleteGame() {
   loaded_ = true;
-  numbersApplied_ = false;
-  if (PlayerPrefs::HasKey(progressPrefKey))
-    for (char c : PlayerPrefs::GetString(progressPrefKey)) tileStatus.push_back(c == '0' ? 0 : 1);
-  const size_t n = tileStatus.size();
+  const std::string progress = PlayerPrefs::HasKey(progressPrefKey) ? PlayerPrefs::GetString(progressPrefKey) : "";
 
   Picture pic = ReadPicture(colorImage, grayImage, GameState::libraryItemName);
   size = pic.size;
-  grid_.assign(static_cast<size_t>(size) * size, -1);
 
-  // Count first, so the pool hands out one block and the lists are sized once.
+  // Count first, so the arrays are sized once.
   size_t paintable = 0;
   for (int x = 0; x < size; ++x)
     for (int y = 0; y < size; ++y)
@@ -264,91 +243,102 @@ void Board::LoadUncompleteGame() {
     Log::Error("Board: no tile pool; nothing to paint");
     paintable = 0;
   }
-  if (paintable > 0) tilePooler->Prepare(paintable);
-  tiles.reserve(paintable);
-  notPaintedTiles.reserve(paintable);
-  paintedTiles.reserve(paintable);  // both lists at full size: no growth while painting
-  tileStatus.reserve(std::max(n, paintable));
+  if (tilePooler) {
+    model_ = &tilePooler->Acquire(paintable, size);
+  } else {
+    emptyModel_.Clear();
+    model_ = &emptyModel_;
+  }
+  TileModel& m = MutableModel();
+  m.size = size;
+  m.dense = paintable == static_cast<size_t>(size) * size;
+  if (!m.dense && paintable > 0) {
+    m.indexOf.assign(static_cast<size_t>(size) * size, -1);
+    m.cellOf.reserve(paintable);
+  }
 
-  // The first colours of the main and cover layers and the board's compact copies are
-  // written here, while each tile is at hand: a second walk over a big board's tiles
-  // costs more than all the rest.
+  // The first colours of the main and cover layers are written here, while each tile
+  // is at hand: a second walk over a big board's tiles costs more than all the rest.
   std::vector<Color> mainColors, coverColors;
   mainColors.reserve(paintable * 4);
   coverColors.reserve(paintable * 4);
-  unpainted_.reserve(paintable);
-  coverGray_.reserve(paintable);
-  tilesOfNumber_.assign(1, {});
   std::unordered_map<uint32_t, int> numberOf;
-  // Unpainted counts by number, gathered here and put into numTiles once at the end:
-  // the same counts AddUnpaintedTile makes, without a map look-up a tile.
-  std::vector<int> unpaintedOf(1, 0);
+  // Tiles and unpainted tiles by number, gathered here and put into numTiles and the
+  // per-number lists once at the end.
+  std::vector<uint32_t> tilesOf(1, 0), unpaintedOf(1, 0);
   uint32_t lastKey = 0;
   int lastNumber = 0;
-  int counter = 0;
-  const Color white = Color::White();
-  bool poolFailed = false;
-  for (int x = 0; x < size && paintable > 0 && !poolFailed; ++x) {
+  bool tooManyColours = false;
+  for (int x = 0; x < size && paintable > 0 && !tooManyColours; ++x) {
     for (int y = 0; y < size; ++y) {
       Color32 c32 = pic.ColorAt(x, y);
       if (pic.Skipped(c32)) continue;
-      Tile* t = tilePooler->GetPooledTile();
-      if (!t) {
-        poolFailed = true;  // logged by the pool; the board keeps the tiles it has
-        break;
-      }
-      t->numberTextActive = true;
-      // Digits missing from a short progress string read as not painted, and the
-      // status is padded so it keeps one entry a tile.
-      const size_t i = static_cast<size_t>(counter);
-      bool painted = i < n && tileStatus[i] != 0;
-      if (i >= n) tileStatus.push_back(0);
-      // Numbers start hidden, as the whole-picture zoom has them; the first zoom
-      // update then has no switch to make.
-      t->textRendererEnabled = false;
-      if (painted) {
-        t->isPainted = true;
-        paintedTiles.push_back(t);
-      } else {
-        notPaintedTiles.push_back(t);
-      }
-      Color g = pic.GrayAt(x, y, c32).ToColor();
-      t->color = c32.ToColor();
-      t->gray = g + (white - g) * grayLighten;
-      t->board = this;
-      t->mainCam = mainCam;
-      t->eventHandler = eventHandler;
-      t->x = x;
-      t->y = y;
-      t->index = counter;
-      tiles.push_back(t);
-
+      const size_t i = m.count;
+      // Digits missing from a short progress string read as not painted.
+      const bool painted = i < progress.size() && progress[i] != '0';
       uint32_t key = Pack(c32);
-      if (counter == 0 || key != lastKey) {
+      if (i == 0 || key != lastKey) {
         auto [it, added] = numberOf.try_emplace(key, 0);
+        if (added && colors.size() == kMaxColours) {
+          tooManyColours = true;
+          break;
+        }
         if (added) {
-          colors.push_back(t->color);
+          colors.push_back(c32.ToColor());
           it->second = static_cast<int>(colors.size());
+          tilesOf.push_back(0);
           unpaintedOf.push_back(0);
-          tilesOfNumber_.emplace_back();
         }
         lastKey = key;
         lastNumber = it->second;
       }
-      t->number = lastNumber;
+      const Color32 gray = pic.GrayAt(x, y, c32);
+      m.number.push_back(static_cast<uint16_t>(lastNumber));
+      m.status.push_back(painted ? TileModel::kPainted : 0);
+      m.errorNumber.push_back(0);
+      m.gray.push_back(gray);
+      if (!m.dense) {
+        const size_t cell = static_cast<size_t>(x) * size + y;
+        m.cellOf.push_back(static_cast<uint32_t>(cell));
+        m.indexOf[cell] = static_cast<int32_t>(i);
+      }
+      ++tilesOf[static_cast<size_t>(lastNumber)];
       if (!painted) ++unpaintedOf[static_cast<size_t>(lastNumber)];
-      tilesOfNumber_[static_cast<size_t>(lastNumber)].push_back(counter);
-      mainColors.insert(mainColors.end(), 4, painted ? t->color : backColor);
-      coverColors.insert(coverColors.end(), 4, painted ? Color::Clear() : t->gray);
-      unpainted_.push_back(painted ? 0 : 1);
-      coverGray_.push_back(t->gray);
-      grid_[static_cast<size_t>(x) * size + y] = counter;
-      ++counter;
+      mainColors.insert(mainColors.end(), 4, painted ? colors[static_cast<size_t>(lastNumber - 1)] : backColor);
+      coverColors.insert(coverColors.end(), 4, painted ? Color::Clear() : Lighten(gray));
+      ++m.count;
     }
   }
+  if (tooManyColours) {
+    // Numbers are 16 bits, and no palette bar shows more anyway.
+    Log::Error("Board: picture '" + GameState::libraryItemName + "' has more than " + std::to_string(kMaxColours) +
+               " colours; nothing to paint");
+    m.Clear();
+    m.size = size;
+    colors.clear();
+    tilesOf.assign(1, 0);
+    unpaintedOf.assign(1, 0);
+    mainColors.clear();
+    coverColors.clear();
+  }
+  if (progress.size() > m.count)
+    for (size_t k = m.count; k < progress.size(); ++k) extraDigits_.push_back(progress[k] == '0' ? '0' : '1');
 
-  for (size_t k = 1; k < unpaintedOf.size(); ++k)
+  // The per-number lists: a counting sort of the tiles by number, index order kept.
+  m.numberStart.assign(tilesOf.size() + 1, 0);
+  for (size_t k = 0; k < tilesOf.size(); ++k) m.numberStart[k + 1] = m.numberStart[k] + tilesOf[k];
+  m.numberTiles.resize(m.count);
+  {
+    std::vector<uint32_t> fill(m.numberStart.begin(), m.numberStart.end() - 1);
+    for (size_t i = 0; i < m.count; ++i) m.numberTiles[fill[m.number[i]]++] = static_cast<int32_t>(i);
+  }
+  paintedCount_ = 0;
+  unpaintedCount_ = 0;
+  for (size_t k = 1; k < unpaintedOf.size(); ++k) {
+    unpaintedCount_ += unpaintedOf[k];
+    paintedCount_ += tilesOf[k] - unpaintedOf[k];
     if (unpaintedOf[k] > 0) numTiles.emplace_hint(numTiles.end(), static_cast<int>(k), unpaintedOf[k]);
+  }
 
   mainObject = CreateMesh(mainTileSizeCoef);
   mainObject->name = "Main Tiles";
@@ -368,9 +358,8 @@ void Board::LoadUncompleteGame() {
 
   mainMesh->SetColors(std::move(mainColors));
   coverMesh->SetColors(std::move(coverColors));
-  coverZoom_ = 0;  // plain gray
-  numbersShown_ = false;
-  numbersApplied_ = true;
+  coverZoom_ = 0;         // plain gray
+  numbersShown_ = false;  // as the whole-picture zoom has them
   mainMesh->RecalculateNormals();
   coverMesh->RecalculateNormals();
 
@@ -407,7 +396,7 @@ BottomInfo Board::GetBottomInfo() const {
   return info;
 }
 
-void Board::AddUnpaintedTile(const Tile& tile) { ++numTiles[tile.number]; }
+void Board::AddUnpaintedTile(const Tile& tile) { ++numTiles[tile.number()]; }
 
 std::vector<int> Board::GetCompletePainting() const {
   std::vector<int> done;
@@ -423,34 +412,27 @@ int Board::GetSelectedNumber() const {
 }
 
 void Board::ResetVariables() {
-  for (Tile* t : tiles) {
-    t->ResetVariables();
-    if (tilePooler) tilePooler->FreeTile(t);
-  }
+  if (tilePooler && model_ == &tilePooler->model()) tilePooler->Release();
+  emptyModel_.Clear();
+  model_ = &emptyModel_;
   if (bottomButtons) bottomButtons->ResetVariables();
   for (GameObject** layer : {&mainObject, &coverObject, &highlightObject, &errorObject}) {
     if (*layer) world().Destroy(*layer);
     *layer = nullptr;
   }
   mainMesh = coverMesh = highlightMesh = errorMesh = nullptr;
-  // The tiles are the pool's again: nothing may reach them through the board. The
-  // progress digits stay, and a late save has nothing new to write.
-  tiles.clear();
-  paintedTiles.clear();
-  notPaintedTiles.clear();
-  beingHighlights.clear();
-  errorTiles.clear();
-  grid_.clear();
+  // Nothing may reach the old tiles through the board; a late save has nothing new
+  // to write.
   holding_.clear();
   highlightQuads_.clear();
   errorQuads_.clear();
-  unpainted_.clear();
-  coverGray_.clear();
-  tilesOfNumber_.clear();
+  errors_.clear();
+  extraDigits_.clear();
+  paintedCount_ = unpaintedCount_ = 0;
+  highlighted_ = 0;
   hasTilePainted = false;
   loaded_ = false;
   numbersShown_ = false;
-  numbersApplied_ = false;
   coverZoom_ = -1;
 }
 
@@ -493,17 +475,12 @@ GameObject* Board::CreateMeshObject() {
 GameObject* Board::CreateMesh(float tileSizeCoef) {
   GameObject* o = CreateMeshObject();
   Mesh& mesh = *MeshOf(o);
+  const TileModel& m = model();
   std::vector<Vec3> v;
-  v.reserve(tiles.size() * 4);
-  // The grid holds the tiles in scan order (columns from the left, each from the
-  // bottom), which is index order: walking it gives quad q for tile q without
-  // touching the tiles.
-  for (int x = 0; x < size && !grid_.empty(); ++x)
-    for (int y = 0; y < size; ++y)
-      if (grid_[static_cast<size_t>(x) * size + y] >= 0) AppendQuad(v, x, y, tileSizeCoef);
-  size_t quads = v.size() / 4;
+  v.reserve(m.count * 4);
+  for (size_t i = 0; i < m.count; ++i) AppendQuad(v, m.X(i), m.Y(i), tileSizeCoef);
   mesh.SetVertices(std::move(v));
-  mesh.SetIndices(QuadIndices(quads));
+  mesh.SetIndices(QuadIndices(m.count));
   return o;
 }
 
@@ -512,15 +489,16 @@ void Board::DoPaintTile(Mesh& mesh, int index, Color color) {
   mesh.RecalculateNormals();
 }
 
-void Board::RebuildLayer(Mesh& mesh, const std::vector<Tile*>& source, float coef, bool highlight) {
+void Board::RebuildLayer(Mesh& mesh, const std::vector<int32_t>& source, float coef, bool highlight) {
+  const TileModel& m = model();
   std::vector<Vec3> v;
   std::vector<Color> c;
   v.reserve(source.size() * 4);
   c.reserve(source.size() * 4);
   const Color h = HighlightColor();
-  for (const Tile* t : source) {
-    AppendQuad(v, t->x, t->y, coef);
-    c.insert(c.end(), 4, highlight ? h : t->errorColor);
+  for (int32_t i : source) {
+    AppendQuad(v, m.X(static_cast<size_t>(i)), m.Y(static_cast<size_t>(i)), coef);
+    c.insert(c.end(), 4, highlight ? h : Tile(this, i).errorColor());
   }
   size_t quads = source.size();
   // Indices first, so no triangle ever names a vertex that is gone.
@@ -533,44 +511,44 @@ void Board::RebuildLayer(Mesh& mesh, const std::vector<Tile*>& source, float coe
 
 void Board::UpdateErrorMesh() {
   if (!errorMesh) return;
-  RebuildLayer(*errorMesh, errorTiles, mainTileSizeCoef, false);
-  errorQuads_ = errorTiles;
+  RebuildLayer(*errorMesh, errors_, mainTileSizeCoef, false);
+  errorQuads_ = errors_;
 }
 
 void Board::UpdateHighlightMesh() {
-  if (!highlightMesh) return;
-  RebuildLayer(*highlightMesh, beingHighlights, coverTileSizeCoef, true);
-  highlightQuads_ = beingHighlights;
+  highlightQuads_.clear();
+  const TileModel& m = model();
+  if (m.HasNumber(highlighted_))
+    for (const int32_t* i = m.TilesOfBegin(highlighted_); i != m.TilesOfEnd(highlighted_); ++i)
+      if (!m.Painted(static_cast<size_t>(*i))) highlightQuads_.push_back(*i);
+  if (highlightMesh) RebuildLayer(*highlightMesh, highlightQuads_, coverTileSizeCoef, true);
 }
 
-void Board::ClearQuad(Mesh& mesh, const std::vector<Tile*>& quads, Tile* tile, bool sorted) {
-  auto it = sorted ? std::lower_bound(quads.begin(), quads.end(), tile, ByIndex)
-                   : std::find(quads.begin(), quads.end(), tile);
-  if (it == quads.end() || *it != tile) return;
+void Board::ClearQuad(Mesh& mesh, const std::vector<int32_t>& quads, int index, bool sorted) {
+  auto it = sorted ? std::lower_bound(quads.begin(), quads.end(), index) : std::find(quads.begin(), quads.end(), index);
+  if (it == quads.end() || *it != index) return;
   mesh.SetColorRange(static_cast<size_t>(it - quads.begin()) * 4, 4, Color::Clear());
 }
 
-void Board::UpdateNotPaintedTiles() { RecolourNotPainted(nullptr); }
+void Board::UpdateNotPaintedTiles() { RecolourNotPainted(); }
 
-void Board::RecolourNotPainted(const bool* showNumbers) {
-  if (showNumbers)
-    for (Tile* t : notPaintedTiles) t->textRendererEnabled = *showNumbers;
-  if (!coverMesh || notPaintedTiles.empty()) return;
+void Board::RecolourNotPainted() {
+  if (!coverMesh || unpaintedCount_ == 0) return;
+  const TileModel& m = model();
   std::vector<Color>& c = coverMesh->MutableColors();
-  const size_t n = std::min(unpainted_.size(), c.size() / 4);
+  const size_t n = std::min(m.count, c.size() / 4);
   const float t = Clamp01(zoom);
   coverZoom_ = t;
   const Color white = Color::White();
-  // From the board's compact copies (a byte and a grey a tile) rather than the tiles
-  // themselves: on a big board the memory walked is the cost.
+  size_t first = n, last = 0;
   for (size_t q = 0; q < n; ++q) {
-    if (!unpainted_[q]) continue;
-    Color k = Color::LerpUnclamped(coverGray_[q], white, t);
+    if (m.Painted(q)) continue;
+    Color k = Color::LerpUnclamped(Lighten(m.gray[q]), white, t);
     c[4 * q] = c[4 * q + 1] = c[4 * q + 2] = c[4 * q + 3] = k;
+    first = std::min(first, q);
+    last = q;
   }
-  size_t first = static_cast<size_t>(notPaintedTiles.front()->index) * 4;
-  size_t end = static_cast<size_t>(notPaintedTiles.back()->index) * 4 + 4;
-  coverMesh->MarkColorsDirty(first, std::min(end, c.size()) - first);
+  if (first < n) coverMesh->MarkColorsDirty(4 * first, 4 * (last + 1 - first));
   coverMesh->RecalculateNormals();
 }
 
@@ -600,26 +578,18 @@ void Board::ApplyZoomFollow() {
 }
 
 void Board::ZoomUpdate() {
-  bool show = zoom > numberZoomThreshold && boardCam && boardCam->orthographicSize < markedOrthographicSize;
-  // No tile joins the unpainted list after loading, so once every one of them has
-  // been switched, only a change of `show` needs the switches again.
-  const bool switchNumbers = !numbersApplied_ || show != numbersShown_;
-  numbersShown_ = show;
-  numbersApplied_ = true;
-  // UpdateNotPaintedTiles with the number switches, unless the cover already shows
-  // this zoom (the first update after loading, at the whole-picture zoom).
-  if (switchNumbers || Clamp01(zoom) != coverZoom_) {
-    RecolourNotPainted(switchNumbers ? &show : nullptr);
-  }
+  numbersShown_ = zoom > numberZoomThreshold && boardCam && boardCam->orthographicSize < markedOrthographicSize;
+  // The cover already shows this zoom right after loading (the whole picture).
+  if (Clamp01(zoom) != coverZoom_) RecolourNotPainted();
   RecolourHighlight();
 }
 
 void Board::RecolourHighlight() {
-  // Only removals change the list between rebuilds: the same length means the same
-  // tiles, so their quads only need the new colour. Otherwise rebuild, which also
-  // drops the cleared quads.
-  if (!highlightMesh || highlightQuads_.size() != beingHighlights.size() ||
-      highlightMesh->colors().size() != beingHighlights.size() * 4) {
+  // Only paints change the highlighted tiles between rebuilds: the same count means
+  // the same tiles, so their quads only need the new colour. Otherwise rebuild, which
+  // also drops the cleared quads.
+  if (!highlightMesh || highlightQuads_.size() != UnpaintedOf(highlighted_) ||
+      highlightMesh->colors().size() != highlightQuads_.size() * 4) {
     UpdateHighlightMesh();
     return;
   }
@@ -628,31 +598,41 @@ void Board::RecolourHighlight() {
   highlightMesh->MarkAllColorsDirty();
 }
 
+size_t Board::UnpaintedOf(int number) const {
+  auto it = numTiles.find(number);
+  return it == numTiles.end() ? 0 : static_cast<size_t>(std::max(0, it->second));
+}
+
 // ---- painting ----
 
-void Board::PaintTile(Tile* tile) {
+void Board::PaintTile(int index) {
+  TileModel& m = MutableModel();
+  if (index < 0 || static_cast<size_t>(index) >= m.count) return;
+  const size_t i = static_cast<size_t>(index);
   hasTilePainted = true;
-  if (static_cast<size_t>(tile->index) < tileStatus.size()) tileStatus[static_cast<size_t>(tile->index)] = 1;
+  if (m.Painted(i)) return;
+  const bool wasErrored = m.Errored(i);
+  m.status[i] = TileModel::kPainted;
+  ++paintedCount_;
+  --unpaintedCount_;
+  const int number = m.number[i];
 
-  if (auto it = numTiles.find(tile->number); it != numTiles.end()) {
+  if (auto it = numTiles.find(number); it != numTiles.end()) {
     --it->second;
-    if (it->second == 0) CompletePainting(tile->number - 1);
+    if (it->second == 0) CompletePainting(number - 1);
   }
 
-  if (EraseSorted(notPaintedTiles, tile)) paintedTiles.push_back(tile);
-  if (static_cast<size_t>(tile->index) < unpainted_.size()) unpainted_[static_cast<size_t>(tile->index)] = 0;
-
-  if (auto it = std::find(errorTiles.begin(), errorTiles.end(), tile); it != errorTiles.end()) {
-    errorTiles.erase(it);
+  if (wasErrored) {
+    if (auto it = std::find(errors_.begin(), errors_.end(), index); it != errors_.end()) errors_.erase(it);
     // The quad goes clear; the next rebuild (a new error) compacts the layer.
-    if (errorMesh) ClearQuad(*errorMesh, errorQuads_, tile, false);
+    if (errorMesh) ClearQuad(*errorMesh, errorQuads_, index, false);
   }
 
-  if (mainMesh) DoPaintTile(*mainMesh, tile->index, tile->color);
-  if (coverMesh) DoPaintTile(*coverMesh, tile->index, Color::Clear());
-  UnHighlight(tile);
+  if (mainMesh) DoPaintTile(*mainMesh, index, ColorOfNumber(number));
+  if (coverMesh) DoPaintTile(*coverMesh, index, Color::Clear());
+  UnHighlight(index);
 
-  if (GetSelectedNumber() != -1) return;
+  if (unpaintedCount_ > 0) return;
 
   isGameComplete = true;
   if (eventHandler) eventHandler->SetActive(false);
@@ -673,8 +653,13 @@ void Board::PaintTile(Tile* tile) {
   });
 }
 
-void Board::PaintErrorTile(Tile* tile) {
-  if (std::find(errorTiles.begin(), errorTiles.end(), tile) == errorTiles.end()) errorTiles.push_back(tile);
+void Board::PaintErrorTile(int index, int number) {
+  TileModel& m = MutableModel();
+  if (index < 0 || static_cast<size_t>(index) >= m.count) return;
+  const size_t i = static_cast<size_t>(index);
+  if (!m.Errored(i)) errors_.push_back(index);
+  m.status[i] |= TileModel::kErrored;
+  m.errorNumber[i] = static_cast<uint16_t>(std::clamp(number, 0, 0xFFFF));
   UpdateErrorMesh();
   if (vibrationEnabled) VibrateOnError();
 }
@@ -693,21 +678,14 @@ void Board::VibrateOnError() {
 }
 
 void Board::Highlight(int number) {
-  beingHighlights.clear();
-  // The unpainted tiles of `number` in index order, as a filter of notPaintedTiles
-  // would give them, from the number's own list.
-  if (number > 0 && static_cast<size_t>(number) < tilesOfNumber_.size())
-    for (int32_t i : tilesOfNumber_[static_cast<size_t>(number)]) {
-      Tile* t = tiles[static_cast<size_t>(i)];
-      if (!t->isPainted) beingHighlights.push_back(t);
-    }
+  highlighted_ = model().HasNumber(number) ? number : 0;
   UpdateHighlightMesh();
 }
 
-void Board::UnHighlight(Tile* tile) {
-  if (!EraseSorted(beingHighlights, tile)) return;
+void Board::UnHighlight(int index) {
+  if (highlighted_ == 0 || model().number[static_cast<size_t>(index)] != highlighted_) return;
   // Clear its quad rather than rebuild the layer on every paint.
-  if (highlightMesh) ClearQuad(*highlightMesh, highlightQuads_, tile, true);
+  if (highlightMesh) ClearQuad(*highlightMesh, highlightQuads_, index, true);
 }
 
 void Board::CompletePainting(int index) {
@@ -728,20 +706,71 @@ void Board::OnUpdateValue(float value) {
   if (fixedCam) fixedCam->orthographicSize = value;
 }
 
+// ---- lists and colours ----
+
+size_t Board::TileList::size() const { return b_->model().count; }
+
+std::vector<Tile> Board::PaintedTiles() const {
+  std::vector<Tile> out;
+  out.reserve(paintedCount_);
+  for (size_t i = 0; i < model().count; ++i)
+    if (model().Painted(i)) out.emplace_back(const_cast<Board*>(this), static_cast<int32_t>(i));
+  return out;
+}
+
+std::vector<Tile> Board::NotPaintedTiles() const {
+  std::vector<Tile> out;
+  out.reserve(unpaintedCount_);
+  for (size_t i = 0; i < model().count; ++i)
+    if (!model().Painted(i)) out.emplace_back(const_cast<Board*>(this), static_cast<int32_t>(i));
+  return out;
+}
+
+std::vector<Tile> Board::HighlightedTiles() const {
+  std::vector<Tile> out;
+  const TileModel& m = model();
+  if (!m.HasNumber(highlighted_)) return out;
+  for (const int32_t* i = m.TilesOfBegin(highlighted_); i != m.TilesOfEnd(highlighted_); ++i)
+    if (!m.Painted(static_cast<size_t>(*i))) out.emplace_back(const_cast<Board*>(this), *i);
+  return out;
+}
+
+std::vector<Tile> Board::ErrorTiles() const {
+  std::vector<Tile> out;
+  out.reserve(errors_.size());
+  for (int32_t i : errors_) out.emplace_back(const_cast<Board*>(this), i);
+  return out;
+}
+
+std::vector<int> Board::TileStatus() const {
+  std::vector<int> out;
+  out.reserve(model().count + extraDigits_.size());
+  for (size_t i = 0; i < model().count; ++i) out.push_back(model().Painted(i) ? 1 : 0);
+  for (char c : extraDigits_) out.push_back(c - '0');
+  return out;
+}
+
+Color Board::ColorOfNumber(int number) const {
+  if (number >= 1 && static_cast<size_t>(number) <= colors.size()) return colors[static_cast<size_t>(number - 1)];
+  return GameState::selectedColor;  // a wrong number from outside the palette
+}
+
+Color Board::Lighten(Color32 gray) {
+  const Color g = gray.ToColor();
+  return g + (Color::White() - g) * grayLighten;
+}
+
 // ---- progress ----
 
 void Board::SaveProgress() {
   if (!hasTilePainted || isGameComplete) return;
   PlayerPrefs::SetString(itemStatusPrefKey, kPainting);
   UpdateMywork();
-  std::string digits;
-  digits.reserve(tileStatus.size());
-  for (int s : tileStatus) {
-    if (s >= 0 && s <= 9)
-      digits.push_back(static_cast<char>('0' + s));
-    else
-      digits += std::to_string(s);
-  }
+  const TileModel& m = model();
+  std::string digits(m.count, '0');
+  for (size_t i = 0; i < m.count; ++i)
+    if (m.Painted(i)) digits[i] = '1';
+  digits += extraDigits_;
   PlayerPrefs::SetString(progressPrefKey, digits);
   PlayerPrefs::Save();
   SavePaintingImage();
@@ -768,7 +797,9 @@ void Board::SavePaintingImage() {
   }
   if (size <= 0) return;
   Texture image(size, size);
-  for (const Tile* t : tiles) image.SetPixel(t->x, t->y, t->isPainted ? t->color : t->gray);
+  const TileModel& m = model();
+  for (size_t i = 0; i < m.count; ++i)
+    image.SetPixel(m.X(i), m.Y(i), m.Painted(i) ? ColorOfNumber(m.number[i]) : Lighten(m.gray[i]));
   std::vector<uint8_t> png = ImageCodec::EncodePng(image);
   if (png.empty()) {
     Log::Error("Board: snapshot of '" + GameState::libraryItemName + "' could not be encoded");
@@ -811,44 +842,48 @@ void Board::LoadCompleteGame() {
 
 // ---- pointer routing ----
 
-Tile* Board::TileAt(int x, int y) const {
-  if (x < 0 || y < 0 || x >= size || y >= size || grid_.empty()) return nullptr;
-  int i = grid_[static_cast<size_t>(x) * size + y];
-  return i >= 0 && static_cast<size_t>(i) < tiles.size() ? tiles[static_cast<size_t>(i)] : nullptr;
+// ---- pointer routing ----
+
+Tile Board::TileAt(int x, int y) const {
+  const TileModel& m = model();
+  if (x < 0 || y < 0 || x >= size || y >= size || m.count == 0 || m.size != size) return {};
+  int32_t i = m.IndexAt(x, y);
+  return i >= 0 && static_cast<size_t>(i) < m.count ? Tile(const_cast<Board*>(this), i) : Tile();
 }
 
 int Board::HitTest(Vec2 p) const {
-  if (grid_.empty()) return -1;
+  if (model().count == 0) return -1;
   Vec3 o = transform().position();
   float lx = (p.x - o.x) / Tile::size, ly = (p.y - o.y) / Tile::size;
   // Written so that NaN fails too.
   if (!(lx >= 0 && ly >= 0 && lx < size && ly < size)) return -1;
-  const Tile* t = TileAt(static_cast<int>(lx), static_cast<int>(ly));
+  const Tile t = TileAt(static_cast<int>(lx), static_cast<int>(ly));
   // A tile painted here has switched its object off: no more pointer events.
-  return t && t->numberTextActive ? t->index : -1;
+  return t && !t.isPainted() ? t.index() : -1;
 }
 
-Tile* Board::TileOfCell(int cell) const {
-  return cell >= 0 && static_cast<size_t>(cell) < tiles.size() ? tiles[static_cast<size_t>(cell)] : nullptr;
+Tile Board::TileOfCell(int cell) const {
+  return cell >= 0 && static_cast<size_t>(cell) < model().count ? Tile(const_cast<Board*>(this), cell) : Tile();
 }
 
 void Board::OnWorldPointerDown(int cell) {
-  if (Tile* t = TileOfCell(cell)) t->OnPointerDown();
+  if (Tile t = TileOfCell(cell)) t.OnPointerDown();
 }
 
 void Board::OnWorldPointerOver(int cell) {
-  if (Tile* t = TileOfCell(cell)) t->OnPointerOver();
+  if (Tile t = TileOfCell(cell)) t.OnPointerOver();
 }
 
 void Board::OnWorldPointerUpAsButton(int cell) {
-  if (Tile* t = TileOfCell(cell)) t->OnPointerUpAsButton();
+  if (Tile t = TileOfCell(cell)) t.OnPointerUpAsButton();
 }
 
 int Board::DrawSortingOrder() const { return tilePooler ? tilePooler->tilePrefab.numberSortingOrder : 5; }
 
 void Board::AppendDraw(DrawListBuilder& builder, const Camera&, Rect view) {
   // Zoomed out every number is off: skip the walk over the cells in view.
-  if (!numbersShown_ || grid_.empty()) return;
+  const TileModel& m = model();
+  if (!numbersShown_ || m.count == 0 || m.size != size) return;
   const TileTemplate look = tilePooler ? tilePooler->tilePrefab : TileTemplate{};
   const Vec3 o = transform().position();
   auto cell = [this](float v) { return std::clamp(static_cast<int>(std::floor(v / Tile::size)), 0, size - 1); };
@@ -857,12 +892,10 @@ void Board::AppendDraw(DrawListBuilder& builder, const Camera&, Rect view) {
   const int x0 = cell(left), x1 = cell(left + view.width), y0 = cell(bottom), y1 = cell(bottom + view.height);
   char digits[12];
   for (int x = x0; x <= x1; ++x) {
-    const int32_t* column = &grid_[static_cast<size_t>(x) * size];
     for (int y = y0; y <= y1; ++y) {
-      if (column[y] < 0) continue;
-      const Tile& t = *tiles[static_cast<size_t>(column[y])];
-      if (!t.NumberShown()) continue;
-      auto [end, ec] = std::to_chars(digits, digits + sizeof digits, t.number);
+      const int32_t i = m.IndexAt(x, y);
+      if (i < 0 || m.Painted(static_cast<size_t>(i))) continue;
+      auto [end, ec] = std::to_chars(digits, digits + sizeof digits, m.number[static_cast<size_t>(i)]);
       builder.AddWorldText(std::string_view(digits, static_cast<size_t>(end - digits)),
                            {o.x + (x + 0.5f) * Tile::size, o.y + (y + 0.5f) * Tile::size}, look.numberHeight,
                            look.numberColor);
@@ -872,23 +905,30 @@ void Board::AppendDraw(DrawListBuilder& builder, const Camera&, Rect view) {
 
 size_t Board::ModelBytes() const {
   auto bytes = [](const auto& v) { return v.capacity() * sizeof(v[0]); };
-  size_t n = tilePooler ? tilePooler->Bytes() : 0;
-  n += bytes(grid_) + bytes(tiles) + bytes(paintedTiles) + bytes(notPaintedTiles) + bytes(beingHighlights) +
-       bytes(errorTiles) + bytes(tileStatus) + bytes(unpainted_) + bytes(coverGray_) + bytes(holding_) +
-       bytes(highlightQuads_) + bytes(errorQuads_) + bytes(tilesOfNumber_);
-  for (const auto& list : tilesOfNumber_) n += bytes(list);
-  return n;
+  return model().Bytes() + bytes(errors_) + bytes(holding_) + bytes(highlightQuads_) + bytes(errorQuads_) +
+         extraDigits_.capacity();
 }
 
-void Board::AddHoldingTile(Tile* tile) {
-  if (std::find(holding_.begin(), holding_.end(), tile) == holding_.end()) holding_.push_back(tile);
+void Board::StartHold(int index, float now) {
+  for (Hold& h : holding_)
+    if (h.index == index) {
+      h.downTime = now;
+      return;
+    }
+  holding_.push_back({index, now});
+}
+
+const Board::Hold* Board::HoldOf(int index) const {
+  for (const Hold& h : holding_)
+    if (h.index == index) return &h;
+  return nullptr;
 }
 
 void Board::RunHoldingChecks() {
   for (size_t i = 0; i < holding_.size();) {
-    Tile* t = holding_[i];
+    Tile t(this, holding_[i].index);
     // A tile whose object is off gets no per-frame call.
-    if (t->numberTextActive && t->Update()) {
+    if (static_cast<size_t>(t.index()) < model().count && t.numberTextActive() && t.Update()) {
       ++i;
     } else {
       holding_[i] = holding_.back();

@@ -3,12 +3,12 @@
 // paintable pixel), a palette and four mesh layers, restores saved progress and sets
 // the camera limits; then it paints, saves and completes the picture.
 //
-// Tiles live in the TilePooler's block; the lists below point into it. The pointer
-// reaches a tile through a grid look-up (the board is the world pointer target), and
-// a paint rewrites only the four colour entries of each layer it touches.
+// Tiles live in a TileModel (arrays keyed by tile index, kept by the TilePooler);
+// `Tile` is a view of one. Painted, errored and highlighted are a status byte and the
+// selected number, so a paint is constant time: no list is searched or shifted. The
+// pointer reaches a tile through the picture's grid (the board is the world pointer
+// target), and a paint rewrites only the four colour entries of each layer it touches.
 // It draws the tile numbers itself, for the tiles in view only.
-// Cost: about 155 bytes a tile for the model (tile, grid cell, list entries, progress
-// digit, zoom copies), plus 136 bytes a tile for each of the main and cover meshes.
 #pragma once
 #include <cstdint>
 #include <map>
@@ -18,6 +18,7 @@
 
 #include "board/bottom_info.h"
 #include "board/tile.h"
+#include "board/tile_model.h"
 #include "engine/component.h"
 #include "engine/draw_source.h"
 #include "engine/math.h"
@@ -62,7 +63,34 @@ class Board : public Component, public IWorldPointerTarget, public IDrawSource {
   // Camera clamp limits, world units.
   float minX = 0, maxX = 0, minY = 0, maxY = 0;
 
-  std::vector<Tile*> tiles;             // by index
+  // The open picture's tiles, by index: size(), [i], and a range of Tile views.
+  class TileList {
+   public:
+    class Iterator {
+     public:
+      Iterator(const Board* b, int32_t i) : b_(b), i_(i) {}
+      Tile operator*() const { return {const_cast<Board*>(b_), i_}; }
+      Iterator& operator++() {
+        ++i_;
+        return *this;
+      }
+      bool operator!=(const Iterator& o) const { return i_ != o.i_; }
+
+     private:
+      const Board* b_;
+      int32_t i_;
+    };
+    explicit TileList(const Board* b) : b_(b) {}
+    size_t size() const;
+    bool empty() const { return size() == 0; }
+    Tile operator[](size_t i) const { return {const_cast<Board*>(b_), static_cast<int32_t>(i)}; }
+    Iterator begin() const { return {b_, 0}; }
+    Iterator end() const { return {b_, static_cast<int32_t>(size())}; }
+
+   private:
+    const Board* b_;
+  };
+  TileList tiles() const { return TileList(this); }
   std::map<int, int> numTiles;          // number -> unpainted tiles of it
   int size = 0;                         // picture edge, pixels
   float boardSize = 0;                  // picture edge, world units
@@ -78,11 +106,17 @@ class Board : public Component, public IWorldPointerTarget, public IDrawSource {
   GameObject* highlightObject = nullptr;
   GameObject* errorObject = nullptr;
   std::shared_ptr<Mesh> mainMesh, coverMesh, highlightMesh, errorMesh;
-  std::vector<Tile*> paintedTiles;
-  std::vector<Tile*> notPaintedTiles;  // in index order
-  std::vector<Tile*> beingHighlights;  // unpainted tiles of the selected number, index order
-  std::vector<Tile*> errorTiles;
-  std::vector<int> tileStatus;  // by index: 0 not painted, 1 painted (may run longer than tiles)
+  // Lists made on demand (a walk over the tiles; for tools and tests), in index order.
+  std::vector<Tile> PaintedTiles() const;
+  std::vector<Tile> NotPaintedTiles() const;
+  std::vector<Tile> HighlightedTiles() const;  // unpainted tiles of the highlighted number
+  std::vector<Tile> ErrorTiles() const;        // in the order they went wrong
+  size_t PaintedCount() const { return paintedCount_; }
+  size_t ErrorCount() const { return errors_.size(); }
+  int HighlightedNumber() const { return highlighted_; }
+  // The progress digits as saved: by index 0 not painted, 1 painted, then any extra
+  // digits a longer saved string had.
+  std::vector<int> TileStatus() const;
   std::vector<std::string> myWorkItem;
   bool isGameComplete = false;
   bool vibrationEnabled = false;
@@ -102,6 +136,12 @@ class Board : public Component, public IWorldPointerTarget, public IDrawSource {
   void LoadUncompleteGame();
   BottomInfo GetBottomInfo() const;
   void AddUnpaintedTile(const Tile& tile);
+  const TileModel& model() const { return *model_; }
+  Color ColorOfNumber(int number) const;
+  // A grey pixel as the cover shows it at the whole-picture zoom: 30 % toward white.
+  static Color Lighten(Color32 gray);
+  // The numbers are switched on for the zoom (painted tiles still hide theirs).
+  bool NumbersShown() const { return numbersShown_; }
   std::vector<int> GetCompletePainting() const;
   // Smallest number with unpainted tiles left, or -1 when every number is done.
   int GetSelectedNumber() const;
@@ -118,11 +158,12 @@ class Board : public Component, public IWorldPointerTarget, public IDrawSource {
   void ZoomUpdate();
 
   // Painting.
-  void PaintTile(Tile* tile);
-  void PaintErrorTile(Tile* tile);
+  // A correct paint of tile `index` / a wrong one with `number`.
+  void PaintTile(int index);
+  void PaintErrorTile(int index, int number);
   void VibrateOnError();
   void Highlight(int number);
-  void UnHighlight(Tile* tile);
+  void UnHighlight(int index);
   void CompletePainting(int index);
   // The completion zoom-out tween's callback.
   void OnUpdateValue(float value);
@@ -134,13 +175,18 @@ class Board : public Component, public IWorldPointerTarget, public IDrawSource {
   void SavePaintingImage();
   void LoadCompleteGame();
 
-  // The tile of pixel (x, y) (row 0 at the bottom), or null.
-  Tile* TileAt(int x, int y) const;
+  // The tile of pixel (x, y) (row 0 at the bottom), or no tile.
+  Tile TileAt(int x, int y) const;
   // A tile that went down and may turn into a hold: its per-frame check runs.
-  void AddHoldingTile(Tile* tile);
-  const std::vector<Tile*>& holdingTiles() const { return holding_; }
-  // Memory the model holds for the open picture: the pool's tiles, the look-up grid,
-  // the lists, the progress digits and the compact copies (not the meshes), in bytes.
+  struct Hold {
+    int32_t index;
+    float downTime;  // game seconds of the last press
+  };
+  void StartHold(int index, float now);
+  const Hold* HoldOf(int index) const;
+  const std::vector<Hold>& holdingTiles() const { return holding_; }
+  // Memory the model holds for the open picture: the tile arrays, the error list and
+  // the progress digits (not the layers), in bytes.
   size_t ModelBytes() const;
   // Highlight fraction for the current zoom: 0 up to zoom 0.3, 1 at zoom 1.
   float HighlightFraction() const;
@@ -171,28 +217,32 @@ class Board : public Component, public IWorldPointerTarget, public IDrawSource {
   FreeArea ComputeFreeArea(const BottomInfo& info) const;
   float ComputeMaxOrthographicSize(const FreeArea& f) const;
   void LoadPalette();
-  // The cover colours of the unpainted tiles for the zoom, and their numbers' renderer
-  // when `showNumbers` is given.
-  void RecolourNotPainted(const bool* showNumbers);
+  // The cover colours of the unpainted tiles for the zoom.
+  void RecolourNotPainted();
+  size_t UnpaintedOf(int number) const;
   // UpdateHighlightMesh for a new zoom: a recolour when no quad was cleared since.
   void RecolourHighlight();
-  void ClearQuad(Mesh& mesh, const std::vector<Tile*>& quads, Tile* tile, bool sorted);
-  void RebuildLayer(Mesh& mesh, const std::vector<Tile*>& source, float coef, bool highlight);
+  void ClearQuad(Mesh& mesh, const std::vector<int32_t>& quads, int index, bool sorted);
+  void RebuildLayer(Mesh& mesh, const std::vector<int32_t>& source, float coef, bool highlight);
   void ApplyZoomFollow();
   void RunHoldingChecks();
-  Tile* TileOfCell(int cell) const;
+  Tile TileOfCell(int cell) const;
+  TileModel& MutableModel() { return *model_; }
+  bool Loaded() const { return model_->count > 0; }
 
-  std::vector<int32_t> grid_;          // column-major (x * size + y): tile index or -1
-  std::vector<Tile*> highlightQuads_;  // the tiles the highlight mesh was last built from
-  std::vector<Tile*> errorQuads_;      // the same for the error mesh
-  std::vector<Tile*> holding_;
-  std::vector<uint8_t> unpainted_;                   // by index: 1 while the tile is in notPaintedTiles
-  std::vector<Color> coverGray_;                     // by index: the tile's gray, for the zoom recolour
-  std::vector<std::vector<int32_t>> tilesOfNumber_;  // by number: its tiles' indices, ascending
-  bool loaded_ = false;                              // tiles or layers of a load are out
-  bool numbersShown_ = false;                        // as of the last ZoomUpdate
-  bool numbersApplied_ = false;                      // every unpainted tile has numbersShown_ as its switch
-  float coverZoom_ = -1;                             // the zoom the unpainted cover colours show; -1 unknown
+  TileModel emptyModel_;                 // the model when there is no pool
+  TileModel* model_ = &emptyModel_;      // the pool's while a picture is open
+  std::vector<int32_t> highlightQuads_;  // the tiles the highlight mesh was last built from
+  std::vector<int32_t> errorQuads_;      // the same for the error mesh
+  std::vector<int32_t> errors_;          // errored tiles, in the order they went wrong
+  std::vector<Hold> holding_;
+  std::string extraDigits_;  // progress digits beyond the tiles, kept for the save
+  size_t paintedCount_ = 0;
+  size_t unpaintedCount_ = 0;
+  int highlighted_ = 0;        // the number the highlight layer shows; 0 none
+  bool loaded_ = false;        // tiles or layers of a load are out
+  bool numbersShown_ = false;  // as of the last ZoomUpdate
+  float coverZoom_ = -1;       // the zoom the unpainted cover colours show; -1 unknown
   bool registered_ = false;
 };
 

@@ -9,30 +9,48 @@
 namespace tesserae {
 
 namespace {
-World& WorldOf(const Tile& t) { return t.board->world(); }
+World& WorldOf(const Tile& t) { return t.board()->world(); }
 float Now(const Tile& t) { return static_cast<float>(WorldOf(t).time.time); }
 bool Mobile(const Tile& t) { return WorldOf(t).application.isMobilePlatform; }
 // On a phone exactly one finger; a mouse is always a single pointer.
 bool SinglePointer(const Tile& t) { return !Mobile(t) || WorldOf(t).input.touchCount() == 1; }
-bool CameraDragging(const Tile& t) { return t.mainCam && t.mainCam->dragging; }
+bool CameraDragging(const Tile& t) { return t.board()->mainCam && t.board()->mainCam->dragging; }
+size_t At(int index) { return static_cast<size_t>(index); }
 }  // namespace
 
-void Tile::Paint() {
-  if (isPainted) return;
+int Tile::x() const { return board_->model().X(At(index_)); }
+int Tile::y() const { return board_->model().Y(At(index_)); }
+int Tile::number() const { return board_->model().number[At(index_)]; }
+Color Tile::color() const { return board_->ColorOfNumber(number()); }
+Color Tile::gray() const { return Board::Lighten(board_->model().gray[At(index_)]); }
+bool Tile::isPainted() const { return board_->model().Painted(At(index_)); }
+bool Tile::isErrored() const { return board_->model().Errored(At(index_)); }
+int Tile::errorNumber() const { return board_->model().errorNumber[At(index_)]; }
+
+Color Tile::errorColor() const {
+  int n = errorNumber();
+  if (n == 0) return Color::Clear();
+  Color c = board_->ColorOfNumber(n);
+  return {c.r, c.g, c.b, errorAlpha};
+}
+
+bool Tile::isHolding() const { return board_->HoldOf(index_) != nullptr; }
+
+float Tile::mouseDownTime() const {
+  const Board::Hold* h = board_->HoldOf(index_);
+  return h ? h->downTime : 0;
+}
+
+bool Tile::textRendererEnabled() const { return board_->NumbersShown(); }
+
+void Tile::Paint() const {
+  if (isPainted()) return;
   // The same wrong paint is not repeated.
-  if (isErrored && errorNumber == GameState::selectedNumber) return;
-  if (number == GameState::selectedNumber) {
-    isPainted = true;
-    isErrored = false;
-    board->PaintTile(this);
-    numberTextActive = false;
-  } else {
-    const Color& c = GameState::selectedColor;
-    errorColor = {c.r, c.g, c.b, 0.0005f};
-    isErrored = true;
-    errorNumber = GameState::selectedNumber;
-    board->PaintErrorTile(this);
-  }
+  if (isErrored() && errorNumber() == GameState::selectedNumber) return;
+  if (number() == GameState::selectedNumber)
+    board_->PaintTile(index_);
+  else
+    board_->PaintErrorTile(index_, GameState::selectedNumber);
 }
 
 bool Tile::IsPointerOverUIObject(const GameObject* exceptObject) const {
@@ -42,42 +60,35 @@ bool Tile::IsPointerOverUIObject(const GameObject* exceptObject) const {
   return false;
 }
 
-void Tile::OnPointerDown() {
+void Tile::OnPointerDown() const {
   if (!SinglePointer(*this)) return;
-  if (isErrored && errorNumber == GameState::selectedNumber) return;
-  if (IsPointerOverUIObject(eventHandler)) return;
-  mouseDownTime = Now(*this);
-  if (!isHolding) board->AddHoldingTile(this);
-  isHolding = true;
+  if (isErrored() && errorNumber() == GameState::selectedNumber) return;
+  if (IsPointerOverUIObject(board_->eventHandler)) return;
+  board_->StartHold(index_, Now(*this));
 }
 
-void Tile::OnPointerOver() {
+void Tile::OnPointerOver() const {
   if (Mobile(*this) && WorldOf(*this).input.touchCount() != 1) return;
-  if (IsPointerOverUIObject(eventHandler)) return;
-  if (isHolding && Now(*this) - mouseDownTime > holdSeconds && !CameraDragging(*this)) {
-    if (mainCam) mainCam->isDragLocked = true;
+  if (IsPointerOverUIObject(board_->eventHandler)) return;
+  if (isHolding() && Now(*this) - mouseDownTime() > holdSeconds && !CameraDragging(*this)) {
+    if (board_->mainCam) board_->mainCam->isDragLocked = true;
     GameState::continuousPaint = true;
   }
   if (GameState::continuousPaint) Paint();
 }
 
-void Tile::OnPointerUpAsButton() {
-  if (isHolding && SinglePointer(*this) && !IsPointerOverUIObject(eventHandler) && !CameraDragging(*this)) Paint();
+void Tile::OnPointerUpAsButton() const {
+  if (isHolding() && SinglePointer(*this) && !IsPointerOverUIObject(board_->eventHandler) && !CameraDragging(*this))
+    Paint();
 }
 
-bool Tile::Update() {
-  if (!isHolding) return false;
+bool Tile::Update() const {
+  if (!isHolding()) return false;
   const World& w = WorldOf(*this);
   // A lifted finger keeps the hold (the next press restarts its clock); a second
   // finger or a released mouse button ends it.
   bool cancel = w.application.isMobilePlatform ? w.input.touchCount() > 1 : w.input.GetMouseButtonUp(0);
-  if (cancel) isHolding = false;
-  return isHolding;
-}
-
-void Tile::ResetVariables() {
-  isPainted = false;
-  numberTextActive = true;
+  return !cancel;
 }
 
 }  // namespace tesserae

@@ -1,8 +1,9 @@
-// One paintable pixel of the board. Tiles are plain records kept contiguously by the
-// TilePooler, not scene objects: the board's meshes draw their squares, the board's
-// grid look-up routes the pointer to them, and two flags stand for the number text's
-// renderer and object. 104 bytes each.
+// One paintable pixel of the board, as a light view: the board and the tile's index.
+// The tile's state lives in the board's TileModel; a Tile is two words, cheap to copy
+// and compare, and valid while the picture it came from stays open. A default Tile
+// is "no tile" (false in a condition).
 #pragma once
+#include <cstdint>
 #include <string>
 
 #include "engine/math.h"
@@ -11,7 +12,6 @@ namespace tesserae {
 
 class Board;
 class GameObject;
-class MainCamera;
 
 // What every tile shares; lives once on the pool's template.
 struct TileTemplate {
@@ -22,42 +22,49 @@ struct TileTemplate {
   int numberSortingOrder = 5;  // above every layer, error tints (4) included
 };
 
-struct Tile {
+class Tile {
+ public:
   static constexpr float size = 0.1f;  // world edge of a tile
   static constexpr float holdSeconds = 0.3f;
+  static constexpr float errorAlpha = 0.0005f;  // the error tint's alpha, shown faint by the layer's material
 
-  int x = 0, y = 0;  // pixel column and row (row 0 at the bottom)
-  Color color;       // the colour picture's pixel
-  Color gray;        // the grey picture's pixel, 30 % toward white
-  int number = 0;    // palette number, 1-based
-  int index = -1;    // in Board::tiles, tileStatus and the main and cover meshes
-  Board* board = nullptr;
-  MainCamera* mainCam = nullptr;
-  GameObject* eventHandler = nullptr;  // the drag surface
-  bool isPainted = false;
-  bool isErrored = false;
-  Color errorColor;
-  int errorNumber = 0;
-  float mouseDownTime = 0;  // game seconds
-  bool isHolding = false;
-  bool textRendererEnabled = true;  // the number's renderer
-  bool numberTextActive = true;     // the tile's own object, which carries the number
+  Tile() = default;
+  Tile(Board* board, int32_t index) : board_(board), index_(index) {}
+  explicit operator bool() const { return board_ != nullptr; }
+  bool operator==(const Tile&) const = default;
 
+  Board* board() const { return board_; }
+  int index() const { return index_; }  // in the board's model and layers
+  int x() const;                        // pixel column and row (row 0 at the bottom)
+  int y() const;
+  int number() const;   // palette number, 1-based
+  Color color() const;  // the colour picture's pixel
+  Color gray() const;   // the grey picture's pixel, 30 % toward white
+  bool isPainted() const;
+  bool isErrored() const;
+  int errorNumber() const;                                // the last wrong number tried, 0 none
+  Color errorColor() const;                               // that number's colour at errorAlpha; clear when none
+  bool isHolding() const;                                 // went down and may turn into a hold
+  float mouseDownTime() const;                            // game seconds of the last press while holding, else 0
+  bool numberTextActive() const { return !isPainted(); }  // the number's object: off once painted
+  bool textRendererEnabled() const;                       // the numbers are switched on for this zoom
   // The number as drawn.
-  std::string NumberText() const { return std::to_string(number); }
-  bool NumberShown() const { return numberTextActive && textRendererEnabled; }
+  std::string NumberText() const { return std::to_string(number()); }
+  bool NumberShown() const { return numberTextActive() && textRendererEnabled(); }
 
   // Applies GameState's selected number: a correct paint or an error.
-  void Paint();
+  void Paint() const;
   bool IsPointerOverUIObject(const GameObject* exceptObject) const;
   // The three pointer hooks, routed by the board's grid look-up.
-  void OnPointerDown();
-  void OnPointerOver();
-  void OnPointerUpAsButton();
+  void OnPointerDown() const;
+  void OnPointerOver() const;
+  void OnPointerUpAsButton() const;
   // Per-frame check while holding; false once the hold is over.
-  bool Update();
-  // Unpainted and showing its number again.
-  void ResetVariables();
+  bool Update() const;
+
+ private:
+  Board* board_ = nullptr;
+  int32_t index_ = -1;
 };
 
 }  // namespace tesserae

@@ -47,7 +47,7 @@ TEST_F(GameSceneTest, OpeningAPictureShowsThePaintingScreenOnTheNextFrame) {
   EXPECT_TRUE(controller().IsPaintingShown());
   EXPECT_TRUE(scene.painting.screenObjects->activeSelf());
   EXPECT_EQ(board().size, 2);
-  EXPECT_EQ(board().tiles.size(), 4u);
+  EXPECT_EQ(board().tiles().size(), 4u);
 }
 
 TEST_F(GameSceneTest, PaintingOneTileAndGoingBackShowsTheSnapshotInTheLibrary) {
@@ -171,8 +171,8 @@ TEST_F(GameSceneTest, ReplayClearsTheStatusAndProgressAndStartsThePictureAgain) 
   EXPECT_FALSE(PlayerPrefs::HasKey("item_status_heart"));
   EXPECT_FALSE(PlayerPrefs::HasKey("game_progress_heart"));
   EXPECT_FALSE(board().isGameComplete);
-  EXPECT_EQ(board().notPaintedTiles.size(), 4u);
-  EXPECT_TRUE(board().paintedTiles.empty());
+  EXPECT_EQ(board().NotPaintedTiles().size(), 4u);
+  EXPECT_TRUE(board().PaintedTiles().empty());
 
   Back();
   EXPECT_EQ(Item("heart")->itemStatus, "none");

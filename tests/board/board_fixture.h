@@ -135,11 +135,10 @@ class BoardTest : public ::testing::Test {
 
   Board& board() { return *screen.board; }
   World& world() { return hw->world(); }
-  Tile& tile(int x, int y) {
-    Tile* t = board().TileAt(x, y);
-    EXPECT_NE(t, nullptr) << "no tile at " << x << ", " << y;
-    static Tile none;
-    return t ? *t : none;
+  Tile tile(int x, int y) {
+    Tile t = board().TileAt(x, y);
+    EXPECT_TRUE(t) << "no tile at " << x << ", " << y;
+    return t;
   }
 
   // Screen pixels, origin top-left (as HeadlessWorld's input takes them), of the

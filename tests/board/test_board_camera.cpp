@@ -149,7 +149,7 @@ TEST_F(CameraTest, AOneFingerDragPansAndATwoFingerDragIsIgnored) {
   hw->Drag(400, 900, 600, 900, 10);
   // 180 px past the threshold, at 2 world units a 1920 px screen height.
   EXPECT_NEAR(CameraPosition(screen).x, start.x - 180 * 2.0f / 1920, 1e-4f);
-  EXPECT_TRUE(board().paintedTiles.empty());
+  EXPECT_TRUE(board().PaintedTiles().empty());
 }
 
 TEST_F(CameraTest, ASecondFingerStopsADragAndCancelsAHold) {

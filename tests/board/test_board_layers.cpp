@@ -49,14 +49,14 @@ TEST_F(LayersTest, QuadsRunBottomLeftTopLeftTopRightBottomRightWithTwoTriangles)
   Open("quads", SmallPicture());
   Board& b = board();
   const Tile& t = tile(2, 1);
-  size_t q = static_cast<size_t>(t.index);
+  size_t q = static_cast<size_t>(t.index());
   struct LayerCase {
     const Mesh* mesh;
     float coef;
   };
   for (LayerCase l : {LayerCase{b.mainMesh.get(), 1.0f}, LayerCase{b.coverMesh.get(), 0.95f}}) {
-    ASSERT_EQ(l.mesh->vertices().size(), b.tiles.size() * 4);
-    ASSERT_EQ(l.mesh->indices().size(), b.tiles.size() * 6);
+    ASSERT_EQ(l.mesh->vertices().size(), b.tiles().size() * 4);
+    ASSERT_EQ(l.mesh->indices().size(), b.tiles().size() * 6);
     float cx = 0.25f, cy = 0.15f, h = 0.05f * l.coef;
     const auto& v = l.mesh->vertices();
     EXPECT_NEAR(v[4 * q].x, cx - h, 1e-6f);
@@ -87,7 +87,7 @@ TEST_P(ZoomColoursTest, CoverHighlightAndNumbersFollowTheZoom) {
   Open("zoom", SmallPicture(c.pictureSize));
   Board& b = board();
   TapTile(0, 0);  // one painted tile, to see that zoom leaves it alone
-  ASSERT_TRUE(tile(0, 0).isPainted);
+  ASSERT_TRUE(tile(0, 0).isPainted());
   SetZoom(c.zoom);
 
   EXPECT_FLOAT_EQ(b.zoom, c.zoom);
@@ -95,17 +95,17 @@ TEST_P(ZoomColoursTest, CoverHighlightAndNumbersFollowTheZoom) {
   EXPECT_FLOAT_EQ(screen.boardCam->orthographicSize, expectedSize);
   EXPECT_FLOAT_EQ(screen.fixedCam->orthographicSize, expectedSize);
 
-  for (const Tile* t : b.notPaintedTiles) {
-    ASSERT_TRUE(ColorNear(QuadColor(*b.coverMesh, t->index), Color::Lerp(t->gray, Color::White(), c.zoom)))
-        << "tile " << t->index;
-    ASSERT_EQ(t->NumberShown(), c.numbersShown) << "tile " << t->index;
+  for (Tile t : b.NotPaintedTiles()) {
+    ASSERT_TRUE(ColorNear(QuadColor(*b.coverMesh, t.index()), Color::Lerp(t.gray(), Color::White(), c.zoom)))
+        << "tile " << t.index();
+    ASSERT_EQ(t.NumberShown(), c.numbersShown) << "tile " << t.index();
   }
-  EXPECT_EQ(QuadColor(*b.coverMesh, tile(0, 0).index), Color::Clear());
+  EXPECT_EQ(QuadColor(*b.coverMesh, tile(0, 0).index()), Color::Clear());
   EXPECT_FALSE(tile(0, 0).NumberShown());
 
   const TileTemplate& tp = screen.tilePooler->tilePrefab;
   Color highlight = Color::Lerp(tp.highlight1, tp.highlight2, (c.zoom - 0.3f) / 0.7f);
-  ASSERT_EQ(b.beingHighlights.size(), static_cast<size_t>(b.numTiles.at(1)));
+  ASSERT_EQ(b.HighlightedTiles().size(), static_cast<size_t>(b.numTiles.at(1)));
   // Without a zoom change the painted tile's quad is still there, cleared.
   size_t shown = 0;
   for (size_t q = 0; q < b.highlightMesh->vertices().size() / 4; ++q) {
@@ -114,7 +114,7 @@ TEST_P(ZoomColoursTest, CoverHighlightAndNumbersFollowTheZoom) {
     ++shown;
     ASSERT_TRUE(ColorNear(k, highlight)) << "quad " << q;
   }
-  EXPECT_EQ(shown, b.beingHighlights.size());
+  EXPECT_EQ(shown, b.HighlightedTiles().size());
 }
 
 INSTANTIATE_TEST_SUITE_P(Zooms, ZoomColoursTest,
@@ -152,12 +152,13 @@ TEST_F(LayersTest, APaintRewritesFourColoursOfMainAndCoverAndClearsOneHighlightQ
   Open("paint", SmallPicture());
   Board& b = board();
   const Tile& t = tile(3, 4);
-  size_t q = static_cast<size_t>(t.index);
-  auto highlightAt = std::lower_bound(b.beingHighlights.begin(), b.beingHighlights.end(), &t,
-                                      [](const Tile* l, const Tile* r) { return l->index < r->index; });
-  ASSERT_NE(highlightAt, b.beingHighlights.end());
-  size_t hq = static_cast<size_t>(highlightAt - b.beingHighlights.begin());
-  size_t highlightQuads = b.beingHighlights.size();
+  size_t q = static_cast<size_t>(t.index());
+  const std::vector<Tile> highlighted = b.HighlightedTiles();
+  auto highlightAt = std::lower_bound(highlighted.begin(), highlighted.end(), t,
+                                      [](const Tile& l, const Tile& r) { return l.index() < r.index(); });
+  ASSERT_NE(highlightAt, highlighted.end());
+  size_t hq = static_cast<size_t>(highlightAt - highlighted.begin());
+  size_t highlightQuads = highlighted.size();
   b.mainMesh->TakeDirtyColors();
   b.coverMesh->TakeDirtyColors();
   b.highlightMesh->TakeDirtyColors();
@@ -166,13 +167,13 @@ TEST_F(LayersTest, APaintRewritesFourColoursOfMainAndCoverAndClearsOneHighlightQ
 
   TapTile(3, 4);
 
-  ASSERT_TRUE(t.isPainted);
+  ASSERT_TRUE(t.isPainted());
   Mesh::Range main = b.mainMesh->TakeDirtyColors(), cover = b.coverMesh->TakeDirtyColors();
   EXPECT_EQ(main.first, 4 * q);
   EXPECT_EQ(main.count, 4u);
   EXPECT_EQ(cover.first, 4 * q);
   EXPECT_EQ(cover.count, 4u);
-  EXPECT_EQ(QuadColor(*b.mainMesh, q), t.color);
+  EXPECT_EQ(QuadColor(*b.mainMesh, q), t.color());
   EXPECT_EQ(QuadColor(*b.coverMesh, q), Color::Clear());
   EXPECT_EQ(b.mainMesh->geometryVersion(), mainGeometry);
   // The highlight keeps its quads: the painted tile's goes clear, nothing is rebuilt.
@@ -182,15 +183,15 @@ TEST_F(LayersTest, APaintRewritesFourColoursOfMainAndCoverAndClearsOneHighlightQ
   EXPECT_EQ(b.highlightMesh->geometryVersion(), highlightGeometry);
   EXPECT_EQ(b.highlightMesh->vertices().size(), highlightQuads * 4);
   EXPECT_EQ(QuadColor(*b.highlightMesh, hq), Color::Clear());
-  EXPECT_EQ(b.beingHighlights.size(), highlightQuads - 1);
+  EXPECT_EQ(b.HighlightedTiles().size(), highlightQuads - 1);
 }
 
 TEST_F(LayersTest, AShorterHighlightAfterALongerOneLeavesNoStrayTriangles) {
   Open("short", SmallPicture());
   Board& b = board();
-  ASSERT_EQ(b.beingHighlights.size(), 56u);
+  ASSERT_EQ(b.HighlightedTiles().size(), 56u);
   b.Highlight(2);
-  EXPECT_EQ(b.beingHighlights.size(), 8u);
+  EXPECT_EQ(b.HighlightedTiles().size(), 8u);
   EXPECT_EQ(b.highlightMesh->vertices().size(), 32u);
   EXPECT_EQ(b.highlightMesh->colors().size(), 32u);
   ASSERT_EQ(b.highlightMesh->indices().size(), 48u);
@@ -209,7 +210,7 @@ TEST_F(LayersTest, ErrorLayerGrowsOnErrorsAndClearsTheQuadOfATileThatIsPaintedRi
   // Number 1 is selected: two taps on number 2's column are errors.
   TapTile(7, 0);
   TapTile(7, 1);
-  ASSERT_EQ(b.errorTiles.size(), 2u);
+  ASSERT_EQ(b.ErrorTiles().size(), 2u);
   EXPECT_EQ(b.errorMesh->vertices().size(), 8u);
   EXPECT_EQ(b.errorMesh->indices().size(), 12u);
   Color selected = b.colors[0];
@@ -220,8 +221,8 @@ TEST_F(LayersTest, ErrorLayerGrowsOnErrorsAndClearsTheQuadOfATileThatIsPaintedRi
   SelectNumber(2);
   uint64_t geometry = b.errorMesh->geometryVersion();
   TapTile(7, 0);
-  ASSERT_TRUE(tile(7, 0).isPainted);
-  EXPECT_EQ(b.errorTiles, (std::vector<Tile*>{&tile(7, 1)}));
+  ASSERT_TRUE(tile(7, 0).isPainted());
+  EXPECT_EQ(b.ErrorTiles(), (std::vector<Tile>{tile(7, 1)}));
   EXPECT_EQ(b.errorMesh->geometryVersion(), geometry);
   EXPECT_EQ(QuadColor(*b.errorMesh, 0), Color::Clear());
   EXPECT_EQ(QuadColor(*b.errorMesh, 1).a, 0.0005f);
@@ -229,7 +230,7 @@ TEST_F(LayersTest, ErrorLayerGrowsOnErrorsAndClearsTheQuadOfATileThatIsPaintedRi
   // The next error rebuilds the layer from the list, without the painted tile.
   SelectNumber(1);
   TapTile(7, 2);
-  EXPECT_EQ(b.errorTiles.size(), 2u);
+  EXPECT_EQ(b.ErrorTiles().size(), 2u);
   EXPECT_EQ(b.errorMesh->vertices().size(), 8u);
   EXPECT_NEAR(b.errorMesh->vertices()[0].y, 0.10f, 1e-6f);  // tile (7, 1) first now
 }

@@ -33,22 +33,22 @@ TEST_F(LoadingTest, ScanGoesColumnByColumnFromTheBottomLeftAndNumbersColoursAsFi
   // White (0, 1) and transparent (1, 2) make no tile; near-white and half-transparent do.
   const std::vector<Expect> expected{{0, 0, 1}, {0, 2, 1}, {1, 0, 2}, {1, 1, 2}, {2, 0, 3},
                                      {2, 1, 4}, {2, 2, 4}, {3, 0, 5}, {3, 1, 6}, {3, 2, 7}};
-  ASSERT_EQ(board().tiles.size(), expected.size());
+  ASSERT_EQ(board().tiles().size(), expected.size());
   for (size_t i = 0; i < expected.size(); ++i) {
-    const Tile& t = *board().tiles[i];
-    EXPECT_EQ(t.index, static_cast<int>(i));
-    EXPECT_EQ(t.x, expected[i].x) << "tile " << i;
-    EXPECT_EQ(t.y, expected[i].y) << "tile " << i;
-    EXPECT_EQ(t.number, expected[i].number) << "tile " << i;
-    EXPECT_EQ(board().colors[t.number - 1], t.color);
+    const Tile& t = board().tiles()[i];
+    EXPECT_EQ(t.index(), static_cast<int>(i));
+    EXPECT_EQ(t.x(), expected[i].x) << "tile " << i;
+    EXPECT_EQ(t.y(), expected[i].y) << "tile " << i;
+    EXPECT_EQ(t.number(), expected[i].number) << "tile " << i;
+    EXPECT_EQ(board().colors[t.number() - 1], t.color());
   }
-  EXPECT_EQ(board().TileAt(0, 1), nullptr);
-  EXPECT_EQ(board().TileAt(1, 2), nullptr);
+  EXPECT_FALSE(board().TileAt(0, 1));
+  EXPECT_FALSE(board().TileAt(1, 2));
   EXPECT_EQ(board().colors.size(), 7u);
   EXPECT_EQ(board().colors[4], (Color32{220, 40, 40, 200}.ToColor()));    // A: a's RGB, its own number
   EXPECT_EQ(board().colors[5], (Color32{220, 40, 40, 128}.ToColor()));    // h: half-transparent
   EXPECT_EQ(board().colors[6], (Color32{254, 255, 255, 255}.ToColor()));  // n: near-white
-  EXPECT_EQ(board().tileStatus, std::vector<int>(10, 0));
+  EXPECT_EQ(board().TileStatus(), std::vector<int>(10, 0));
   EXPECT_EQ(board().numTiles, (std::map<int, int>{{1, 2}, {2, 2}, {3, 1}, {4, 2}, {5, 1}, {6, 1}, {7, 1}}));
   EXPECT_EQ(board().GetSelectedNumber(), 1);
   EXPECT_TRUE(board().GetCompletePainting().empty());
@@ -60,8 +60,8 @@ TEST_F(LoadingTest, GreyIsTheGreyPixelMovedThirtyPercentTowardWhite) {
   gray->SetPixel32(1, 0, {0, 0, 0, 0});
   Open("grey", MakePicture({"WW", "ab"}), gray);
   float g = 100 / 255.0f + (1 - 100 / 255.0f) * 0.3f;
-  EXPECT_TRUE(ColorNear(tile(0, 0).gray, {g, g, g, 1}));
-  EXPECT_TRUE(ColorNear(tile(1, 0).gray, {0.3f, 0.3f, 0.3f, 0.3f}));  // alpha moves too
+  EXPECT_TRUE(ColorNear(tile(0, 0).gray(), {g, g, g, 1}));
+  EXPECT_TRUE(ColorNear(tile(1, 0).gray(), {0.3f, 0.3f, 0.3f, 0.3f}));  // alpha moves too
 }
 
 struct BottomInfoCase {
@@ -104,25 +104,25 @@ TEST_F(LoadingTest, RestoredProgressPaintsTheTilesWhoseDigitIsOne) {
   PlayerPrefs::SetString("game_progress_restored", "0110");
   Open("restored", MakePicture({"ab", "ab"}));
   Board& b = board();
-  ASSERT_EQ(b.tiles.size(), 4u);
+  ASSERT_EQ(b.tiles().size(), 4u);
   for (int i = 0; i < 4; ++i) {
-    const Tile& t = *b.tiles[i];
+    const Tile& t = b.tiles()[i];
     bool painted = i == 1 || i == 2;
-    EXPECT_EQ(t.isPainted, painted) << "tile " << i;
-    EXPECT_EQ(QuadColor(*b.mainMesh, i), painted ? t.color : b.backColor) << "tile " << i;
-    EXPECT_EQ(QuadColor(*b.coverMesh, i), painted ? Color::Clear() : t.gray) << "tile " << i;
+    EXPECT_EQ(t.isPainted(), painted) << "tile " << i;
+    EXPECT_EQ(QuadColor(*b.mainMesh, i), painted ? t.color() : b.backColor) << "tile " << i;
+    EXPECT_EQ(QuadColor(*b.coverMesh, i), painted ? Color::Clear() : t.gray()) << "tile " << i;
     if (painted) {
       EXPECT_FALSE(t.NumberShown()) << "tile " << i;
     }
   }
   // Tiles 0 and 3 are (0, 0) and (1, 1): numbers 1 and 2, one unpainted of each.
   EXPECT_EQ(b.numTiles, (std::map<int, int>{{1, 1}, {2, 1}}));
-  EXPECT_EQ(b.paintedTiles, (std::vector<Tile*>{b.tiles[1], b.tiles[2]}));
-  EXPECT_EQ(b.notPaintedTiles, (std::vector<Tile*>{b.tiles[0], b.tiles[3]}));
+  EXPECT_EQ(b.PaintedTiles(), (std::vector<Tile>{b.tiles()[1], b.tiles()[2]}));
+  EXPECT_EQ(b.NotPaintedTiles(), (std::vector<Tile>{b.tiles()[0], b.tiles()[3]}));
   // Numbers stay hidden on a painted tile even when zoomed in.
   SetZoom(1);
-  EXPECT_TRUE(b.tiles[0]->NumberShown());
-  EXPECT_FALSE(b.tiles[1]->NumberShown());
+  EXPECT_TRUE(b.tiles()[0].NumberShown());
+  EXPECT_FALSE(b.tiles()[1].NumberShown());
 }
 
 TEST_F(LoadingTest, EveryTileRestoredPaintedLeavesNothingToSelect) {
@@ -132,7 +132,7 @@ TEST_F(LoadingTest, EveryTileRestoredPaintedLeavesNothingToSelect) {
   EXPECT_TRUE(board().numTiles.empty());
   EXPECT_EQ(board().GetCompletePainting(), (std::vector<int>{1, 2}));
   EXPECT_EQ(board().GetSelectedNumber(), -1);
-  EXPECT_TRUE(board().beingHighlights.empty());
+  EXPECT_TRUE(board().HighlightedTiles().empty());
   EXPECT_FALSE(board().isGameComplete);  // only the last paint completes a picture
 }
 
@@ -141,15 +141,15 @@ TEST_F(LoadingTest, ShortProgressReadsMissingDigitsAsNotPaintedAndPadsTheStatus)
   PlayerPrefs::SetString("item_status_short", "painting");
   PlayerPrefs::SetString("game_progress_short", "01");
   Open("short", MakePicture({"ab", "ab"}));
-  ASSERT_EQ(board().tiles.size(), 4u);
-  EXPECT_EQ(board().tileStatus, (std::vector<int>{0, 1, 0, 0}));
-  EXPECT_FALSE(board().tiles[2]->isPainted);
-  EXPECT_FALSE(board().tiles[3]->isPainted);
+  ASSERT_EQ(board().tiles().size(), 4u);
+  EXPECT_EQ(board().TileStatus(), (std::vector<int>{0, 1, 0, 0}));
+  EXPECT_FALSE(board().tiles()[2].isPainted());
+  EXPECT_FALSE(board().tiles()[3].isPainted());
   // A paint of tile 3 is recorded at its own index, and the save has a digit a tile.
   TapTile(1, 1);  // number 2 is not selected: an error, no digit
   SelectNumber(2);
   TapTile(1, 1);
-  ASSERT_TRUE(board().tiles[3]->isPainted);
+  ASSERT_TRUE(board().tiles()[3].isPainted());
   world().SetPaused(true);
   EXPECT_EQ(PlayerPrefs::GetString("game_progress_short"), "0101");
 }
@@ -158,7 +158,7 @@ TEST_F(LoadingTest, LongProgressKeepsItsExtraDigits) {
   Start();
   PlayerPrefs::SetString("game_progress_long", "000011");
   Open("long", MakePicture({"ab", "ab"}));
-  EXPECT_EQ(board().tileStatus.size(), 6u);
+  EXPECT_EQ(board().TileStatus().size(), 6u);
   TapTile(0, 0);
   world().SetPaused(true);
   EXPECT_EQ(PlayerPrefs::GetString("game_progress_long"), "100011");
@@ -168,7 +168,7 @@ TEST_F(LoadingTest, PictureWithNothingToPaintOpensEmpty) {
   Start();
   Open("blank", MakePicture({"W.", ".W"}));
   Board& b = board();
-  EXPECT_TRUE(b.tiles.empty());
+  EXPECT_TRUE(b.tiles().empty());
   EXPECT_TRUE(b.colors.empty());
   EXPECT_EQ(b.GetSelectedNumber(), -1);
   EXPECT_TRUE(screen.bottomButtons->numButtons.empty());
@@ -184,7 +184,7 @@ TEST_F(LoadingTest, PictureWithNothingToPaintOpensEmpty) {
 TEST_F(LoadingTest, MissingPictureIsLoggedAndOpensEmpty) {
   Start();
   Open("missing", nullptr, nullptr);
-  EXPECT_TRUE(board().tiles.empty());
+  EXPECT_TRUE(board().tiles().empty());
   EXPECT_TRUE(Log::Contains("'missing' has no colour image"));
   hw->Tap(540, 960);
 }
@@ -202,15 +202,15 @@ TEST_F(LoadingTest, MismatchedPicturePairIsReadWithinBothImages) {
   Open("odd", color, gray);
   Board& b = board();
   EXPECT_EQ(b.size, 4);
-  EXPECT_EQ(b.tiles.size(), 16u);
-  EXPECT_EQ(b.TileAt(4, 0), nullptr);
+  EXPECT_EQ(b.tiles().size(), 16u);
+  EXPECT_FALSE(b.TileAt(4, 0));
   float lifted = 60 / 255.0f + (1 - 60 / 255.0f) * 0.3f;
-  EXPECT_TRUE(ColorNear(tile(2, 2).gray, {lifted, lifted, lifted, 1}, 2e-3f));  // from the grey picture
+  EXPECT_TRUE(ColorNear(tile(2, 2).gray(), {lifted, lifted, lifted, 1}, 2e-3f));  // from the grey picture
   // (3, 3) has no grey pixel: its own colour's luminance, lightened.
-  Color c = tile(3, 3).color;
+  Color c = tile(3, 3).color();
   float l = Color32::From({c.Brightness(), 0, 0, 1}).ToColor().r;
   float expected = l + (1 - l) * 0.3f;
-  EXPECT_TRUE(ColorNear(tile(3, 3).gray, {expected, expected, expected, 1}, 2e-3f));
+  EXPECT_TRUE(ColorNear(tile(3, 3).gray(), {expected, expected, expected, 1}, 2e-3f));
   auto lines = Log::Lines();
   long warnings = std::count_if(lines.begin(), lines.end(), [](const std::string& s) {
     return s.find("'odd'") != std::string::npos && s.find("6x4") != std::string::npos &&
@@ -231,24 +231,24 @@ TEST_F(LoadingTest, PoolDoesNotGrowWhenAPictureIsOpenedAgainAndAgain) {
     // Leave marks on the tiles: a paint, an error, a hold.
     TapTile(0, 0);
     TapTile(2, 0);
-    ASSERT_TRUE(tile(2, 0).isErrored);
-    ASSERT_TRUE(tile(2, 0).isHolding);  // on a phone a lifted finger keeps the hold
+    ASSERT_TRUE(tile(2, 0).isErrored());
+    ASSERT_TRUE(tile(2, 0).isHolding());  // on a phone a lifted finger keeps the hold
     Leave();
     EXPECT_EQ(screen.tilePooler->inUse(), 0u);
     board().DeleteProgress();
     Open("again", picture);
     EXPECT_EQ(screen.tilePooler->capacity(), capacity) << "open " << i;
     EXPECT_EQ(screen.tilePooler->inUse(), 9u);
-    for (const Tile* t : board().tiles) {
-      EXPECT_FALSE(t->isPainted);
-      EXPECT_FALSE(t->isErrored);
-      EXPECT_EQ(t->errorNumber, 0);
-      EXPECT_EQ(t->errorColor, Color::Clear());
-      EXPECT_FALSE(t->isHolding);
-      EXPECT_EQ(t->mouseDownTime, 0);
-      EXPECT_TRUE(t->numberTextActive);
+    for (Tile t : board().tiles()) {
+      EXPECT_FALSE(t.isPainted());
+      EXPECT_FALSE(t.isErrored());
+      EXPECT_EQ(t.errorNumber(), 0);
+      EXPECT_EQ(t.errorColor(), Color::Clear());
+      EXPECT_FALSE(t.isHolding());
+      EXPECT_EQ(t.mouseDownTime(), 0);
+      EXPECT_TRUE(t.numberTextActive());
     }
-    EXPECT_TRUE(board().errorTiles.empty());
+    EXPECT_TRUE(board().ErrorTiles().empty());
   }
 }
 

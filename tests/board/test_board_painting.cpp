@@ -24,29 +24,27 @@ std::shared_ptr<Texture> PaintPicture() {
   return t;
 }
 
-bool Contains(const std::vector<Tile*>& list, const Tile* t) {
-  return std::find(list.begin(), list.end(), t) != list.end();
-}
+bool Contains(const std::vector<Tile>& list, Tile t) { return std::find(list.begin(), list.end(), t) != list.end(); }
 
 TEST_F(PaintingTest, ATapOnATileOfTheSelectedNumberPaintsIt) {
   Open("tap", PaintPicture());
   Board& b = board();
-  Tile& t = tile(5, 5);
+  Tile t = tile(5, 5);
   int before = b.numTiles.at(1);
   TapTile(5, 5);
-  EXPECT_TRUE(t.isPainted);
-  EXPECT_FALSE(t.numberTextActive);
+  EXPECT_TRUE(t.isPainted());
+  EXPECT_FALSE(t.numberTextActive());
   EXPECT_TRUE(b.hasTilePainted);
-  EXPECT_EQ(b.tileStatus[t.index], 1);
+  EXPECT_EQ(b.TileStatus()[t.index()], 1);
   EXPECT_EQ(b.numTiles.at(1), before - 1);
-  EXPECT_TRUE(Contains(b.paintedTiles, &t));
-  EXPECT_FALSE(Contains(b.notPaintedTiles, &t));
-  EXPECT_FALSE(Contains(b.beingHighlights, &t));
+  EXPECT_TRUE(Contains(b.PaintedTiles(), t));
+  EXPECT_FALSE(Contains(b.NotPaintedTiles(), t));
+  EXPECT_FALSE(Contains(b.HighlightedTiles(), t));
   // A painted tile takes no more pointer events.
   Vec2 p = TileScreenPoint(5, 5);
   Vec3 w = screen.boardCam->ScreenToWorldPoint({p.x, world().screen.height - p.y, 0});
   EXPECT_EQ(b.HitTest(w.xy()), -1);
-  EXPECT_TRUE(b.errorTiles.empty());
+  EXPECT_TRUE(b.ErrorTiles().empty());
 }
 
 TEST_F(PaintingTest, AWrongTapErrorsInTheSelectedColourAndVibratesAtMostOncePerFifthOfASecond) {
@@ -61,23 +59,23 @@ TEST_F(PaintingTest, AWrongTapErrorsInTheSelectedColourAndVibratesAtMostOncePerF
   ASSERT_EQ(selected, b.colors[0]);
 
   TapTile(16, 14);
-  Tile& t = tile(16, 14);
-  EXPECT_TRUE(t.isErrored);
-  EXPECT_FALSE(t.isPainted);
-  EXPECT_EQ(t.errorNumber, 1);
-  EXPECT_EQ(t.errorColor, (Color{selected.r, selected.g, selected.b, 0.0005f}));
-  EXPECT_EQ(b.errorTiles, (std::vector<Tile*>{&t}));
-  EXPECT_EQ(QuadColor(*b.errorMesh, 0), t.errorColor);
+  Tile t = tile(16, 14);
+  EXPECT_TRUE(t.isErrored());
+  EXPECT_FALSE(t.isPainted());
+  EXPECT_EQ(t.errorNumber(), 1);
+  EXPECT_EQ(t.errorColor(), (Color{selected.r, selected.g, selected.b, 0.0005f}));
+  EXPECT_EQ(b.ErrorTiles(), (std::vector<Tile>{t}));
+  EXPECT_EQ(QuadColor(*b.errorMesh, 0), t.errorColor());
   EXPECT_EQ(vibrations.size(), 1u);
 
   TapTile(16, 15);  // 1/30 s later: an error, no vibration
-  EXPECT_TRUE(tile(16, 15).isErrored);
+  EXPECT_TRUE(tile(16, 15).isErrored());
   EXPECT_EQ(vibrations.size(), 1u);
 
   hw->Seconds(0.25);
   TapTile(17, 14);
   EXPECT_EQ(vibrations.size(), 2u);
-  EXPECT_EQ(b.errorTiles.size(), 3u);
+  EXPECT_EQ(b.ErrorTiles().size(), 3u);
 
   // The same wrong number again on an errored tile: no new error, no vibration.
   hw->Seconds(0.25);
@@ -89,13 +87,13 @@ TEST_F(PaintingTest, AWrongTapErrorsInTheSelectedColourAndVibratesAtMostOncePerF
   // With another number the tile shows a new error, and a right one paints it.
   SelectNumber(3);
   TapTile(16, 14);
-  EXPECT_EQ(t.errorNumber, 3);
-  EXPECT_EQ(b.errorTiles.size(), 3u);
+  EXPECT_EQ(t.errorNumber(), 3);
+  EXPECT_EQ(b.ErrorTiles().size(), 3u);
   SelectNumber(2);
   TapTile(16, 14);
-  EXPECT_TRUE(t.isPainted);
-  EXPECT_FALSE(t.isErrored);
-  EXPECT_FALSE(Contains(b.errorTiles, &t));
+  EXPECT_TRUE(t.isPainted());
+  EXPECT_FALSE(t.isErrored());
+  EXPECT_FALSE(Contains(b.ErrorTiles(), t));
 }
 
 struct VibrationCase {
@@ -114,7 +112,7 @@ TEST_P(VibrationTest, VibratesOnlyOnAPhoneWithVibrationOn) {
   Open("vibrate", PaintPicture());
   EXPECT_EQ(board().vibrationEnabled, GetParam().vibrates);
   TapTile(16, 14);
-  ASSERT_TRUE(tile(16, 14).isErrored);
+  ASSERT_TRUE(tile(16, 14).isErrored());
   EXPECT_EQ(hw->platform().haptics().vibrations.size(), GetParam().vibrates ? 1u : 0u);
 }
 
@@ -131,19 +129,19 @@ TEST_F(PaintingTest, AHoldOverAThirdOfASecondPaintsContinuouslyAndLocksTheCamera
 
   DownOnTile(14, 15);
   hw->Seconds(0.25);
-  EXPECT_FALSE(tile(14, 15).isPainted);  // not yet a hold
+  EXPECT_FALSE(tile(14, 15).isPainted());  // not yet a hold
   EXPECT_FALSE(GameState::continuousPaint);
   hw->Seconds(0.1);
   EXPECT_TRUE(GameState::continuousPaint);
   EXPECT_TRUE(screen.mainCam->isDragLocked);
-  EXPECT_TRUE(tile(14, 15).isPainted);
+  EXPECT_TRUE(tile(14, 15).isPainted());
 
   MoveToTile(15, 15);
-  EXPECT_TRUE(tile(15, 15).isPainted);
+  EXPECT_TRUE(tile(15, 15).isPainted());
   MoveToTile(16, 15);  // number 2: an error
-  EXPECT_TRUE(tile(16, 15).isErrored);
+  EXPECT_TRUE(tile(16, 15).isErrored());
   MoveToTile(15, 13);
-  EXPECT_TRUE(tile(15, 13).isPainted);
+  EXPECT_TRUE(tile(15, 13).isPainted());
   // The moves went far past the drag threshold, yet the camera stayed.
   EXPECT_EQ(screen.boardCam->transform().position(), camera);
   EXPECT_FALSE(screen.mainCam->dragging);
@@ -154,8 +152,8 @@ TEST_F(PaintingTest, AHoldOverAThirdOfASecondPaintsContinuouslyAndLocksTheCamera
   // Hovering after the release paints nothing.
   MoveToTile(14, 14);
   hw->Frames(2);
-  EXPECT_FALSE(tile(14, 14).isPainted);
-  EXPECT_EQ(b.paintedTiles.size(), 3u);
+  EXPECT_FALSE(tile(14, 14).isPainted());
+  EXPECT_EQ(b.PaintedTiles().size(), 3u);
 }
 
 TEST_F(PaintingTest, ADragPansAndPaintsNothing) {
@@ -172,8 +170,8 @@ TEST_F(PaintingTest, ADragPansAndPaintsNothing) {
   EXPECT_NEAR(moved.x, camera.x - 180 * 1.6f / 1920, 1e-4f);
   EXPECT_NEAR(moved.y, camera.y, 1e-5f);
   EXPECT_FALSE(screen.mainCam->dragging);
-  EXPECT_TRUE(b.paintedTiles.empty());
-  EXPECT_TRUE(b.errorTiles.empty());
+  EXPECT_TRUE(b.PaintedTiles().empty());
+  EXPECT_TRUE(b.ErrorTiles().empty());
   EXPECT_FALSE(b.hasTilePainted);
 }
 
@@ -186,9 +184,9 @@ TEST_F(PaintingTest, ADragReleasedOnTheTileItBeganOnPaintsNothing) {
   hw->Move(p.x + 30, p.y);
   hw->Move(p.x + 2, p.y);
   ASSERT_TRUE(screen.mainCam->dragging);
-  Tile& t = tile(14, 15);
+  Tile t = tile(14, 15);
   hw->Up();
-  EXPECT_FALSE(t.isPainted);
+  EXPECT_FALSE(t.isPainted());
   EXPECT_FALSE(screen.mainCam->dragging);
 }
 
@@ -201,14 +199,14 @@ TEST_F(PaintingTest, APressOverThePaletteBarNeverPaintsTheTileBeneath) {
   Vec3 w = screen.boardCam->ScreenToWorldPoint({p.x, world().screen.height - p.y, 0});
   int cell = b.HitTest(w.xy());
   ASSERT_GE(cell, 0) << "no tile under the palette button";
-  ASSERT_EQ(b.tiles[cell]->number, GameState::selectedNumber);
+  ASSERT_EQ(b.tiles()[cell].number(), GameState::selectedNumber);
 
   hw->Tap(p.x, p.y);
   hw->Down(p.x, p.y);
   hw->Seconds(0.5);
   hw->Up();
-  EXPECT_FALSE(b.tiles[cell]->isPainted);
-  EXPECT_FALSE(b.tiles[cell]->isHolding);
+  EXPECT_FALSE(b.tiles()[cell].isPainted());
+  EXPECT_FALSE(b.tiles()[cell].isHolding());
   EXPECT_FALSE(GameState::continuousPaint);
   EXPECT_FALSE(b.hasTilePainted);
 }
@@ -217,16 +215,16 @@ TEST_F(PaintingTest, PressingAnErrorMadeWithTheSelectedNumberNeitherHoldsNorShow
   Open("again", PaintPicture());
   Board& b = board();
   TapTile(16, 14);
-  Tile& t = tile(16, 14);
-  ASSERT_TRUE(t.isErrored);
+  Tile t = tile(16, 14);
+  ASSERT_TRUE(t.isErrored());
   uint64_t geometry = b.errorMesh->geometryVersion();
   DownOnTile(16, 14);
-  EXPECT_FALSE(t.isHolding);
+  EXPECT_FALSE(t.isHolding());
   hw->Seconds(0.5);
   EXPECT_FALSE(GameState::continuousPaint);
   hw->Up();
   EXPECT_EQ(b.errorMesh->geometryVersion(), geometry);
-  EXPECT_EQ(b.errorTiles.size(), 1u);
+  EXPECT_EQ(b.ErrorTiles().size(), 1u);
 }
 
 TEST_F(PaintingTest, FinishingANumberSelectsTheSmallestNumberLeft) {
@@ -255,8 +253,8 @@ TEST_F(PaintingTest, FinishingANumberSelectsTheSmallestNumberLeft) {
   EXPECT_TRUE(b.GetCompletePainting().empty());
   EXPECT_TRUE(screen.bottomButtons->numButtons[2]->isComplete);
   EXPECT_FALSE(screen.bottomButtons->numButtons[0]->isComplete);
-  EXPECT_EQ(b.beingHighlights.size(), static_cast<size_t>(b.numTiles.at(1)));
-  for (const Tile* t : b.beingHighlights) EXPECT_EQ(t->number, 1);
+  EXPECT_EQ(b.HighlightedTiles().size(), static_cast<size_t>(b.numTiles.at(1)));
+  for (Tile t : b.HighlightedTiles()) EXPECT_EQ(t.number(), 1);
   EXPECT_FALSE(b.isGameComplete);
 }
 
@@ -337,7 +335,7 @@ TEST_F(PaintingTest, AHoldThatFinishesAPictureDoesNotCarryIntoTheNext) {
   EXPECT_FALSE(screen.mainCam->isDragLocked);
   MoveToTile(5, 5);  // hover, no press
   hw->Frames(2);
-  EXPECT_FALSE(tile(5, 5).isPainted);
+  EXPECT_FALSE(tile(5, 5).isPainted());
 }
 
 }  // namespace

@@ -31,15 +31,15 @@ TEST_F(ProgressTest, PauseSavesStatusDigitsWorksListAndSnapshot) {
   PlayerPrefs::SetString("mywork_items", "older");
   Open("framed", FramedPicture());
   Board& b = board();
-  ASSERT_EQ(b.tiles.size(), 15u);
+  ASSERT_EQ(b.tiles().size(), 15u);
   TapTile(1, 2);
-  Tile& painted = tile(1, 2);
-  ASSERT_TRUE(painted.isPainted);
+  Tile painted = tile(1, 2);
+  ASSERT_TRUE(painted.isPainted());
 
   world().SetPaused(true);
   EXPECT_EQ(PlayerPrefs::GetString("item_status_framed"), "painting");
   std::string digits(15, '0');
-  digits[painted.index] = '1';
+  digits[painted.index()] = '1';
   EXPECT_EQ(PlayerPrefs::GetString("game_progress_framed"), digits);
   EXPECT_EQ(PlayerPrefs::GetString("mywork_items"), "older|framed");
   // Flushed: a killed app keeps it.
@@ -58,8 +58,8 @@ TEST_F(ProgressTest, PauseSavesStatusDigitsWorksListAndSnapshot) {
     for (auto [x, y] : {std::pair{i, 0}, {i, 5}, {0, i}, {5, i}})
       EXPECT_EQ(s.GetPixel32(x, y), (Color32{0, 0, 0, 0})) << x << ", " << y;
   EXPECT_EQ(s.GetPixel32(3, 2), (Color32{0, 0, 0, 0}));  // the white pixel
-  EXPECT_EQ(s.GetPixel32(1, 2), Color32::From(painted.color));
-  EXPECT_EQ(s.GetPixel32(2, 2), Color32::From(tile(2, 2).gray));
+  EXPECT_EQ(s.GetPixel32(1, 2), Color32::From(painted.color()));
+  EXPECT_EQ(s.GetPixel32(2, 2), Color32::From(tile(2, 2).gray()));
 
   hw->Kill();
   EXPECT_EQ(hw->prefs().GetString("game_progress_framed"), digits);
@@ -73,17 +73,17 @@ TEST_F(ProgressTest, SavedProgressComesBackWhenThePictureIsOpenedAgain) {
   TapTile(4, 4);
   Leave();
   Open("back", picture);
-  EXPECT_TRUE(tile(1, 1).isPainted);
-  EXPECT_TRUE(tile(4, 4).isPainted);
-  EXPECT_FALSE(tile(1, 2).isPainted);
-  EXPECT_EQ(board().paintedTiles.size(), 2u);
+  EXPECT_TRUE(tile(1, 1).isPainted());
+  EXPECT_TRUE(tile(4, 4).isPainted());
+  EXPECT_FALSE(tile(1, 2).isPainted());
+  EXPECT_EQ(board().PaintedTiles().size(), 2u);
 }
 
 TEST_F(ProgressTest, LeavingWithoutAPaintWritesNothing) {
   Start();
   Open("untouched", FramedPicture());
   TapTile(2, 2);  // number 2 while 1 is selected: an error is not progress
-  ASSERT_TRUE(tile(2, 2).isErrored);
+  ASSERT_TRUE(tile(2, 2).isErrored());
   Leave();
   world().SetPaused(true);
   EXPECT_FALSE(PlayerPrefs::HasKey("item_status_untouched"));
@@ -112,9 +112,9 @@ TEST_F(ProgressTest, DeleteProgressForgetsStatusAndDigitsButKeepsSnapshotAndWork
   board().ResetVariables();
   board().RunEnablingRoutine();
   hw->Frames(1);
-  EXPECT_TRUE(board().paintedTiles.empty());
-  EXPECT_EQ(board().tiles.size(), 15u);
-  EXPECT_EQ(board().tileStatus, std::vector<int>(15, 0));
+  EXPECT_TRUE(board().PaintedTiles().empty());
+  EXPECT_EQ(board().tiles().size(), 15u);
+  EXPECT_EQ(board().TileStatus(), std::vector<int>(15, 0));
 }
 
 TEST_F(ProgressTest, ACompletePictureIsNeverSavedAsPainting) {
@@ -147,7 +147,7 @@ TEST_F(ProgressTest, ReopeningACompletePictureCentresItAndRefusesPanAndPinch) {
   Open("done", picture);
   Board& b = board();
   EXPECT_TRUE(b.isGameComplete);
-  EXPECT_TRUE(b.tiles.empty());
+  EXPECT_TRUE(b.tiles().empty());
   EXPECT_TRUE(b.numTiles.empty());
   EXPECT_EQ(b.colors.size(), 12u);
   EXPECT_EQ(controller->completeCount, 1);

@@ -34,8 +34,8 @@ TEST_F(PaletteOnBoardTest, TappingAButtonHighlightsThatNumbersTiles) {
   EXPECT_EQ(GameState::selectedColor, board().colors[1]);
   EXPECT_EQ(bar.selectionTr->parent(), &bar.numButtons[1]->transform());
   EXPECT_TRUE(bar.selectionTr->gameObject->activeInHierarchy());
-  ASSERT_EQ(board().beingHighlights.size(), static_cast<size_t>(board().numTiles.at(2)));
-  for (const Tile* t : board().beingHighlights) EXPECT_EQ(t->number, 2);
+  ASSERT_EQ(board().HighlightedTiles().size(), static_cast<size_t>(board().numTiles.at(2)));
+  for (Tile t : board().HighlightedTiles()) EXPECT_EQ(t.number(), 2);
   int after = 0;
   for (auto& play : hw->platform().audio().plays) after += play.clip == "ButtonDefault";
   EXPECT_EQ(after, clicks + 1);

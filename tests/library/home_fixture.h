@@ -272,23 +272,23 @@ class HomeTest : public ::testing::Test {
 
   // Selects the tile's number on the palette bar, then taps the tile.
   void PaintTile(int x, int y) {
-    Tile* t = board().TileAt(x, y);
-    ASSERT_NE(t, nullptr) << "no tile at " << x << ", " << y;
-    if (GameState::selectedNumber != t->number) {
-      ASSERT_LT(static_cast<size_t>(t->number - 1), scene.painting.bottomButtons->numButtons.size());
-      TapUI(scene.painting.bottomButtons->numButtons[t->number - 1]->gameObject());
-      ASSERT_EQ(GameState::selectedNumber, t->number);
+    Tile t = board().TileAt(x, y);
+    ASSERT_TRUE(t) << "no tile at " << x << ", " << y;
+    if (GameState::selectedNumber != t.number()) {
+      ASSERT_LT(static_cast<size_t>(t.number() - 1), scene.painting.bottomButtons->numButtons.size());
+      TapUI(scene.painting.bottomButtons->numButtons[t.number() - 1]->gameObject());
+      ASSERT_EQ(GameState::selectedNumber, t.number());
     }
     Vec3 o = board().transform().position();
     Vec3 s =
         scene.painting.boardCam->WorldToScreenPoint({o.x + (x + 0.5f) * Tile::size, o.y + (y + 0.5f) * Tile::size, 0});
     hw->Tap(s.x, static_cast<float>(world().screen.height) - s.y);
-    ASSERT_TRUE(t->isPainted) << "the tap did not paint " << x << ", " << y;
+    ASSERT_TRUE(t.isPainted()) << "the tap did not paint " << x << ", " << y;
   }
   void PaintAll() {
     for (int x = 0; x < board().size; ++x)
       for (int y = 0; y < board().size; ++y)
-        if (Tile* t = board().TileAt(x, y); t && !t->isPainted) PaintTile(x, y);
+        if (Tile t = board().TileAt(x, y); t && !t.isPainted()) PaintTile(x, y);
   }
 
   bool ShowsSprite(LibraryItem* item, const std::shared_ptr<Sprite>& sprite) {

@@ -1,0 +1,52 @@
+// The open picture's tiles as arrays keyed by tile index (scan order: columns from
+// the left, each from the bottom). No per-tile object and no per-tile pointer: a
+// tile's position comes from its index, its colour from the palette, its grey from
+// the grey picture's pixel. About 9 bytes a tile, plus 8 when some pixels make no
+// tile (transparent or white), plus 4 for the per-number index lists.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "engine/math.h"
+
+namespace tesserae {
+
+struct TileModel {
+  enum Status : uint8_t { kPainted = 1, kErrored = 2 };
+
+  int size = 0;       // picture edge, pixels
+  size_t count = 0;   // tiles
+  bool dense = true;  // every pixel is a tile: index == cell, so cellOf and indexOf stay empty
+
+  std::vector<uint16_t> number;       // by index: palette number, 1-based
+  std::vector<uint8_t> status;        // by index: Status bits
+  std::vector<uint16_t> errorNumber;  // by index: the number of the last wrong paint, 0 none
+  std::vector<Color32> gray;          // by index: the grey picture's pixel, as read
+  std::vector<uint32_t> cellOf;       // by index, when !dense: x * size + y
+  std::vector<int32_t> indexOf;       // by cell, when !dense: tile index or -1
+  // Tiles of each number in index order: numberTiles[numberStart[k] .. numberStart[k + 1]).
+  std::vector<uint32_t> numberStart;  // palette size + 2 entries (number 0 is empty)
+  std::vector<int32_t> numberTiles;
+
+  // Empties the model, keeping every array's memory for the next picture.
+  void Clear();
+  size_t Bytes() const;
+
+  uint32_t Cell(size_t i) const { return dense ? static_cast<uint32_t>(i) : cellOf[i]; }
+  int X(size_t i) const { return static_cast<int>(Cell(i) / static_cast<uint32_t>(size)); }
+  int Y(size_t i) const { return static_cast<int>(Cell(i) % static_cast<uint32_t>(size)); }
+  // The tile of pixel (x, y), or -1; no bounds check.
+  int32_t IndexAt(int x, int y) const {
+    size_t cell = static_cast<size_t>(x) * size + y;
+    return dense ? static_cast<int32_t>(cell) : indexOf[cell];
+  }
+  bool Painted(size_t i) const { return status[i] & kPainted; }
+  bool Errored(size_t i) const { return status[i] & kErrored; }
+  // The tiles of number k, in index order (painted ones included).
+  const int32_t* TilesOfBegin(int k) const { return numberTiles.data() + numberStart[static_cast<size_t>(k)]; }
+  const int32_t* TilesOfEnd(int k) const { return numberTiles.data() + numberStart[static_cast<size_t>(k) + 1]; }
+  bool HasNumber(int k) const { return k > 0 && static_cast<size_t>(k) + 1 < numberStart.size(); }
+};
+
+}  // namespace tesserae
