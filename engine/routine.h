@@ -94,6 +94,17 @@ struct EndOfFrame {
   void await_resume() const noexcept {}
 };
 
+// Hands a routine the world it runs in, without a pause: `World* w = co_await HostWorld{};`.
+struct HostWorld {
+  World* world = nullptr;
+  bool await_ready() const noexcept { return false; }
+  bool await_suspend(Routine::Handle h) noexcept {
+    world = h.promise().world;
+    return false;
+  }
+  World* await_resume() const noexcept { return world; }
+};
+
 // Resume on the first routine phase in which the predicate holds.
 struct WaitUntil {
   std::function<bool()> predicate;

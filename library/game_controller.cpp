@@ -11,7 +11,7 @@
 #include "board/board.h"
 #include "dialogs/dialog_controller.h"
 #include "engine/game_object.h"
-#include "engine/http_client.h"
+#include "engine/http_get.h"
 #include "engine/input.h"
 #include "engine/log.h"
 #include "engine/player_prefs.h"
@@ -161,33 +161,22 @@ void GameController::DestroyChildren(GridLayoutGroup* grid, int keep) {
 
 Routine GameController::GetDataFromServer(std::string url) {
   if (url.empty()) co_return;
-  HttpClient* http = world().services.http;
-  if (!http) {
+  if (!world().services.http) {
     Log::Warning("GameController: no HTTP client; the catalogue is not fetched");
     co_return;
   }
-  struct Reply {
-    bool done = false;
-    HttpResponse response;
-  };
-  auto reply = std::make_shared<Reply>();
   HttpRequest request{url};
   request.headers.emplace_back("secret-key", Configured().jsonBinSecretKey);
   request.timeoutSeconds = kCatalogueTimeoutSeconds;
-  // The reply lands in shared state: a fetch whose host went away leaves nothing dangling.
-  http->Get(std::move(request), [reply](const HttpResponse& r) {
-    reply->response = r;
-    reply->done = true;
-  });
   // A named awaiter: GCC 12 mishandles the temporaries of an awaited aggregate.
-  WaitUntil replied{[reply] { return reply->done; }};
-  co_await replied;
+  HttpGet fetch{std::move(request)};
+  const HttpResponse response = co_await fetch;
 
-  if (!reply->response.ok) {
-    Log::Error("Error: GetDataFromServer - " + reply->response.error);
+  if (!response.ok) {
+    Log::Error("Error: GetDataFromServer - " + response.error);
     co_return;
   }
-  const std::string text = reply->response.Text();
+  const std::string text = response.Text();
   if (text.empty()) co_return;
   const std::vector<LItem> items = GetLibraryItems(text);
   if (!items.empty()) PlayerPrefs::SetString(KeyPref, text);

@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "engine/data_folder.h"
-#include "engine/http_client.h"
+#include "engine/http_get.h"
 #include "engine/image_codec.h"
 #include "engine/log.h"
 #include "engine/texture.h"
@@ -20,46 +20,6 @@ namespace {
 
 // A picture that has not arrived by then is treated as a failed download.
 constexpr double kPictureTimeoutSeconds = 15;
-
-// Hands a routine the world it runs in, without a pause.
-struct HostWorld {
-  World* world = nullptr;
-  bool await_ready() const noexcept { return false; }
-  bool await_suspend(Routine::Handle h) noexcept {
-    world = h.promise().world;
-    return false;
-  }
-  World* await_resume() const noexcept { return world; }
-};
-
-// `co_await HttpGet{request}` sends the request through the host world's client and
-// resumes with the response once it has come back. The reply lands in shared state,
-// so a routine that ends first (its host gone) leaves nothing dangling.
-struct HttpGet {
-  struct Reply {
-    bool done = false;
-    HttpResponse response;
-  };
-  HttpRequest request;
-  std::shared_ptr<Reply> reply = std::make_shared<Reply>();
-
-  bool await_ready() const noexcept { return false; }
-  bool await_suspend(Routine::Handle h) {
-    World* world = h.promise().world;
-    HttpClient* http = world ? world->services.http : nullptr;
-    if (!http) {
-      reply->response.error = "no HTTP client";
-      return false;
-    }
-    http->Get(std::move(request), [reply = reply](const HttpResponse& r) {
-      reply->response = r;
-      reply->done = true;
-    });
-    WaitUntil{[reply = reply] { return reply->done; }}.await_suspend(h);
-    return true;
-  }
-  HttpResponse await_resume() { return std::move(reply->response); }
-};
 
 std::string FileNameOf(const std::string& path) { return std::filesystem::path(path).filename().string(); }
 

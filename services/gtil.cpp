@@ -4,26 +4,13 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/component.h"
-#include "engine/http_client.h"
+#include "engine/http_get.h"
 #include "engine/log.h"
 #include "engine/player_prefs.h"
 #include "engine/world.h"
 #include "services/game_config.h"
 
 namespace tesserae {
-
-namespace {
-// Hands a routine the world it runs in, without a pause.
-struct HostWorld {
-  World* world = nullptr;
-  bool await_ready() const noexcept { return false; }
-  bool await_suspend(Routine::Handle h) noexcept {
-    world = h.promise().world;
-    return false;
-  }
-  World* await_resume() const noexcept { return world; }
-};
-}  // namespace
 
 void GTil::Init(Component* behaviour) {
   std::string url = GameConfig::instance ? GameConfig::instance->remoteValuesUrl : std::string();
@@ -40,30 +27,19 @@ void GTil::Init(Component* behaviour) {
 
 Routine GTil::PushInfo(std::string url) {
   World* world = co_await HostWorld{};
-  HttpClient* http = world ? world->services.http : nullptr;
-  if (!http) {
+  if (!world || !world->services.http) {
     Log::Warning("Remote values: no HTTP client, nothing fetched");
     co_return;
   }
-  struct Reply {
-    bool done = false;
-    HttpResponse response;
-  };
-  auto reply = std::make_shared<Reply>();
   HttpRequest request{url};
   request.timeoutSeconds = kTimeoutSeconds;
   request.maxBytes = kMaxReplyBytes;
-  // The reply lands in shared state, so a host that goes away first leaves nothing dangling.
-  http->Get(std::move(request), [reply](const HttpResponse& r) {
-    reply->response = r;
-    reply->done = true;
-  });
-  // Named, not a temporary: GCC 12 destroys a temporary awaitable's captures twice.
-  WaitUntil arrived{[reply] { return reply->done; }};
-  co_await arrived;
+  // Named, not a temporary: GCC 12 destroys a temporary awaitable's members twice.
+  HttpGet fetch{std::move(request)};
+  const HttpResponse response = co_await fetch;
   // The client has logged a failed request already.
-  if (!reply->response.ok) co_return;
-  std::string text = reply->response.Text();
+  if (!response.ok) co_return;
+  std::string text = response.Text();
   if (text.empty()) co_return;
   StoreValues(text);
 }
