@@ -135,7 +135,7 @@ TEST_F(GameSceneTest, ReplayAsksFirstAndNoKeepsTheFinishedPicture) {
   EXPECT_TRUE(dialog()->activeSelf());
   EXPECT_EQ(PlayerPrefs::GetString("item_status_heart"), "complete");
   EXPECT_TRUE(board().isGameComplete);
-  EXPECT_TRUE(board().notPaintedTiles.empty());
+  EXPECT_TRUE(board().NotPaintedTiles().empty());
 
   // Escape answers like no.
   TapUI(scene.home.replayButton->gameObject());
