@@ -30,7 +30,7 @@ const std::map<std::string, Spec>& Specs() {
       {"down", {2, 2, 2}},  {"move", {2, 2, 2}},   {"up", {0, 0, 0}},     {"drag", {5, 5, 5}},
       {"pinch", {5, 5, 5}}, {"click", {1, 1, 0}},  {"tile", {2, 2, 2}},   {"key", {1, 1, 0}},
       {"pause", {0, 0, 0}}, {"resume", {0, 0, 0}}, {"pick", {1, 1, 0}},   {"screenshot", {1, 1, 0}},
-      {"dump", {1, 1, 0}},  {"quit", {0, 0, 0}},
+      {"dump", {1, 1, 0}},  {"quit", {0, 0, 0}},   {"wheel", {3, 3, 3}},
   };
   return specs;
 }
@@ -212,6 +212,16 @@ int ScriptRunner::Run(ScriptHost& host, const std::vector<ScriptCommand>& comman
           host.tileLocator ? host.tileLocator(static_cast<int>(Num(c, 0)), static_cast<int>(Num(c, 1))) : std::nullopt;
       if (!p) return fail(c, "no board tile at " + c.args[0] + ", " + c.args[1]);
       player.Tap(*p);
+    } else if (n == "wheel") {
+      // The mouse there, then one wheel step a frame (negative: towards the player).
+      world.input.QueueMouseMove(player.Screen(Num(c, 0), Num(c, 1)));
+      player.Frames(1);
+      const double steps = Num(c, 2);
+      for (double left = std::fabs(steps); left > 0; left -= 1) {
+        const float step = static_cast<float>(std::min(1.0, left));
+        world.input.QueueScroll({0, steps < 0 ? -step : step});
+        player.Frames(1);
+      }
     } else if (n == "key") {
       world.input.QueueKey(KeyCode::Escape, true);
       player.Frames(1);

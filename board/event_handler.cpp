@@ -22,4 +22,8 @@ void EventHandler::OnEndDrag(PointerEventData&) {
   if (mainCam) mainCam->OnEndDrag();
 }
 
+void EventHandler::OnScroll(PointerEventData& e) {
+  if (mainCam) mainCam->ZoomAt(e.position, e.scrollDelta.y);
+}
+
 }  // namespace tesserae

@@ -1,4 +1,4 @@
-// The drag surface over the board: forwards UI drags to the camera, and its
+// The drag surface over the board: forwards UI drags and the wheel to the camera, and its
 // pointer-up ends continuous painting. It takes the press (so the pointer-up comes
 // back to it) but a click does nothing.
 #pragma once
@@ -15,7 +15,8 @@ class EventHandler : public Component,
                      public IPointerClickHandler,
                      public IBeginDragHandler,
                      public IDragHandler,
-                     public IEndDragHandler {
+                     public IEndDragHandler,
+                     public IScrollHandler {
  public:
   MainCamera* mainCam = nullptr;
 
@@ -25,6 +26,8 @@ class EventHandler : public Component,
   void OnBeginDrag(PointerEventData& e) override;
   void OnDrag(PointerEventData& e) override;
   void OnEndDrag(PointerEventData& e) override;
+  // The wheel over the board zooms it about the pointer.
+  void OnScroll(PointerEventData& e) override;
 };
 
 }  // namespace tesserae

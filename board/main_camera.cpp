@@ -1,9 +1,12 @@
 #include "board/main_camera.h"
 
 #include "board/board.h"
+
+#include <cmath>
 #include "engine/camera.h"
 #include "engine/game_object.h"
 #include "engine/ui/event_system.h"
+#include "engine/ui/slider.h"
 #include "engine/world.h"
 
 namespace tesserae {
@@ -52,6 +55,27 @@ void MainCamera::Update() {
   s = ClampLowFirst(s, board->minOrthographicSize, board->maxOrthographicSize);
   mainCamera->orthographicSize = s;
   if (fixedCamera) fixedCamera->orthographicSize = s;
+}
+
+void MainCamera::ZoomAt(Vec2 screenPoint, float steps) {
+  if (!mainCamera || !board || steps == 0 || !isActiveAndEnabled()) return;
+  const float before = mainCamera->orthographicSize;
+  if (!(before > 0)) return;
+  const float lo = board->minOrthographicSize, hi = board->maxOrthographicSize;
+  float after = ClampLowFirst(before * std::pow(wheelStepFactor, steps), lo, hi);
+  Slider* slider = board->slider;
+  if (slider && slider->gameObject()->activeInHierarchy() && hi != lo) {
+    // The board reads the size back from the slider every frame: set it there.
+    slider->SetValue((after - hi) / (lo - hi));
+    after = hi + slider->value() * (lo - hi);
+  }
+  if (after == before) return;
+  const Vec3 pointer = mainCamera->ScreenToWorldPoint({screenPoint.x, screenPoint.y, 0});
+  const Vec3 centre = transform().position();
+  const float k = after / before;
+  transform().SetPosition({pointer.x - (pointer.x - centre.x) * k, pointer.y - (pointer.y - centre.y) * k, centre.z});
+  mainCamera->orthographicSize = after;
+  if (fixedCamera) fixedCamera->orthographicSize = after;
 }
 
 void MainCamera::Clamp() {

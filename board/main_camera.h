@@ -1,5 +1,5 @@
-// Pan and zoom of the board camera: a one-pointer drag pans, a two-finger pinch
-// zooms between the board's size limits, and late in every frame the centre is
+// Pan and zoom of the board camera: a one-pointer drag pans, a two-finger pinch or
+// the mouse wheel zooms between the board's size limits, and late in every frame the centre is
 // clamped so the free area between the top bar and the palette never shows past the
 // picture's edges. Sits on the board camera's object.
 #pragma once
@@ -29,10 +29,16 @@ class MainCamera : public Component {
   bool isDragLocked = false;  // continuous painting refuses camera drags
 
   static constexpr float pinchFactor = 0.125f;
+  // The camera size a wheel step multiplies by (a step up zooms in).
+  static constexpr float wheelStepFactor = 0.85f;
 
   void OnBeginDrag();
   void OnDrag();
   void OnEndDrag() { dragging = false; }
+  // The wheel: zooms by `steps` (positive in) about `screenPoint`, which stays over the
+  // same spot of the picture. Where the zoom slider drives the camera it goes through
+  // the slider, so the slider follows.
+  void ZoomAt(Vec2 screenPoint, float steps);
   // The late clamp on its own.
   void Clamp();
 

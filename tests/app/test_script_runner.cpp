@@ -9,6 +9,7 @@
 #include "engine/texture.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas_scaler.h"
+#include "engine/ui/event_system.h"
 #include "engine/ui/image.h"
 #include "support/headless_world.h"
 
@@ -108,6 +109,21 @@ TEST_F(ScriptRunTest, ScreenshotWithoutARenderedFrameIsAnError) {
   host.screenshot = [] { return Texture::Create(2, 2); };
   EXPECT_EQ(Run("screenshot " + app->dataDir() + "/x.png\n", error), 0) << error;
   EXPECT_TRUE(ImageCodec::LoadFile(app->dataDir() + "/x.png"));
+}
+
+// Wheel steps that reach the object under the pointer.
+class WheelCounter : public Component, public IScrollHandler {
+ public:
+  std::vector<float> steps;
+  void OnScroll(PointerEventData& e) override { steps.push_back(e.scrollDelta.y); }
+};
+
+TEST_F(ScriptRunTest, WheelMovesThePointerThereAndTurnsOneStepAFrame) {
+  auto* counter = button->gameObject()->AddComponent<WheelCounter>();
+  std::string error;
+  EXPECT_EQ(Run("wheel 70 55 3\nwheel 300 700 -2\nwheel 70 55 -1.5\n", error), 0) << error;
+  EXPECT_EQ(counter->steps, (std::vector<float>{1, 1, 1, -1, -0.5f}));
+  EXPECT_EQ(clicks, 0);
 }
 
 TEST_F(ScriptRunTest, QuitEndsTheRun) {

@@ -1,4 +1,4 @@
-// The board camera: limits from the layout, the late clamp, pinch zoom and drags.
+// The board camera: limits from the layout, the late clamp, pinch and wheel zoom and drags.
 #include <gtest/gtest.h>
 
 #include "board/main_camera.h"
@@ -76,6 +76,45 @@ TEST_F(CameraTest, CrossedBoundsGiveTheLowerBoundBelowItAndTheUpperBoundOtherwis
     screen.mainCam->Clamp();
     EXPECT_FLOAT_EQ(CameraPosition(screen).x, expected) << "from " << put;
   }
+}
+
+TEST_F(CameraTest, TheWheelZoomsThroughTheSliderAboutThePointUnderThePointer) {
+  Open("wheel", TwelveColours());
+  Board& b = board();
+  const float H = static_cast<float>(world().screen.height);
+  // A point left of and above the picture's centre, over the board.
+  const float px = 420, py = 700;
+  hw->Move(px, py);
+  auto under = [&] { return screen.boardCam->ScreenToWorldPoint({px, H - py, 0}); };
+  float zoom = 0;
+  for (int step = 1; step <= 9; ++step) {
+    const Vec3 before = under();
+    const float size = screen.boardCam->orthographicSize;
+    hw->Scroll(1);
+    SCOPED_TRACE(step);
+    // Through the slider: it follows, and the size is the slider's.
+    EXPECT_GT(screen.zoomSlider->value(), zoom);
+    zoom = screen.zoomSlider->value();
+    EXPECT_FLOAT_EQ(screen.boardCam->orthographicSize,
+                    b.maxOrthographicSize + zoom * (b.minOrthographicSize - b.maxOrthographicSize));
+    EXPECT_FLOAT_EQ(screen.fixedCam->orthographicSize, screen.boardCam->orthographicSize);
+    EXPECT_NEAR(screen.boardCam->orthographicSize, std::max(b.minOrthographicSize, size * MainCamera::wheelStepFactor),
+                1e-4f);
+    // The spot under the pointer stays under it.
+    EXPECT_NEAR(under().x, before.x, 1e-3f);
+    EXPECT_NEAR(under().y, before.y, 1e-3f);
+    EXPECT_FLOAT_EQ(b.zoom, zoom);
+  }
+  // Out again, as far as the whole picture and no further; the clamp keeps it framed.
+  for (int step = 0; step < 30; ++step) hw->Scroll(-1);
+  EXPECT_FLOAT_EQ(screen.zoomSlider->value(), 0);
+  EXPECT_FLOAT_EQ(screen.boardCam->orthographicSize, b.maxOrthographicSize);
+  EXPECT_NEAR(CameraPosition(screen).x, 0, 1e-4f);
+
+  // Over the palette bar the wheel is the palette's, not the board's.
+  hw->Move(540, H - 60);
+  hw->Scroll(3);
+  EXPECT_FLOAT_EQ(screen.zoomSlider->value(), 0);
 }
 
 TEST_F(CameraTest, PinchingTwelvePixelsApartInOneFrameAtSizeFourZoomsInByATenth) {
