@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "engine/file_io.h"
 #include "engine/log.h"
 
 namespace tesserae {
@@ -138,43 +139,17 @@ bool DataFolder::WriteFile(std::string_view fileName, std::string_view bytes) co
 bool DataFolder::WriteFile(std::string_view fileName, std::span<const std::uint8_t> bytes) const {
   auto path = Path(fileName);
   if (!path || !Ensure()) return false;
-  const std::string tmpPath = *path + ".tmp";
-  auto fail = [&](const char* step, int error) {
-    Log::Error("cannot write " + *path + ": " + step + ": " + std::strerror(error));
-    return false;
-  };
-  int fd = open(tmpPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return fail("open", errno);
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      int error = errno;
-      close(fd);
-      unlink(tmpPath.c_str());
-      return fail("write", error);
-    }
-    done += static_cast<size_t>(n);
+  const FileIo::WriteResult result = FileIo::WriteAtomically(*path, bytes);
+  if (result.ok()) return true;
+  if (result.replaced()) {
+    Log::Warning(*path + " written, but syncing " + root_ + " failed: " + std::strerror(result.error));
+    return true;
   }
-  // Without the fsync a power cut after the rename could leave an empty file.
-  if (fsync(fd) != 0) {
-    int error = errno;
-    close(fd);
-    unlink(tmpPath.c_str());
-    return fail("sync", error);
-  }
-  if (close(fd) != 0) {
-    int error = errno;
-    unlink(tmpPath.c_str());
-    return fail("close", error);
-  }
-  if (rename(tmpPath.c_str(), path->c_str()) != 0) {
-    int error = errno;
-    unlink(tmpPath.c_str());
-    return fail("rename", error);
-  }
-  return true;
+  static constexpr const char* kSteps[] = {"open", "write", "sync", "close", "rename"};
+  static_assert(static_cast<int>(FileIo::WriteStep::Rename) == 4);
+  Log::Error("cannot write " + *path + ": " + kSteps[static_cast<int>(result.step)] + ": " +
+             std::strerror(result.error));
+  return false;
 }
 
 bool DataFolder::Remove(std::string_view fileName) const {

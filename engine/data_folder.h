@@ -40,9 +40,9 @@ class DataFolder {
   bool Exists(std::string_view fileName) const;
   // The whole file; empty (and logged) if it is missing, unreadable or too big.
   std::optional<std::vector<std::uint8_t>> ReadFile(std::string_view fileName, size_t maxBytes = kMaxReadBytes) const;
-  // Writes a temporary file and renames it over the old one, so a failed write
-  // leaves the old file as it was. Creates the folder first. False (and logged) on
-  // failure.
+  // Replaces the file atomically (FileIo::WriteAtomically), so a crash or a failed
+  // write leaves the old file or the new one whole. Creates the folder first. False
+  // (and logged) when the file was not replaced.
   bool WriteFile(std::string_view fileName, std::span<const std::uint8_t> bytes) const;
   bool WriteFile(std::string_view fileName, std::string_view bytes) const;
   // True when the file is gone afterwards, also when it never existed.

@@ -11,7 +11,7 @@
 namespace tesserae {
 
 namespace {
-std::string ErrnoText() { return std::strerror(errno); }
+std::string ErrnoText(int error) { return std::strerror(error); }
 
 bool WriteAll(int fd, const uint8_t* data, size_t size) {
   while (size > 0) {
@@ -59,38 +59,60 @@ std::optional<std::vector<uint8_t>> FileIo::ReadAll(const std::string& path, uin
   return bytes;
 }
 
+FileIo::WriteResult FileIo::WriteAtomically(const std::string& path, std::span<const uint8_t> bytes, unsigned mode) {
+  WriteResult result;
+  result.temporaryPath = path + ".tmp";
+  const char* temporary = result.temporaryPath.c_str();
+  auto fail = [&](WriteStep step, int error) {
+    result.step = step;
+    result.error = error;
+    // A temporary file that could not be opened is not ours to remove: the name may be
+    // taken by something else. One written in part goes; one renamed is the file now.
+    if (step > WriteStep::Open && step < WriteStep::SyncFolder) ::unlink(temporary);
+    return result;
+  };
+  if (path.empty()) return fail(WriteStep::Open, ENOENT);
+
+  const int fd = ::open(temporary, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, static_cast<mode_t>(mode));
+  if (fd < 0) return fail(WriteStep::Open, errno);
+  // Without the fsync a power cut after the rename could leave an empty file.
+  WriteStep failed = WriteStep::Done;
+  int error = 0;
+  if (!WriteAll(fd, bytes.data(), bytes.size())) {
+    failed = WriteStep::Write;
+    error = errno;
+  } else if (::fsync(fd) != 0) {
+    failed = WriteStep::Sync;
+    error = errno;
+  }
+  if (::close(fd) != 0 && failed == WriteStep::Done) {
+    failed = WriteStep::Close;
+    error = errno;
+  }
+  if (failed != WriteStep::Done) return fail(failed, error);
+  if (::rename(temporary, path.c_str()) != 0) return fail(WriteStep::Rename, errno);
+
+  // The rename is durable only once the folder's entry is on disk.
+  const std::string folder = std::filesystem::path(path).parent_path().string();
+  const int dirFd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd < 0) return fail(WriteStep::SyncFolder, errno);
+  const bool synced = ::fsync(dirFd) == 0;
+  const int syncError = errno;
+  ::close(dirFd);
+  if (!synced) return fail(WriteStep::SyncFolder, syncError);
+  return result;
+}
+
 bool FileIo::WriteAtomically(const std::string& path, std::span<const uint8_t> bytes, std::string& error) {
   if (path.empty()) {
     error = "empty path";
     return false;
   }
-  const std::string temporary = path + ".tmp";
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    error = ErrnoText();
-    return false;
-  }
-  const bool written = WriteAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
-  const std::string writeError = written ? std::string() : ErrnoText();
-  const bool closed = ::close(fd) == 0;
-  if (!written || !closed) {
-    error = written ? ErrnoText() : writeError;
-    ::unlink(temporary.c_str());
-    return false;
-  }
-  if (::rename(temporary.c_str(), path.c_str()) != 0) {
-    error = ErrnoText();
-    ::unlink(temporary.c_str());
-    return false;
-  }
-  // Make the rename itself durable; a failure here leaves a whole file either way.
-  const std::string folder = std::filesystem::path(path).parent_path().string();
-  const int dirFd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd >= 0) {
-    ::fsync(dirFd);
-    ::close(dirFd);
-  }
-  return true;
+  const WriteResult result = WriteAtomically(path, bytes);
+  // A folder that could not be synced still holds the whole new file.
+  if (result.replaced()) return true;
+  error = ErrnoText(result.error);
+  return false;
 }
 
 }  // namespace tesserae

@@ -1,6 +1,6 @@
-// Whole-file reads with a size cap, and writes that replace a file atomically
-// (temporary file, fsync, rename, fsync of the folder), so a crash leaves the old file
-// or the new one, never half of either. Errors come back as text; nothing is logged.
+// Whole-file reads with a size cap, and writes that replace a file atomically, so a
+// crash leaves the old file or the new one, never half of either. Errors come back to
+// the caller, which words and logs them; nothing is logged here.
 #pragma once
 #include <cstdint>
 #include <optional>
@@ -15,7 +15,23 @@ class FileIo {
   // The whole file, or nothing with `error` set ("no such file", "not a regular
   // file", "file of N bytes is too large", ...).
   static std::optional<std::vector<uint8_t>> ReadAll(const std::string& path, uint64_t maxBytes, std::string& error);
-  // False with `error` set; the old file, if any, is left as it was.
+
+  // The steps of an atomic write, in order. Write "<path>.tmp", fsync it, close, rename
+  // over the path, fsync the folder: the data is on disk before the name points at it,
+  // and the name is on disk before the write is reported whole.
+  enum class WriteStep { Open, Write, Sync, Close, Rename, SyncFolder, Done };
+  struct WriteResult {
+    WriteStep step = WriteStep::Done;  // the step that failed; Done if none did
+    int error = 0;                     // errno of that step
+    std::string temporaryPath = {};
+    // The new file has replaced the old one (its folder's entry may not be on disk yet).
+    bool replaced() const { return step == WriteStep::SyncFolder || step == WriteStep::Done; }
+    bool ok() const { return step == WriteStep::Done; }
+  };
+  // A failure before the rename leaves the old file, if any, as it was and no temporary
+  // file behind. The folder must exist. `mode` is for a file that is created.
+  static WriteResult WriteAtomically(const std::string& path, std::span<const uint8_t> bytes, unsigned mode = 0644);
+  // The same, false with `error` set to the reason when the file was not replaced.
   static bool WriteAtomically(const std::string& path, std::span<const uint8_t> bytes, std::string& error);
 };
 

@@ -1,19 +1,18 @@
 #include "engine/pref_store.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <span>
 #include <sstream>
 #include <system_error>
 
+#include "engine/file_io.h"
 #include "engine/log.h"
 
 namespace tesserae {
@@ -153,19 +152,6 @@ bool TextToFloat(const std::string& text, float& value) {
 }
 
 std::string ErrnoText(int error) { return std::strerror(error); }
-
-bool WriteAll(int fd, const std::string& data) {
-  size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = write(fd, data.data() + done, data.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -401,43 +387,27 @@ bool PrefStore::Save() {
 }
 
 bool PrefStore::WriteFile(const std::string& contents) {
-  const std::string tmpPath = filePath_ + ".tmp";
-  auto fail = [&](const std::string& what, int error) {
-    Log::Error("cannot save preferences " + filePath_ + ": " + what + ": " + ErrnoText(error));
-    return false;
-  };
-
   fs::path folder = fs::path(filePath_).parent_path();
   if (!folder.empty()) {
     std::error_code ec;
     fs::create_directories(folder, ec);
   }
-
-  int fd = open(tmpPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return fail("open " + tmpPath, errno);
-  if (!WriteAll(fd, contents) || fsync(fd) != 0) {
-    int error = errno;
-    close(fd);
-    unlink(tmpPath.c_str());
-    return fail("write " + tmpPath, error);
+  // Owner only: the store may hold a reply from a server.
+  const FileIo::WriteResult result = FileIo::WriteAtomically(
+      filePath_, std::span(reinterpret_cast<const std::uint8_t*>(contents.data()), contents.size()), 0600);
+  if (result.ok()) return true;
+  const std::string reason = ErrnoText(result.error);
+  if (result.replaced()) {
+    Log::Warning("preferences " + filePath_ + " written, but syncing " + (folder.empty() ? "." : folder.string()) +
+                 " failed: " + reason);
+    return true;
   }
-  if (close(fd) != 0) {
-    int error = errno;
-    unlink(tmpPath.c_str());
-    return fail("close " + tmpPath, error);
-  }
-  if (rename(tmpPath.c_str(), filePath_.c_str()) != 0) {
-    int error = errno;
-    unlink(tmpPath.c_str());
-    return fail("rename " + tmpPath, error);
-  }
-  // The rename is durable only once the folder's entry is on disk.
-  std::string folderPath = folder.empty() ? "." : folder.string();
-  int dirFd = open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd < 0 || fsync(dirFd) != 0)
-    Log::Warning("preferences " + filePath_ + " written, but syncing " + folderPath + " failed: " + ErrnoText(errno));
-  if (dirFd >= 0) close(dirFd);
-  return true;
+  const char* step = result.step == FileIo::WriteStep::Open     ? "open "
+                     : result.step == FileIo::WriteStep::Close  ? "close "
+                     : result.step == FileIo::WriteStep::Rename ? "rename "
+                                                                : "write ";
+  Log::Error("cannot save preferences " + filePath_ + ": " + step + result.temporaryPath + ": " + reason);
+  return false;
 }
 
 }  // namespace tesserae
