@@ -17,6 +17,7 @@
 #include "engine/game_object.h"
 #include "engine/image_codec.h"
 #include "engine/log.h"
+#include "engine/pref_store.h"
 #include "engine/sprite.h"
 #include "engine/texture.h"
 #include "engine/transform.h"
@@ -28,6 +29,7 @@
 #include "library/l_item.h"
 #include "library/library_item.h"
 #include "services/game_master.h"
+#include "services/toast.h"
 
 namespace tesserae {
 
@@ -46,6 +48,18 @@ std::shared_ptr<Sprite> LoadPictureSprite(const std::string& path, const std::st
   auto sprite = Sprite::Create(image.texture);
   if (sprite) sprite->name = name;
   return sprite;
+}
+
+// A flush that failed keeps the values for the next one; the player should know.
+// A pause flushes twice (the board's save, then the store's), so one toast a streak.
+void ShowSaveFailed() {
+  static constexpr const char* kMessage = "Couldn't save your progress";
+  Toast* toast = Toast::instance;
+  if (!toast) return;
+  if (toast->shownMessage() == kMessage) return;
+  for (const Toast::AToast& queued : toast->queue)
+    if (queued.msg == kMessage) return;
+  toast->ShowMessage(kMessage, LibraryItem::kToastSeconds);
 }
 
 nlohmann::json ItemsOf(const Transform* parent) {
@@ -130,6 +144,8 @@ GameScene BuildScene(World& w, const GameSceneOptions& options, const BuiltInPic
   c->colorImages = pictures.colorImages;
   c->grayImages = pictures.grayImages;
   c->videoToUnlocks = pictures.videoToUnlocks;
+
+  if (w.services.prefs) w.services.prefs->onSaveFailed = ShowSaveFailed;
 
   RegisterDump();
   return scene;

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -19,20 +20,69 @@ namespace tesserae {
 
 namespace {
 
+// A number argument's accepted values. The bounds keep every run finite (a frame
+// count or a wait of hours is a mistake, not a test) and every cast defined.
+struct Range {
+  double lo, hi;
+  bool whole = false;
+};
+
+constexpr Range kPixel{-1e5, 1e5};         // screen pixels; off screen is allowed
+constexpr Range kDistance{0, 1e5};         // pinch distances in pixels
+constexpr Range kSeconds{0, 3600};         // game time
+constexpr Range kGestureSeconds{0, 60};    // one drag or pinch
+constexpr Range kFrames{0, 1e6, true};     // about 4.6 hours at 60 Hz
+constexpr Range kTile{0, 1 << 16, true};   // picture pixels
+constexpr Range kSettleSeconds{0, 600};    // wall clock
+constexpr Range kWheelSteps{-1000, 1000};  // one wheel step a frame
+
 struct Spec {
   size_t minArgs, maxArgs;
-  int numbers;  // how many leading arguments must be numbers
+  std::vector<Range> numbers;  // the leading arguments that must be numbers
 };
 
 const std::map<std::string, Spec>& Specs() {
   static const std::map<std::string, Spec> specs = {
-      {"wait", {1, 1, 1}},  {"frames", {1, 1, 1}}, {"settle", {0, 1, 1}}, {"tap", {2, 2, 2}},
-      {"down", {2, 2, 2}},  {"move", {2, 2, 2}},   {"up", {0, 0, 0}},     {"drag", {5, 5, 5}},
-      {"pinch", {5, 5, 5}}, {"click", {1, 1, 0}},  {"tile", {2, 2, 2}},   {"key", {1, 1, 0}},
-      {"pause", {0, 0, 0}}, {"resume", {0, 0, 0}}, {"pick", {1, 1, 0}},   {"screenshot", {1, 1, 0}},
-      {"dump", {1, 1, 0}},  {"quit", {0, 0, 0}},   {"wheel", {3, 3, 3}},
+      {"wait", {1, 1, {kSeconds}}},
+      {"frames", {1, 1, {kFrames}}},
+      {"settle", {0, 1, {kSettleSeconds}}},
+      {"tap", {2, 2, {kPixel, kPixel}}},
+      {"down", {2, 2, {kPixel, kPixel}}},
+      {"move", {2, 2, {kPixel, kPixel}}},
+      {"up", {0, 0, {}}},
+      {"drag", {5, 5, {kPixel, kPixel, kPixel, kPixel, kGestureSeconds}}},
+      {"pinch", {5, 5, {kPixel, kPixel, kDistance, kDistance, kGestureSeconds}}},
+      {"click", {1, 1, {}}},
+      {"tile", {2, 2, {kTile, kTile}}},
+      {"key", {1, 1, {}}},
+      {"pause", {0, 0, {}}},
+      {"resume", {0, 0, {}}},
+      {"pick", {1, 1, {}}},
+      {"screenshot", {1, 1, {}}},
+      {"dump", {1, 1, {}}},
+      {"quit", {0, 0, {}}},
+      {"wheel", {3, 3, {kPixel, kPixel, kWheelSteps}}},
   };
   return specs;
+}
+
+// Longer lines are refused, and error messages quote only the start of a word, so a
+// stray binary file gives a readable error.
+constexpr size_t kMaxLineBytes = 4096;
+constexpr size_t kMaxQuotedBytes = 40;
+constexpr std::uintmax_t kMaxScriptBytes = 16u << 20;
+
+std::string Quoted(const std::string& s) {
+  std::string out;
+  for (unsigned char ch : s.substr(0, kMaxQuotedBytes)) out += ch < 0x20 || ch == 0x7F ? '?' : static_cast<char>(ch);
+  return "'" + out + (s.size() > kMaxQuotedBytes ? "...'" : "'");
+}
+
+std::string Trim(double v) {
+  std::ostringstream o;
+  o.precision(10);
+  o << v;
+  return o.str();
 }
 
 bool ToNumber(const std::string& s, double& out) {
@@ -116,6 +166,12 @@ std::optional<std::vector<ScriptCommand>> ScriptRunner::Parse(const std::string&
   int line = 0;
   while (std::getline(in, raw)) {
     ++line;
+    auto fail = [&](const std::string& why) {
+      error = "line " + std::to_string(line) + ": " + why;
+      return std::nullopt;
+    };
+    if (raw.size() > kMaxLineBytes)
+      return fail("longer than " + std::to_string(kMaxLineBytes) + " bytes: " + Quoted(raw));
     if (auto hash = raw.find('#'); hash != std::string::npos) raw.resize(hash);
     std::istringstream words(raw);
     ScriptCommand c;
@@ -123,29 +179,23 @@ std::optional<std::vector<ScriptCommand>> ScriptRunner::Parse(const std::string&
     if (!(words >> c.name)) continue;
     for (std::string w; words >> w;) c.args.push_back(w);
     auto it = Specs().find(c.name);
-    if (it == Specs().end()) {
-      error = "line " + std::to_string(line) + ": unknown command '" + c.name + "'";
-      return std::nullopt;
-    }
+    if (it == Specs().end()) return fail("unknown command " + Quoted(c.name));
     const Spec& s = it->second;
     if (c.args.size() < s.minArgs || c.args.size() > s.maxArgs) {
-      error = "line " + std::to_string(line) + ": '" + c.name + "' takes " +
-              (s.minArgs == s.maxArgs ? std::to_string(s.minArgs)
-                                      : std::to_string(s.minArgs) + " to " + std::to_string(s.maxArgs)) +
-              " argument(s)";
-      return std::nullopt;
+      return fail("'" + c.name + "' takes " +
+                  (s.minArgs == s.maxArgs ? std::to_string(s.minArgs)
+                                          : std::to_string(s.minArgs) + " to " + std::to_string(s.maxArgs)) +
+                  " argument(s)");
     }
-    for (int i = 0; i < s.numbers && i < static_cast<int>(c.args.size()); ++i) {
+    for (size_t i = 0; i < s.numbers.size() && i < c.args.size(); ++i) {
+      const Range& r = s.numbers[i];
       double v;
-      if (!ToNumber(c.args[i], v)) {
-        error = "line " + std::to_string(line) + ": '" + c.args[i] + "' is not a number";
-        return std::nullopt;
-      }
+      if (!ToNumber(c.args[i], v)) return fail(Quoted(c.args[i]) + " is not a number");
+      if (v < r.lo || v > r.hi || (r.whole && v != std::floor(v)))
+        return fail(Quoted(c.args[i]) + " is out of range for '" + c.name + "' (" + (r.whole ? "a whole number " : "") +
+                    "from " + Trim(r.lo) + " to " + Trim(r.hi) + ")");
     }
-    if (c.name == "key" && c.args[0] != "escape") {
-      error = "line " + std::to_string(line) + ": unknown key '" + c.args[0] + "' (only escape)";
-      return std::nullopt;
-    }
+    if (c.name == "key" && c.args[0] != "escape") return fail("unknown key " + Quoted(c.args[0]) + " (only escape)");
     out.push_back(std::move(c));
   }
   return out;
@@ -251,6 +301,17 @@ int ScriptRunner::Run(ScriptHost& host, const std::vector<ScriptCommand>& comman
 }
 
 int ScriptRunner::RunFile(ScriptHost& host, const std::string& path, std::string& error) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  // A folder opens as a stream that reads nothing, which would run as an empty script.
+  if (!fs::is_regular_file(path, ec)) {
+    error = "couldn't read script " + path + (fs::exists(path, ec) ? ": not a regular file" : ": no such file");
+    return 2;
+  }
+  if (fs::file_size(path, ec) > kMaxScriptBytes) {
+    error = "couldn't read script " + path + ": larger than " + std::to_string(kMaxScriptBytes) + " bytes";
+    return 2;
+  }
   std::ifstream f(path, std::ios::binary);
   if (!f) {
     error = "couldn't read script " + path;

@@ -1,5 +1,10 @@
 // One line a message, to stderr and to log.txt in the data folder. Tests read the
 // captured lines. Never pass a secret: nothing here filters text.
+//
+// Messages often quote outside text (a preference key, a file name, a server's
+// reply), so control characters are escaped ("\n", "\x1b"): a message is always one
+// line and cannot forge another. Lines logged before the file is set (while the
+// platform starts) are kept and written to it when it is.
 #pragma once
 #include <deque>
 #include <fstream>
@@ -24,6 +29,9 @@ class Log {
   static void SetFile(const std::string& path);
   static void SetEcho(bool toStderr);
 
+  // `text` with control characters written as escapes, as every line is logged.
+  static std::string Escape(std::string_view text);
+
   // The last lines logged (at most 1000 kept), oldest first, without level prefix.
   static std::vector<std::string> Lines();
   static bool Contains(std::string_view fragment);
@@ -32,6 +40,8 @@ class Log {
  private:
   static std::mutex mutex_;
   static std::deque<std::string> lines_;
+  static std::deque<std::string> unfiled_;  // prefixed lines waiting for a file
+  static bool fileSet_;
   static std::ofstream file_;
   static bool echo_;
 };

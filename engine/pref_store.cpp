@@ -153,6 +153,12 @@ bool TextToFloat(const std::string& text, float& value) {
 
 std::string ErrnoText(int error) { return std::strerror(error); }
 
+// Keys come from the file; a huge one would flood the log.
+std::string ShortKey(const std::string& key) {
+  constexpr size_t kMax = 200;
+  return key.size() <= kMax ? ToValidUtf8(key) : ToValidUtf8(key.substr(0, kMax)) + "...";
+}
+
 }  // namespace
 
 PrefStore::PrefStore(std::string filePath) : filePath_(std::move(filePath)) {}
@@ -198,13 +204,16 @@ void PrefStore::Load() {
     return;
   }
   std::string error;
-  if (!ParseFile(text.str(), error)) {
+  Json rejected = Json::object();
+  if (!ParseFile(text.str(), error, rejected)) {
     values_.clear();
     MoveAside(error);
+  } else if (!rejected.empty()) {
+    SetAside(rejected);
   }
 }
 
-bool PrefStore::ParseFile(const std::string& text, std::string& error) {
+bool PrefStore::ParseFile(const std::string& text, std::string& error, Json& rejected) {
   Json doc = Json::parse(text, nullptr, /*allow_exceptions=*/false);
   if (doc.is_discarded()) {
     error = "not JSON";
@@ -220,53 +229,57 @@ bool PrefStore::ParseFile(const std::string& text, std::string& error) {
     error = "no \"values\" object";
     return false;
   }
+  // One bad entry costs only itself: it is set aside with its reason, the rest load.
   for (const auto& [key, entry] : values->items()) {
-    auto bad = [&](const char* what) {
-      error = "value \"" + key + "\": " + what;
-      return false;
-    };
-    if (!entry.is_object() || !entry.contains("t") || !entry["t"].is_string()) return bad("no type");
-    const std::string type = entry["t"].get<std::string>();
-    if (type == "i") {
-      auto v = entry.find("v");
-      if (v == entry.end() || !v->is_number_integer()) return bad("not an integer");
-      if (v->is_number_unsigned() ? v->get<std::uint64_t>() > std::numeric_limits<int>::max()
-                                  : (v->get<std::int64_t>() < std::numeric_limits<int>::min() ||
-                                     v->get<std::int64_t>() > std::numeric_limits<int>::max()))
-        return bad("integer out of range");
-      values_[key] = static_cast<int>(v->get<std::int64_t>());
-    } else if (type == "f") {
-      auto v = entry.find("v");
-      float f = 0;
-      if (v == entry.end() || !v->is_string() || !TextToFloat(v->get<std::string>(), f)) return bad("not a float");
-      values_[key] = f;
-    } else if (type == "s") {
-      if (auto v = entry.find("v"); v != entry.end() && v->is_string()) {
-        values_[key] = v->get<std::string>();
-      } else if (auto b = entry.find("b64"); b != entry.end() && b->is_string()) {
-        std::string bytes;
-        if (!Base64Decode(b->get<std::string>(), bytes)) return bad("bad base64");
-        values_[key] = std::move(bytes);
-      } else {
-        return bad("not a string");
-      }
-    } else {
-      return bad("unknown type");
-    }
+    const char* problem = ParseEntry(key, entry);
+    if (problem) rejected[key] = {{"entry", entry}, {"reason", problem}};
   }
   return true;
 }
 
-void PrefStore::MoveAside(const std::string& reason) {
+const char* PrefStore::ParseEntry(const std::string& key, const Json& entry) {
+  if (!entry.is_object() || !entry.contains("t") || !entry["t"].is_string()) return "no type";
+  const std::string& type = entry["t"].get_ref<const std::string&>();
+  auto v = entry.find("v");
+  if (type == "i") {
+    if (v == entry.end() || !v->is_number_integer()) return "not an integer";
+    if (v->is_number_unsigned() ? v->get<std::uint64_t>() > std::numeric_limits<int>::max()
+                                : (v->get<std::int64_t>() < std::numeric_limits<int>::min() ||
+                                   v->get<std::int64_t>() > std::numeric_limits<int>::max()))
+      return "integer out of range";
+    values_[key] = static_cast<int>(v->get<std::int64_t>());
+  } else if (type == "f") {
+    float f = 0;
+    if (v == entry.end() || !v->is_string() || !TextToFloat(v->get<std::string>(), f)) return "not a float";
+    values_[key] = f;
+  } else if (type == "s") {
+    if (v != entry.end() && v->is_string()) {
+      values_[key] = v->get<std::string>();
+    } else if (auto b = entry.find("b64"); b != entry.end() && b->is_string()) {
+      std::string bytes;
+      if (!Base64Decode(b->get<std::string>(), bytes)) return "bad base64";
+      values_[key] = std::move(bytes);
+    } else {
+      return "not a string";
+    }
+  } else {
+    return "unknown type";
+  }
+  return nullptr;
+}
+
+std::string PrefStore::FreeCorruptPath() const {
   std::error_code ec;
-  std::string target;
   for (int n = 1; n < 10000; ++n) {
     std::string candidate = filePath_ + ".corrupt-" + std::to_string(n);
-    if (!fs::exists(candidate, ec) && !ec) {
-      target = std::move(candidate);
-      break;
-    }
+    if (!fs::exists(candidate, ec) && !ec) return candidate;
   }
+  return {};
+}
+
+void PrefStore::MoveAside(const std::string& reason) {
+  std::error_code ec;
+  std::string target = FreeCorruptPath();
   if (!target.empty()) fs::rename(filePath_, target, ec);
   if (target.empty() || ec) {
     Log::Error("preferences " + filePath_ + " are corrupt (" + reason + ") and could not be moved to " +
@@ -275,6 +288,43 @@ void PrefStore::MoveAside(const std::string& reason) {
     return;
   }
   Log::Error("preferences " + filePath_ + " are corrupt (" + reason + "); moved to " + target + ", starting empty");
+}
+
+void PrefStore::SetAside(const Json& rejected) {
+  // The bad entries go to a file of the store's own form, so a fixed copy can be
+  // merged back by hand; the store's file is then rewritten without them.
+  std::string target = FreeCorruptPath();
+  Json aside = Json::object();
+  for (const auto& [key, bad] : rejected.items()) aside[key] = bad["entry"];
+  std::string error = "no free name";
+  std::string contents;
+  try {
+    contents = Json{{"version", kFileVersion}, {"values", std::move(aside)}}.dump() + "\n";
+  } catch (const std::exception& e) {
+    error = e.what();
+    target.clear();
+  }
+  bool copied = false;
+  if (!target.empty()) {
+    // Owner only, like the store itself.
+    const FileIo::WriteResult result = FileIo::WriteAtomically(
+        target, std::span(reinterpret_cast<const std::uint8_t*>(contents.data()), contents.size()), 0600);
+    copied = result.replaced();
+    if (!copied) error = ErrnoText(result.error);
+  }
+  for (const auto& [key, bad] : rejected.items())
+    Log::Error("preference \"" + ShortKey(key) + "\" in " + filePath_ + " is unreadable (" +
+               bad["reason"].get<std::string>() + ")" + (copied ? "; moved to " + target : "; dropped"));
+  if (!copied) {
+    // The file keeps the bad entries until the next flush; nothing readable is lost.
+    Log::Error("preferences " + filePath_ + ": " + std::to_string(rejected.size()) +
+               " unreadable value(s) could not be copied aside: " + error);
+    return;
+  }
+  Log::Error("preferences " + filePath_ + ": " + std::to_string(rejected.size()) +
+             " unreadable value(s) moved aside to " + target + ", " + std::to_string(values_.size()) + " kept");
+  dirty_ = true;
+  Save();
 }
 
 void PrefStore::Set(const std::string& key, Value value) {
@@ -381,7 +431,10 @@ bool PrefStore::Save() {
     return false;
   }
   contents += '\n';
-  if (!WriteFile(contents)) return false;
+  if (!WriteFile(contents)) {
+    if (onSaveFailed) onSaveFailed();
+    return false;
+  }
   dirty_ = false;
   return true;
 }

@@ -9,6 +9,7 @@
 #pragma once
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <variant>
@@ -20,8 +21,11 @@ class PrefStore {
   // An empty path keeps the store in memory only; Save() then writes nothing.
   explicit PrefStore(std::string filePath = {});
 
-  // Replaces the values with the file's. A missing file is an empty store; a corrupt
-  // one is moved aside to "<file>.corrupt-<n>" and logged. A "<file>.tmp" left by a
+  // Replaces the values with the file's. A missing file is an empty store; one that
+  // is not a store at all is moved aside to "<file>.corrupt-<n>" and logged. Single
+  // unreadable values (an unknown type, an int out of range, a malformed float) are
+  // written to such a copy and dropped, each logged by key, and the file is rewritten
+  // with the good ones. A "<file>.tmp" left by a
   // crash during a flush is removed. Never throws.
   void Load();
 
@@ -51,13 +55,23 @@ class PrefStore {
   bool Save();
 
   bool Dirty() const { return dirty_; }
+
+  // Called on the main thread after every failed flush, so the game can tell the
+  // player; the values stay in memory for the next flush.
+  std::function<void()> onSaveFailed;
   const std::string& FilePath() const { return filePath_; }
 
  private:
   using Value = std::variant<int, float, std::string>;
   void Set(const std::string& key, Value value);
-  bool ParseFile(const std::string& text, std::string& error);
+  // False (and `error`) when the file is not a store; unreadable entries go to
+  // `rejected` as {key: {"entry", "reason"}}.
+  bool ParseFile(const std::string& text, std::string& error, nlohmann::json& rejected);
+  // Null when the entry was read into values_, else why not.
+  const char* ParseEntry(const std::string& key, const nlohmann::json& entry);
+  std::string FreeCorruptPath() const;
   void MoveAside(const std::string& reason);
+  void SetAside(const nlohmann::json& rejected);
   bool WriteFile(const std::string& contents);
 
   std::string filePath_;

@@ -4,23 +4,31 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "app/desktop_share_sheet.h"
 #include "app/dump.h"
 #include "dialogs/dialog_controller.h"
 #include "dialogs/yes_no_dialog.h"
 #include "engine/input.h"
+#include "engine/pref_store.h"
 #include "engine/sprite.h"
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
 #include "engine/ui/slider.h"
 #include "services/game_master.h"
+#include "services/toast.h"
 #include "tests/library/home_fixture.h"
 
 namespace tesserae::testing {
 namespace {
 
 using StrList = std::vector<std::string>;
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
 
 class GameSceneTest : public HomeTest {
  protected:
@@ -69,6 +77,37 @@ TEST_F(GameSceneTest, PaintingOneTileAndGoingBackShowsTheSnapshotInTheLibrary) {
   const Texture& shown = *heart->image->sprite->texture;
   EXPECT_EQ(shown.GetPixel32(0, 0), (Color32{220, 40, 40, 255}));  // the painted tile
   EXPECT_NE(shown.GetPixel32(0, 1), (Color32{220, 40, 40, 255}));  // still grey
+}
+
+// A flush that fails (here a folder where its temporary file goes) shows a toast and
+// keeps the previous good file; the next flush, once the way is clear, saves it all.
+TEST_F(GameSceneTest, AFailedSaveShowsAToastKeepsTheOldFileAndIsRetriedAtTheNextFlush) {
+  Build();
+  Open("heart");
+  PaintTile(0, 0);
+  world().SetPaused(true);
+  world().SetPaused(false);
+  const std::string prefsFile = hw->dataDir() + "/prefs.json";
+  const std::string before = ReadFile(prefsFile);
+  ASSERT_NE(before.find("game_progress_heart"), std::string::npos);
+
+  std::filesystem::create_directory(prefsFile + ".tmp");
+  PaintTile(1, 0);
+  world().SetPaused(true);
+  world().SetPaused(false);
+  hw->Frames(1);
+  EXPECT_EQ(Toast::instance->shownMessage(), "Couldn't save your progress");
+  EXPECT_TRUE(Toast::instance->queue.empty());  // one toast for the pause's two flushes
+  EXPECT_EQ(ReadFile(prefsFile), before);
+
+  std::filesystem::remove(prefsFile + ".tmp");
+  const std::string progress = PlayerPrefs::GetString("game_progress_heart");
+  world().SetPaused(true);
+  world().SetPaused(false);
+  PrefStore reread(prefsFile);
+  reread.Load();
+  EXPECT_EQ(reread.GetString("game_progress_heart"), progress);
+  EXPECT_NE(ReadFile(prefsFile), before);
 }
 
 TEST_F(GameSceneTest, FinishingShowsTheDialogAThirdOfASecondLaterWithShareOnly) {

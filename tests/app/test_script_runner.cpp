@@ -38,6 +38,55 @@ TEST(ScriptParseTest, ErrorsNameTheLine) {
   EXPECT_EQ((*ok)[0].args, (std::vector<std::string>{"0.5"}));
 }
 
+// Every number has a range, so a script always finishes and no cast overflows.
+TEST(ScriptParseTest, NumbersOutsideTheirRangeAreRefusedWithTheLine) {
+  struct Case {
+    const char* script;
+    const char* error;
+  };
+  for (Case c : {
+           Case{"frames -5\n", "line 1: '-5' is out of range for 'frames' (a whole number from 0 to 1000000)"},
+           Case{"frames 1e18\n", "line 1: '1e18' is out of range for 'frames' (a whole number from 0 to 1000000)"},
+           Case{"frames 1e300\n", "line 1: '1e300' is out of range for 'frames' (a whole number from 0 to 1000000)"},
+           Case{"frames 2.5\n", "line 1: '2.5' is out of range for 'frames' (a whole number from 0 to 1000000)"},
+           Case{"wait 1\nwait -1\n", "line 2: '-1' is out of range for 'wait' (from 0 to 3600)"},
+           Case{"wait 1e9\n", "line 1: '1e9' is out of range for 'wait' (from 0 to 3600)"},
+           Case{"frames nan\n", "line 1: 'nan' is not a number"},
+           Case{"settle 1e6\n", "line 1: '1e6' is out of range for 'settle' (from 0 to 600)"},
+           Case{"tap 10 1e12\n", "line 1: '1e12' is out of range for 'tap' (from -100000 to 100000)"},
+           Case{"drag 0 0 10 10 -1\n", "line 1: '-1' is out of range for 'drag' (from 0 to 60)"},
+           Case{"pinch 0 0 -3 10 1\n", "line 1: '-3' is out of range for 'pinch' (from 0 to 100000)"},
+           Case{"tile 3 3e9\n", "line 1: '3e9' is out of range for 'tile' (a whole number from 0 to 65536)"},
+           Case{"wheel 10 10 1e18\n", "line 1: '1e18' is out of range for 'wheel' (from -1000 to 1000)"},
+       }) {
+    std::string error;
+    EXPECT_FALSE(ScriptRunner::Parse(c.script, error)) << c.script;
+    EXPECT_EQ(error, c.error);
+  }
+  std::string error;
+  EXPECT_TRUE(ScriptRunner::Parse("frames 0\nframes 1000000\nwait 0\nwait 3600\ntap -5 0.5\ntile 0 65536\n", error))
+      << error;
+}
+
+TEST(ScriptParseTest, AnOverlongLineIsQuotedOnlyByItsStart) {
+  std::string error;
+  const std::string line = "jump" + std::string(10000, 'x');
+  EXPECT_FALSE(ScriptRunner::Parse("wait 1\n" + line + "\n", error));
+  EXPECT_EQ(error, "line 2: longer than 4096 bytes: 'jumpxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx...'");
+  EXPECT_FALSE(ScriptRunner::Parse(std::string(100, 'q') + "\n", error));
+  EXPECT_EQ(error, "line 1: unknown command '" + std::string(40, 'q') + "...'");
+}
+
+TEST(ScriptParseTest, AFolderGivenAsTheScriptIsAnError) {
+  ScriptHost host;  // never reached
+  std::string error;
+  const std::string dir = ::testing::TempDir();
+  EXPECT_EQ(ScriptRunner::RunFile(host, dir, error), 2);
+  EXPECT_EQ(error, "couldn't read script " + dir + ": not a regular file");
+  EXPECT_EQ(ScriptRunner::RunFile(host, dir + "/no-such-script.txt", error), 2);
+  EXPECT_EQ(error, "couldn't read script " + dir + "/no-such-script.txt: no such file");
+}
+
 class ScriptRunTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -175,18 +175,6 @@ TEST_F(PrefStoreTest, FilesOfTheWrongShapeCountAsCorrupt) {
       R"({"version":"1","values":{}})",
       R"({"version":1})",
       R"({"version":1,"values":[]})",
-      R"({"version":1,"values":{"k":3}})",
-      R"({"version":1,"values":{"k":{"v":3}}})",
-      R"({"version":1,"values":{"k":{"t":"x","v":3}}})",
-      R"({"version":1,"values":{"k":{"t":"i","v":"3"}}})",
-      R"({"version":1,"values":{"k":{"t":"i","v":1.5}}})",
-      R"({"version":1,"values":{"k":{"t":"i","v":2147483648}}})",
-      R"({"version":1,"values":{"k":{"t":"i","v":-2147483649}}})",
-      R"({"version":1,"values":{"k":{"t":"f","v":0.5}}})",
-      R"({"version":1,"values":{"k":{"t":"f","v":"0.5x"}}})",
-      R"({"version":1,"values":{"k":{"t":"s","v":7}}})",
-      R"({"version":1,"values":{"k":{"t":"s","b64":"a==="}}})",
-      R"({"version":1,"values":{"ok":{"t":"i","v":1},"k":{"t":"s"}}})",
   };
   for (const char* text : cases) {
     SCOPED_TRACE(text);
@@ -195,6 +183,54 @@ TEST_F(PrefStoreTest, FilesOfTheWrongShapeCountAsCorrupt) {
     PrefStore store = Restart();
     EXPECT_TRUE(store.Keys().empty());
     EXPECT_EQ(ReadAll(file + ".corrupt-1"), text);
+  }
+}
+
+// One unreadable value costs only itself: the good entries load, the bad one goes to
+// the .corrupt copy (in the store's own form) with a line naming its key, and the file
+// is rewritten without it.
+TEST_F(PrefStoreTest, AnUnreadableValueIsSetAsideAloneAndEveryGoodEntryIsKept) {
+  struct Case {
+    const char* entry;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {R"({"t":"i","v":1099511627776})", "integer out of range"},  // 2^40
+      {R"({"t":"i","v":-2147483649})", "integer out of range"},
+      {R"({"t":"i","v":"3"})", "not an integer"},
+      {R"({"t":"i","v":1.5})", "not an integer"},
+      {R"({"t":"f","v":"1.5abc"})", "not a float"},
+      {R"({"t":"f","v":0.5})", "not a float"},
+      {R"({"t":"x","v":3})", "unknown type"},
+      {R"({"v":3})", "no type"},
+      {"3", "no type"},
+      {R"({"t":"s","v":7})", "not a string"},
+      {R"({"t":"s"})", "not a string"},
+      {R"({"t":"s","b64":"a==="})", "bad base64"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entry);
+    fs::remove(file + ".corrupt-1");
+    Log::ClearCaptured();
+    const std::string good = R"("game_progress_alpha":{"t":"s","v":"0120"},"npa":{"t":"i","v":3},)"
+                             R"("zoom":{"t":"f","v":"1.5"})";
+    WriteAll(file, std::string(R"({"version":1,"values":{)") + good + R"(,"bad\nkey":)" + c.entry + "}}");
+    PrefStore store = Restart();
+    EXPECT_EQ(store.GetString("game_progress_alpha"), "0120");
+    EXPECT_EQ(store.GetInt("npa"), 3);
+    EXPECT_EQ(store.GetFloat("zoom"), 1.5f);
+    EXPECT_FALSE(store.HasKey("bad\nkey"));
+    EXPECT_EQ(nlohmann::json::parse(ReadAll(file + ".corrupt-1")),
+              nlohmann::json::parse(std::string(R"({"version":1,"values":{"bad\nkey":)") + c.entry + "}}"));
+    // The key is named, escaped, in one line.
+    EXPECT_TRUE(Log::Contains("preference \"bad\\nkey\" in " + file + " is unreadable (" + c.reason + "); moved to " +
+                              file + ".corrupt-1"));
+    // The file itself now holds only the good entries, so a second start is quiet.
+    Log::ClearCaptured();
+    PrefStore again = Restart();
+    EXPECT_EQ(again.Keys().size(), 3u);
+    EXPECT_TRUE(Log::Lines().empty());
+    EXPECT_FALSE(fs::exists(file + ".corrupt-2"));
   }
 }
 
@@ -282,6 +318,23 @@ TEST_F(PrefStoreTest, AFailedFlushIsLoggedKeepsTheOldFileAndIsRetriedOnTheNextSa
   fs::remove(file + ".tmp");
   EXPECT_TRUE(store.Save());
   EXPECT_EQ(Restart().GetInt("a"), 2);
+}
+
+// A folder in the file's place is reported at start and at every flush (the game
+// shows a toast from onSaveFailed), and the values stay in memory.
+TEST_F(PrefStoreTest, AFolderWhereTheFileShouldBeIsReportedAtEveryFlush) {
+  fs::create_directory(file);
+  PrefStore store = Restart();
+  EXPECT_TRUE(Log::Contains("cannot read preferences " + file + ": not a regular file"));
+  int failures = 0;
+  store.onSaveFailed = [&] { ++failures; };
+  store.SetInt("a", 1);
+  EXPECT_FALSE(store.Save());
+  EXPECT_FALSE(store.Save());
+  EXPECT_EQ(failures, 2);
+  EXPECT_TRUE(Log::Contains("cannot save preferences " + file + ": rename"));
+  EXPECT_EQ(store.GetInt("a"), 1);
+  EXPECT_TRUE(fs::is_directory(file));
 }
 
 TEST_F(PrefStoreTest, AMemoryOnlyStoreKeepsValuesAndWritesNothing) {
