@@ -8,6 +8,7 @@
 #include "engine/draw_list.h"
 #include "engine/renderers.h"
 #include "tests/board/board_fixture.h"
+#include "tests/support/test_names.h"
 
 namespace tesserae::testing {
 namespace {
@@ -118,13 +119,17 @@ TEST_P(ZoomColoursTest, CoverHighlightAndNumbersFollowTheZoom) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Zooms, ZoomColoursTest,
-                         ::testing::Values(ZoomCase{8, 0, false},       // plain gray, highlight1
-                                           ZoomCase{8, 0.15f, false},   // the threshold itself hides
-                                           ZoomCase{8, 0.16f, true},    // just past it shows
-                                           ZoomCase{8, 0.3f, true},     // highlight still highlight1
-                                           ZoomCase{8, 1, true},        // white cover, highlight2
-                                           ZoomCase{64, 0.5f, false},   // camera still above 2.6
-                                           ZoomCase{64, 0.7f, true}));  // below 2.6
+                         ::testing::Values(ZoomCase{8, 0, false},      // plain gray, highlight1
+                                           ZoomCase{8, 0.15f, false},  // the threshold itself hides
+                                           ZoomCase{8, 0.16f, true},   // just past it shows
+                                           ZoomCase{8, 0.3f, true},    // highlight still highlight1
+                                           ZoomCase{8, 1, true},       // white cover, highlight2
+                                           ZoomCase{64, 0.5f, false},  // camera still above 2.6
+                                           ZoomCase{64, 0.7f, true}),  // below 2.6
+                         [](const auto& info) {
+                           return "Picture" + std::to_string(info.param.pictureSize) + "_Zoom" +
+                                  NamePart(info.param.zoom);
+                         });
 
 TEST_F(LayersTest, SliderSweepsTheCameraFromWholePictureToClosest) {
   Open("sweep", SmallPicture(32));

@@ -7,6 +7,7 @@
 #include "board/tile_pooler.h"
 #include "engine/player_prefs.h"
 #include "tests/board/board_fixture.h"
+#include "tests/support/test_names.h"
 
 namespace tesserae::testing {
 namespace {
@@ -96,7 +97,11 @@ INSTANTIATE_TEST_SUITE_P(Examples, BottomInfoTest,
                                            BottomInfoCase{30, 720, 5, 144, 2, 3},
                                            BottomInfoCase{3, 1080, 7, 154.29f, 1, 1},
                                            // Nothing to paint: no rows and no pages, not 0 / 0.
-                                           BottomInfoCase{0, 1080, 7, 154.29f, 0, 0}));
+                                           BottomInfoCase{0, 1080, 7, 154.29f, 0, 0}),
+                         [](const auto& info) {
+                           return "Colours" + std::to_string(info.param.colours) + "_Width" +
+                                  std::to_string(info.param.screenWidth);
+                         });
 
 TEST_F(LoadingTest, RestoredProgressPaintsTheTilesWhoseDigitIsOne) {
   Start();

@@ -8,6 +8,7 @@
 #include "engine/player_prefs.h"
 #include "engine/tween.h"
 #include "tests/board/board_fixture.h"
+#include "tests/support/test_names.h"
 
 namespace tesserae::testing {
 namespace {
@@ -118,7 +119,13 @@ TEST_P(VibrationTest, VibratesOnlyOnAPhoneWithVibrationOn) {
 
 INSTANTIATE_TEST_SUITE_P(Settings, VibrationTest,
                          ::testing::Values(VibrationCase{true, -1, true}, VibrationCase{true, 1, true},
-                                           VibrationCase{true, 0, false}, VibrationCase{false, -1, false}));
+                                           VibrationCase{true, 0, false}, VibrationCase{false, -1, false}),
+                         [](const auto& info) {
+                           const VibrationCase& c = info.param;
+                           return std::string(c.mobile ? "Phone" : "Desktop") + (c.preference < 0 ? "VibrationUnset"
+                                                                                 : c.preference   ? "VibrationOn"
+                                                                                                  : "VibrationOff");
+                         });
 
 TEST_F(PaintingTest, AHoldOverAThirdOfASecondPaintsContinuouslyAndLocksTheCamera) {
   Open("hold", PaintPicture());

@@ -13,6 +13,7 @@
 #include "engine/ui/image.h"
 #include "library/footer_button.h"
 #include "tests/library/home_fixture.h"
+#include "tests/support/test_names.h"
 
 namespace tesserae::testing {
 namespace {
@@ -49,7 +50,11 @@ TEST_P(GridLayoutOfScene, TheThreeGridsGetTheColumnsOfTheCanvasWidth) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, GridLayoutOfScene,
-                         ::testing::Values(std::pair{400, 2}, std::pair{1080, 3}, std::pair{1351, 4}));
+                         ::testing::Values(std::pair{400, 2}, std::pair{1080, 3}, std::pair{1351, 4}),
+                         [](const auto& info) {
+                           return "Width" + std::to_string(info.param.first) + "_Columns" +
+                                  std::to_string(info.param.second);
+                         });
 
 // ------------------------------------------------------------------ start-up
 

@@ -102,6 +102,7 @@ TEST_F(GameConfigTest, UnknownKeysAreLoggedAndIgnored) {
 }
 
 struct BadCase {
+  const char* name;
   const char* json;
   const char* errorMentions;
 };
@@ -118,16 +119,21 @@ TEST_P(GameConfigBadFile, IsAClearErrorAndNoConfig) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, GameConfigBadFile,
-    ::testing::Values(BadCase{"", "line 1, column 1"}, BadCase{"{\"jsonUrl\": \"x\",\n  oops}", "line 2, column 3"},
-                      BadCase{"{\"jsonUrl\": \"x\"", "not valid JSON"}, BadCase{"[1, 2]", "one JSON object"},
-                      BadCase{R"({"adPeriod": "60"})", "'adPeriod' must be a whole number"},
-                      BadCase{R"({"adPeriod": -1})", "'adPeriod'"}, BadCase{R"({"adPeriod": 1e12})", "'adPeriod'"},
-                      BadCase{R"({"adPeriod": 99999999999})", "'adPeriod'"},
-                      BadCase{R"({"addItemsToTop": 1})", "'addItemsToTop' must be true or false"},
-                      BadCase{R"({"jsonBinSecretKey": 5})", "'jsonBinSecretKey' must be a string"},
-                      BadCase{R"({"admob": "x"})", "'admob' must be an object"},
-                      BadCase{R"({"ads": {"fillRate": 1.5}})", "'ads.fillRate' must be a number from 0 to 1"},
-                      BadCase{R"({"ads": {"loadLatency": -1}})", "'ads.loadLatency'"}));
+    ::testing::Values(
+        BadCase{"EmptyFile", "", "line 1, column 1"},
+        BadCase{"StrayWord", "{\"jsonUrl\": \"x\",\n  oops}", "line 2, column 3"},
+        BadCase{"Unterminated", "{\"jsonUrl\": \"x\"", "not valid JSON"},
+        BadCase{"ArrayNotObject", "[1, 2]", "one JSON object"},
+        BadCase{"AdPeriodAsText", R"({"adPeriod": "60"})", "'adPeriod' must be a whole number"},
+        BadCase{"NegativeAdPeriod", R"({"adPeriod": -1})", "'adPeriod'"},
+        BadCase{"AdPeriodWithExponent", R"({"adPeriod": 1e12})", "'adPeriod'"},
+        BadCase{"AdPeriodPastInt", R"({"adPeriod": 99999999999})", "'adPeriod'"},
+        BadCase{"AddItemsToTopAsNumber", R"({"addItemsToTop": 1})", "'addItemsToTop' must be true or false"},
+        BadCase{"SecretKeyAsNumber", R"({"jsonBinSecretKey": 5})", "'jsonBinSecretKey' must be a string"},
+        BadCase{"AdmobAsText", R"({"admob": "x"})", "'admob' must be an object"},
+        BadCase{"FillRateAboveOne", R"({"ads": {"fillRate": 1.5}})", "'ads.fillRate' must be a number from 0 to 1"},
+        BadCase{"NegativeLoadLatency", R"({"ads": {"loadLatency": -1}})", "'ads.loadLatency'"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GameConfigTest, AMissingFileIsAnError) {
   ConfigLoadResult r = GameConfig::LoadConfig(dir_ + "/absent.json");

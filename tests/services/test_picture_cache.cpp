@@ -19,6 +19,7 @@
 #include "services/cutils.h"
 #include "tests/support/headless_world.h"
 #include "tests/support/loopback_server.h"
+#include "tests/support/test_names.h"
 
 namespace tesserae {
 namespace {
@@ -196,7 +197,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FailedDownload{"/missing", "HTTP status 404"},
                       // 9000 × 9000 is past the codec's limit: refused from the header.
                       FailedDownload{"/huge.png", "Couldn't use downloaded picture colorImage_x.png"},
-                      FailedDownload{"/garbage", "Couldn't use downloaded picture colorImage_x.png"}));
+                      FailedDownload{"/garbage", "Couldn't use downloaded picture colorImage_x.png"}),
+    [](const auto& info) { return testing::NamePart(info.param.path); });
 
 TEST_F(PictureCacheTest, AnUnreachableServerWritesNoFileAndCallsNothing) {
   Load(Unreachable(), "colorImage_x.png");

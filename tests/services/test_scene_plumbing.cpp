@@ -239,6 +239,7 @@ TEST_F(RemoteValuesTest, AllSixAreCopiedAsStrings) {
 }
 
 struct BadReply {
+  const char* name;
   int status;
   const char* body;
 };
@@ -256,9 +257,11 @@ TEST_P(RemoteValuesBadReply, WritesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Replies, RemoteValuesBadReply,
-                         ::testing::Values(BadReply{500, R"({"ba": "x", "ia": "y"})"}, BadReply{404, ""},
-                                           BadReply{200, ""}, BadReply{200, "not json {"},
-                                           BadReply{200, R"(["ba", "ia"])"}));
+                         ::testing::Values(BadReply{"ServerErrorWithValues", 500, R"({"ba": "x", "ia": "y"})"},
+                                           BadReply{"NotFound", 404, ""}, BadReply{"EmptyBody", 200, ""},
+                                           BadReply{"NotJson", 200, "not json {"},
+                                           BadReply{"ArrayNotObject", 200, R"(["ba", "ia"])"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RemoteValuesTest, AnUnreachableAddressWritesNothing) {
   StartFader("http://127.0.0.1:" + std::to_string(test::LoopbackServer::ClosedPort()) + "/values");

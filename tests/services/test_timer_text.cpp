@@ -9,6 +9,7 @@
 #include "engine/log.h"
 #include "engine/ui/text.h"
 #include "engine/world.h"
+#include "tests/support/test_names.h"
 
 namespace tesserae {
 namespace {
@@ -36,7 +37,13 @@ INSTANTIATE_TEST_SUITE_P(
                       FormatCase{3725, false, true, true, "02:05"},     // the hour dropped
                       FormatCase{3725, true, false, true, "02:05"},     // hours need minutes
                       FormatCase{90000, true, true, true, "01:00:00"},  // the day dropped
-                      FormatCase{3600, false, true, true, "00:00"}, FormatCase{59, false, false, false, "00:59"}));
+                      FormatCase{3600, false, true, true, "00:00"}, FormatCase{59, false, false, false, "00:59"}),
+    [](const auto& info) {
+      const FormatCase& c = info.param;
+      std::string shown =
+          std::string(c.showHour ? "Hour" : "") + (c.showMinute ? "Minute" : "") + (c.showSecond ? "Second" : "");
+      return "Seconds" + std::to_string(c.seconds) + "_" + (shown.empty() ? "NoParts" : shown);
+    });
 
 class TimerTextTest : public ::testing::Test {
  protected:

@@ -5,6 +5,7 @@
 #include "engine/game_object.h"
 #include "engine/ui/graphic.h"
 #include "engine/world.h"
+#include "tests/support/test_names.h"
 
 namespace tesserae {
 namespace {
@@ -46,7 +47,12 @@ INSTANTIATE_TEST_SUITE_P(Screens, CanvasScalerSizes,
                                            ScaleCase{1920, 1080, 1, 0.5625f, {3413.333f, 1920}},
                                            ScaleCase{1920, 1080, 0, 1920 / 1080.f, {1080, 607.5f}},
                                            // Twice as wide, half as tall: log-space blending gives 1.
-                                           ScaleCase{2160, 960, 0.5f, 1, {2160, 960}}));
+                                           ScaleCase{2160, 960, 0.5f, 1, {2160, 960}}),
+                         [](const auto& info) {
+                           const ScaleCase& c = info.param;
+                           return "Screen" + std::to_string(c.width) + "x" + std::to_string(c.height) + "_Match" +
+                                  testing::NamePart(c.match);
+                         });
 
 TEST(CanvasScaler, ChildAnchoredToACornerSitsOnTheScreenCorner) {
   World w;
