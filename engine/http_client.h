@@ -3,8 +3,16 @@
 // calling thread (the main loop), in completion order. The worker never runs game
 // code.
 //
-// Only http and https are followed, with at most 5 redirects. Header values are
-// never logged. A failed request (transport error or non-2xx status) logs the
+// Only http and https are followed, with at most 5 redirects. The request's headers
+// (a key, say) go only to the origin (scheme, host and port) of its URL: a redirect to
+// another origin is followed without them, as browsers do with credentials, so a
+// catalogue may hand its pictures to another host but never its key. Header values
+// are never logged.
+//
+// At most kMaxTransfers requests are in flight at once, and kMaxTransfersPerHost to
+// one origin; the rest wait in the order they were made, so a long catalogue cannot
+// take every file handle of the process. A request's time limit starts when it
+// leaves the queue. A failed request (transport error or non-2xx status) logs the
 // warning "HTTP GET <url> failed: <reason>" when its callback is due, with the
 // URL's query, fragment and user info left out.
 #pragma once
@@ -45,6 +53,9 @@ using HttpCallback = std::function<void(const HttpResponse&)>;
 
 class HttpClient {
  public:
+  static constexpr size_t kMaxTransfers = 8;
+  static constexpr size_t kMaxTransfersPerHost = 4;
+
   HttpClient();
   ~HttpClient();  // Shutdown()
   HttpClient(const HttpClient&) = delete;
@@ -71,6 +82,7 @@ class HttpClient {
     std::uint64_t id;
     HttpRequest request;
     std::string logUrl;
+    std::string origin = {};  // filled in by the worker
   };
   struct Finished {
     std::uint64_t id;

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <optional>
 
@@ -307,6 +309,150 @@ TEST_F(HttpClientTest, ACallbackMayStartTheNextRequest) {
   });
   ASSERT_TRUE(PollUntilIdle(client));
   EXPECT_EQ(seen, "ab");
+}
+
+TEST_F(HttpClientTest, RequestHeadersGoOnlyToTheOriginOfTheUrlAskedFor) {
+  LoopbackServer other;  // another port: another origin
+  std::mutex mutex;
+  std::vector<std::string> seen;  // "where: key"
+  auto record = [&](const char* where) {
+    return [&, where](const httplib::Request& req, httplib::Response& res) {
+      std::lock_guard lock(mutex);
+      seen.push_back(std::string(where) + ": " +
+                     (req.has_header("secret-key") ? req.get_header_value("secret-key") : "-"));
+      res.set_content("arrived", "text/plain");
+    };
+  };
+  server.Server().Get("/catalogue", record("origin"));
+  server.Server().Get("/elsewhere", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_redirect(other.Url("/catalogue"));
+  });
+  server.Server().Get("/here",
+                      [&](const httplib::Request&, httplib::Response& res) { res.set_redirect("/catalogue", 307); });
+  server.Server().Get("/there-and-back",
+                      [&](const httplib::Request&, httplib::Response& res) { res.set_redirect(other.Url("/back")); });
+  other.Server().Get("/catalogue", record("other"));
+  other.Server().Get("/denied", [&](const httplib::Request&, httplib::Response& res) { res.status = 401; });
+  other.Server().Get(
+      "/back", [&](const httplib::Request&, httplib::Response& res) { res.set_redirect(server.Url("/catalogue")); });
+  server.Server().Get("/to-denied",
+                      [&](const httplib::Request&, httplib::Response& res) { res.set_redirect(other.Url("/denied")); });
+  StartServer();
+  ASSERT_TRUE(other.Start());
+
+  struct Case {
+    const char* path;
+    std::vector<std::string> seen;
+  };
+  const Case cases[] = {
+      {"/elsewhere", {"other: -"}},
+      {"/here", {"origin: k3y"}},
+      // The origin asked for may have it back; the other host in between may not.
+      {"/there-and-back", {"origin: k3y"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    seen.clear();
+    HttpResponse r = Fetch({server.Url(c.path), {{"secret-key", "k3y"}}});
+    EXPECT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.Text(), "arrived");
+    EXPECT_EQ(seen, c.seen);
+  }
+  // "localhost" is another host name than 127.0.0.1, so another origin too.
+  seen.clear();
+  std::string byName = server.Url("/elsewhere");
+  byName.replace(byName.find("127.0.0.1"), 9, "localhost");
+  EXPECT_TRUE(Fetch({byName, {{"secret-key", "k3y"}}}).ok);
+  EXPECT_EQ(seen, (std::vector<std::string>{"other: -"}));
+
+  HttpResponse denied = Fetch({server.Url("/to-denied"), {{"secret-key", "k3y"}}});
+  EXPECT_EQ(denied.status, 401);
+  EXPECT_NE(denied.error.find("redirected to another origin"), std::string::npos) << denied.error;
+  other.Stop();
+}
+
+// Handlers that hold every request until opened, counting what is in at once.
+class Turnstile {
+ public:
+  void Enter(int host, int index) {
+    std::unique_lock lock(mutex_);
+    entered_.emplace_back(host, index);
+    ++inside_[host];
+    maxInside_[host] = std::max(maxInside_[host], inside_[host]);
+    maxTotal_ = std::max(maxTotal_, inside_[0] + inside_[1] + inside_[2]);
+    changed_.notify_all();
+    changed_.wait(lock, [&] { return open_; });
+    --inside_[host];
+  }
+  // False if `count` requests were not in within a generous backstop.
+  bool WaitForEntered(size_t count) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(30), [&] { return entered_.size() >= count; });
+  }
+  void Open() {
+    std::lock_guard lock(mutex_);
+    open_ = true;
+    changed_.notify_all();
+  }
+  std::vector<std::pair<int, int>> Entered() {
+    std::lock_guard lock(mutex_);
+    return entered_;
+  }
+  int MaxInside(int host) {
+    std::lock_guard lock(mutex_);
+    return maxInside_[host];
+  }
+  int MaxTotal() {
+    std::lock_guard lock(mutex_);
+    return maxTotal_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<std::pair<int, int>> entered_;
+  int inside_[3] = {};
+  int maxInside_[3] = {};
+  int maxTotal_ = 0;
+  bool open_ = false;
+};
+
+TEST_F(HttpClientTest, TransfersInFlightAreCappedInTotalAndPerHostAndTheRestWaitInOrder) {
+  static_assert(HttpClient::kMaxTransfers == 8 && HttpClient::kMaxTransfersPerHost == 4);
+  Turnstile turnstile;
+  LoopbackServer second;
+  LoopbackServer third;
+  LoopbackServer* hosts[] = {&server, &second, &third};
+  for (int h = 0; h < 3; ++h) {
+    hosts[h]->Server().Get(R"(/(\d+))", [&turnstile, h](const httplib::Request& req, httplib::Response& res) {
+      turnstile.Enter(h, std::stoi(req.matches[1]));
+      res.set_content("done", "text/plain");
+    });
+  }
+  StartServer();
+  ASSERT_TRUE(second.Start());
+  ASSERT_TRUE(third.Start());
+
+  constexpr int kEach = 6;
+  int succeeded = 0;
+  for (LoopbackServer* host : hosts)
+    for (int i = 0; i < kEach; ++i)
+      client.Get({host->Url("/" + std::to_string(i))}, [&](const HttpResponse& r) { succeeded += r.ok; });
+  ASSERT_TRUE(turnstile.WaitForEntered(HttpClient::kMaxTransfers));
+  // In order: the first four of each of the first two hosts; the third host waits
+  // for a free place although its own limit is untouched.
+  auto first = turnstile.Entered();
+  first.resize(HttpClient::kMaxTransfers);
+  std::sort(first.begin(), first.end());
+  EXPECT_EQ(first, (std::vector<std::pair<int, int>>{{0, 0}, {0, 1}, {0, 2}, {0, 3}, {1, 0}, {1, 1}, {1, 2}, {1, 3}}));
+  turnstile.Open();
+  ASSERT_TRUE(PollUntilIdle(client));
+  EXPECT_EQ(succeeded, 3 * kEach);
+  EXPECT_EQ(turnstile.Entered().size(), 3u * kEach);
+  EXPECT_EQ(turnstile.MaxTotal(), 8);
+  for (int h = 0; h < 3; ++h) EXPECT_LE(turnstile.MaxInside(h), 4) << h;
+  second.Stop();
+  third.Stop();
 }
 
 }  // namespace
