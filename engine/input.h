@@ -17,7 +17,33 @@ struct Touch {
   TouchPhase phase = TouchPhase::Began;
 };
 
-enum class KeyCode { Escape, Count };
+// Escape also stands for a phone's back key. Shift is either shift key, held; the
+// keys of a desktop's keyboard play follow it.
+enum class KeyCode {
+  Escape,
+  Alpha0,
+  Alpha1,
+  Alpha2,
+  Alpha3,
+  Alpha4,
+  Alpha5,
+  Alpha6,
+  Alpha7,
+  Alpha8,
+  Alpha9,
+  Tab,
+  LeftArrow,
+  RightArrow,
+  UpArrow,
+  DownArrow,
+  Plus,
+  Minus,
+  Home,
+  F,
+  Question,
+  Shift,
+  Count
+};
 
 class Input {
  public:

@@ -5,11 +5,13 @@
 //   - mouse motion and the three buttons
 //   - the wheel as scroll steps, y up
 //   - Escape and the mobile back key as KeyCode::Escape
+//   - the keys of keyboard play: digits, Tab, arrows, + and - (main and keypad), Home,
+//     F, ? (the key it shares with / when shifted) and either Shift
 //   - mobile runs: finger events as touches; the mouse (SDL's mouse-to-touch events) is finger 0
 //   - mobile runs: mouse events SDL made up from a touch are dropped (the touch is the input)
 //   - one state change a button, finger or key a frame: a quick tap arrives as two frames
 // Lacks:
-//   - keys other than Escape
+//   - other keys
 //   - text input
 //   - game controllers
 //   - pen pressure
@@ -26,6 +28,49 @@
 namespace tesserae {
 
 namespace {
+
+// The world's key for an SDL key, or -1.
+int KeyOf(SDL_Keycode sym, Uint16 mod) {
+  auto k = [](KeyCode c) { return static_cast<int>(c); };
+  if (sym >= SDLK_0 && sym <= SDLK_9 && !(mod & KMOD_SHIFT)) return k(KeyCode::Alpha0) + (sym - SDLK_0);
+  switch (sym) {
+    case SDLK_ESCAPE:
+    case SDLK_AC_BACK:
+      return k(KeyCode::Escape);
+    case SDLK_TAB:
+      return k(KeyCode::Tab);
+    case SDLK_LEFT:
+      return k(KeyCode::LeftArrow);
+    case SDLK_RIGHT:
+      return k(KeyCode::RightArrow);
+    case SDLK_UP:
+      return k(KeyCode::UpArrow);
+    case SDLK_DOWN:
+      return k(KeyCode::DownArrow);
+    case SDLK_PLUS:
+    case SDLK_KP_PLUS:
+      return k(KeyCode::Plus);
+    case SDLK_EQUALS:
+      return k(KeyCode::Plus);  // + without Shift, as zoom keys go
+    case SDLK_MINUS:
+    case SDLK_KP_MINUS:
+      return k(KeyCode::Minus);
+    case SDLK_HOME:
+      return k(KeyCode::Home);
+    case SDLK_f:
+      return k(KeyCode::F);
+    case SDLK_QUESTION:
+      return k(KeyCode::Question);
+    case SDLK_SLASH:
+      return (mod & KMOD_SHIFT) ? k(KeyCode::Question) : -1;
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT:
+      return k(KeyCode::Shift);
+    default:
+      return -1;
+  }
+}
+
 int ButtonIndex(Uint8 sdlButton) {
   switch (sdlButton) {
     case SDL_BUTTON_LEFT:
@@ -97,10 +142,12 @@ bool SdlInput::Handle(const SDL_Event& e, Vec2 window, Vec2 drawable) {
       return true;
     }
     case SDL_KEYDOWN:
-    case SDL_KEYUP:
-      if (e.key.keysym.sym != SDLK_ESCAPE && e.key.keysym.sym != SDLK_AC_BACK) return false;
-      if (!e.key.repeat) pending_.push_back({Kind::Key, static_cast<int>(KeyCode::Escape), e.type == SDL_KEYDOWN, {}});
+    case SDL_KEYUP: {
+      int code = KeyOf(e.key.keysym.sym, e.key.keysym.mod);
+      if (code < 0) return false;
+      if (!e.key.repeat) pending_.push_back({Kind::Key, code, e.type == SDL_KEYDOWN, {}});
       return true;
+    }
     default:
       return false;
   }

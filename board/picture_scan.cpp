@@ -1,0 +1,28 @@
+#include "board/picture_scan.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+namespace tesserae {
+
+PictureScan::PictureScan(const Texture& color) {
+  size = std::min(color.width(), color.height());
+  if (size <= 0) {
+    size = 0;
+    return;
+  }
+  const auto& px = color.GetPixels32();
+  std::unordered_map<uint32_t, int> numberOf;
+  for (int x = 0; x < size; ++x)
+    for (int y = 0; y < size; ++y) {
+      Color32 c = px[static_cast<size_t>(y) * color.width() + x];
+      if (!IsPaintable(c)) continue;
+      uint32_t key = c.r | c.g << 8 | c.b << 16 | static_cast<uint32_t>(c.a) << 24;
+      auto [it, added] = numberOf.try_emplace(key, static_cast<int>(colors.size()) + 1);
+      if (added) colors.push_back(c);
+      pixels.push_back(static_cast<uint32_t>(y) * static_cast<uint32_t>(size) + static_cast<uint32_t>(x));
+      numbers.push_back(it->second);
+    }
+}
+
+}  // namespace tesserae

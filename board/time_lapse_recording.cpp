@@ -1,0 +1,239 @@
+#include "board/time_lapse_recording.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+
+#include "engine/data_folder.h"
+#include "engine/log.h"
+
+namespace tesserae {
+
+namespace {
+
+constexpr uint8_t kMagic[4] = {'T', 'L', 'P', 'S'};
+constexpr uint8_t kVersion = 1;
+constexpr size_t kHeaderBytes = 9;
+
+uint32_t Crc32(std::span<const uint8_t> bytes) {
+  static const std::array<uint32_t, 256> table = [] {
+    std::array<uint32_t, 256> t{};
+    for (uint32_t i = 0; i < 256; ++i) {
+      uint32_t c = i;
+      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      t[i] = c;
+    }
+    return t;
+  }();
+  uint32_t c = 0xFFFFFFFFu;
+  for (uint8_t b : bytes) c = table[(c ^ b) & 0xFF] ^ (c >> 8);
+  return c ^ 0xFFFFFFFFu;
+}
+
+void PutU32(std::vector<uint8_t>& out, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+uint32_t GetU32(const uint8_t* p) {
+  return p[0] | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+         static_cast<uint32_t>(p[3]) << 24;
+}
+
+void PutVarint(std::vector<uint8_t>& out, uint64_t v) {
+  while (v >= 0x80) {
+    out.push_back(static_cast<uint8_t>(v | 0x80));
+    v >>= 7;
+  }
+  out.push_back(static_cast<uint8_t>(v));
+}
+
+bool GetVarint(std::span<const uint8_t> bytes, size_t& pos, uint64_t& v) {
+  v = 0;
+  for (int shift = 0; shift < 64; shift += 7) {
+    if (pos >= bytes.size()) return false;
+    uint8_t b = bytes[pos++];
+    v |= static_cast<uint64_t>(b & 0x7F) << shift;
+    if (!(b & 0x80)) return true;
+  }
+  return false;
+}
+
+// Appends raw bytes to a file and syncs them; the file is created when missing.
+bool AppendToFile(const std::string& path, std::span<const uint8_t> bytes, std::string& error) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    error = std::strerror(errno);
+    return false;
+  }
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      error = std::strerror(errno);
+      ::close(fd);
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  bool ok = ::fdatasync(fd) == 0;
+  if (!ok) error = std::strerror(errno);
+  ::close(fd);
+  return ok;
+}
+
+}  // namespace
+
+std::vector<uint8_t> TimeLapseRecording::EncodeHeader(uint32_t tileCount) {
+  std::vector<uint8_t> out(kMagic, kMagic + 4);
+  out.push_back(kVersion);
+  PutU32(out, tileCount);
+  return out;
+}
+
+void TimeLapseRecording::AppendBlock(std::vector<uint8_t>& out, std::span<const uint32_t> paints) {
+  const size_t start = out.size();
+  PutVarint(out, paints.size());
+  int64_t prev = 0;
+  for (uint32_t i : paints) {
+    int64_t d = static_cast<int64_t>(i) - prev;
+    PutVarint(out, static_cast<uint64_t>((d << 1) ^ (d >> 63)));
+    prev = i;
+  }
+  uint32_t crc = Crc32(std::span(out).subspan(start));
+  PutU32(out, crc);
+}
+
+std::optional<std::vector<uint32_t>> TimeLapseRecording::Decode(std::span<const uint8_t> bytes, uint32_t tileCount,
+                                                                std::string& error) {
+  if (bytes.size() < kHeaderBytes || std::memcmp(bytes.data(), kMagic, 4) != 0) {
+    error = "not a recording";
+    return std::nullopt;
+  }
+  if (bytes[4] != kVersion) {
+    error = "unknown version " + std::to_string(bytes[4]);
+    return std::nullopt;
+  }
+  if (uint32_t n = GetU32(bytes.data() + 5); n != tileCount) {
+    error = "made for " + std::to_string(n) + " tiles, the picture has " + std::to_string(tileCount);
+    return std::nullopt;
+  }
+  std::vector<uint32_t> paints;
+  size_t pos = kHeaderBytes;
+  while (pos < bytes.size()) {
+    const size_t start = pos;
+    uint64_t count = 0;
+    // Each paint takes at least a byte: a count beyond the bytes left is damage, and
+    // is caught before anything is reserved for it.
+    if (!GetVarint(bytes, pos, count) || count > bytes.size() - pos) {
+      error = "truncated block at byte " + std::to_string(start);
+      return std::nullopt;
+    }
+    int64_t prev = 0;
+    for (uint64_t k = 0; k < count; ++k) {
+      uint64_t z = 0;
+      if (!GetVarint(bytes, pos, z)) {
+        error = "truncated block at byte " + std::to_string(start);
+        return std::nullopt;
+      }
+      int64_t d = static_cast<int64_t>(z >> 1) ^ -static_cast<int64_t>(z & 1);
+      int64_t i = prev + d;
+      if (i < 0 || i >= static_cast<int64_t>(tileCount)) {
+        error = "tile index out of range at byte " + std::to_string(pos);
+        return std::nullopt;
+      }
+      paints.push_back(static_cast<uint32_t>(i));
+      prev = i;
+    }
+    if (bytes.size() - pos < 4) {
+      error = "truncated block at byte " + std::to_string(start);
+      return std::nullopt;
+    }
+    if (GetU32(bytes.data() + pos) != Crc32(bytes.subspan(start, pos - start))) {
+      error = "checksum mismatch in block at byte " + std::to_string(start);
+      return std::nullopt;
+    }
+    pos += 4;
+  }
+  return paints;
+}
+
+std::vector<uint32_t> TimeLapseRecording::Load(const DataFolder& folder, std::string_view pictureName,
+                                               uint32_t tileCount) {
+  const std::string name = FileName(pictureName);
+  if (!folder.Exists(name)) return {};
+  auto bytes = folder.ReadFile(name);
+  if (!bytes) return {};  // logged by the folder
+  std::string error;
+  auto paints = Decode(*bytes, tileCount, error);
+  if (!paints) {
+    Log::Warning("Time-lapse: ignoring " + name + " (" + error + ")");
+    return {};
+  }
+  return std::move(*paints);
+}
+
+void TimeLapseRecording::Open(const DataFolder* folder, std::string_view pictureName, uint32_t tileCount) {
+  folder_ = folder;
+  fileName_ = FileName(pictureName);
+  tileCount_ = tileCount;
+  paints_.clear();
+  flushed_ = 0;
+  fileValid_ = false;
+  if (!folder_ || !folder_->Exists(fileName_)) return;
+  auto bytes = folder_->ReadFile(fileName_);
+  std::string error = "unreadable";
+  std::optional<std::vector<uint32_t>> paints;
+  if (bytes) paints = Decode(*bytes, tileCount_, error);
+  if (!paints) {
+    Log::Warning("Time-lapse: ignoring " + fileName_ + " (" + error + "); a new recording starts");
+    return;
+  }
+  paints_ = std::move(*paints);
+  flushed_ = paints_.size();
+  fileValid_ = true;
+}
+
+bool TimeLapseRecording::Flush() {
+  if (fileValid_ && pendingCount() == 0) return true;
+  if (!folder_) {
+    static bool warned = false;
+    if (!warned) Log::Warning("Time-lapse: no data folder; the recording is not kept");
+    warned = true;
+    return false;
+  }
+  auto path = folder_->Path(fileName_);
+  if (!path || !folder_->Ensure()) return false;  // logged by the folder
+  std::vector<uint8_t> out;
+  std::string error;
+  if (!fileValid_) {
+    // A fresh file (or one replacing a bad one) carries everything recorded so far,
+    // written whole and atomically.
+    out = EncodeHeader(tileCount_);
+    if (!paints_.empty()) AppendBlock(out, paints_);
+    if (!folder_->WriteFile(fileName_, out)) return false;  // logged by the folder
+  } else {
+    AppendBlock(out, std::span(paints_).subspan(flushed_));
+    if (!AppendToFile(*path, out, error)) {
+      Log::Warning("Time-lapse: could not append to " + fileName_ + ": " + error);
+      // What reached the file is unknown: rewrite it whole next time.
+      fileValid_ = false;
+      return false;
+    }
+  }
+  flushed_ = paints_.size();
+  fileValid_ = true;
+  return true;
+}
+
+void TimeLapseRecording::Clear() {
+  paints_.clear();
+  flushed_ = 0;
+  fileValid_ = false;
+  if (folder_) folder_->Remove(fileName_);
+}
+
+}  // namespace tesserae

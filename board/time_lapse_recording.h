@@ -1,0 +1,65 @@
+// The order in which a picture's tiles were painted correctly, kept in a file of its
+// own beside the snapshot (name + ".timelapse"), for the time-lapse.
+//
+// File: "TLPS", a version byte (1), the picture's tile count (u32, little endian),
+// then one block a flush: a varint paint count, that many zigzag varint deltas of
+// tile indices (from the previous index of the block, starting at 0), and a CRC-32 of
+// the block's bytes (u32 LE). A drag moves by ±1 or ±edge, so most paints take one or
+// two bytes.
+// A file that is truncated, corrupt, or made for another tile count is ignored whole
+// (one log line) and replaced by a fresh recording at the next flush; it never stops a
+// picture from opening. Paints recorded before a flush live only in memory.
+// Cost: Record is a vector push (amortised O(1), 4 bytes a paint in memory).
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tesserae {
+
+class DataFolder;
+
+class TimeLapseRecording {
+ public:
+  static std::string FileName(std::string_view pictureName) { return std::string(pictureName) + ".timelapse"; }
+
+  // Reads the picture's recording, if any; a bad file is logged and set to be
+  // replaced. Without a folder nothing is read or written (logged once by Flush).
+  void Open(const DataFolder* folder, std::string_view pictureName, uint32_t tileCount);
+  // Appends one correct paint.
+  void Record(uint32_t tileIndex) { paints_.push_back(tileIndex); }
+  // Appends the paints since the last flush to the file as one block and syncs it.
+  // False (logged) when the write fails; the paints stay pending for the next flush.
+  bool Flush();
+  // Forgets every paint and removes the file (a replay starts over).
+  void Clear();
+
+  // Every paint, loaded and pending, in order.
+  const std::vector<uint32_t>& paints() const { return paints_; }
+  bool hasFile() const { return fileValid_; }
+  size_t pendingCount() const { return paints_.size() - flushed_; }
+
+  // The codec, for the file and for tests.
+  static std::vector<uint8_t> EncodeHeader(uint32_t tileCount);
+  static void AppendBlock(std::vector<uint8_t>& out, std::span<const uint32_t> paints);
+  // Every paint of a whole file; nothing, with `error` set, unless the file is whole
+  // and every index is below tileCount.
+  static std::optional<std::vector<uint32_t>> Decode(std::span<const uint8_t> bytes, uint32_t tileCount,
+                                                     std::string& error);
+  // Reads a picture's recording without opening it for writing: empty when there is
+  // none or it is bad (logged).
+  static std::vector<uint32_t> Load(const DataFolder& folder, std::string_view pictureName, uint32_t tileCount);
+
+ private:
+  const DataFolder* folder_ = nullptr;
+  std::string fileName_;
+  uint32_t tileCount_ = 0;
+  std::vector<uint32_t> paints_;
+  size_t flushed_ = 0;      // paints_ before this are in the file
+  bool fileValid_ = false;  // the file exists and holds exactly paints_[0, flushed_)
+};
+
+}  // namespace tesserae

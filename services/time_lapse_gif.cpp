@@ -1,0 +1,252 @@
+#include "services/time_lapse_gif.h"
+
+#include <gif_lib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <unordered_map>
+
+#include "board/picture_scan.h"
+#include "engine/log.h"
+#include "engine/texture.h"
+
+namespace tesserae {
+
+namespace {
+
+constexpr int kGreyLevels = 16;
+
+uint32_t Key(Color32 c) { return c.r | c.g << 8 | c.b << 16 | static_cast<uint32_t>(c.a) << 24; }
+
+Color32 UnpaintedLook(Color32 gray) {
+  // The board's cover: the grey 30 % toward white, here kept to a few levels.
+  auto lighten = [](uint8_t v) {
+    float f = v / 255.0f;
+    f = f + (1 - f) * 0.3f;
+    int level = static_cast<int>(f * (kGreyLevels - 1) + 0.5f);
+    return static_cast<uint8_t>(level * 255 / (kGreyLevels - 1));
+  };
+  uint8_t l = lighten(static_cast<uint8_t>((gray.r * 299 + gray.g * 587 + gray.b * 114 + 500) / 1000));
+  return {l, l, l, 255};
+}
+
+int WriteToVector(GifFileType* gif, const GifByteType* data, int n) {
+  auto* out = static_cast<std::vector<uint8_t>*>(gif->UserData);
+  out->insert(out->end(), data, data + n);
+  return n;
+}
+
+// A palette and each image's pixels as palette indices.
+struct Indexed {
+  std::vector<GifColorType> colors;
+  int transparent = -1;
+  std::vector<uint8_t> start, finished;
+};
+
+Indexed BuildPalette(const TimeLapseGif::Input& in) {
+  Indexed ix;
+  std::unordered_map<uint32_t, uint8_t> indexOf;
+  bool exact = true;
+  auto add = [&](Color32 c) -> int {
+    if (c.a == 0) c = {};
+    auto it = indexOf.find(Key(c));
+    if (it != indexOf.end()) return it->second;
+    if (ix.colors.size() >= 256) return -1;
+    if (c.a == 0) ix.transparent = static_cast<int>(ix.colors.size());
+    indexOf.emplace(Key(c), static_cast<uint8_t>(ix.colors.size()));
+    ix.colors.push_back({c.r, c.g, c.b});
+    return static_cast<int>(ix.colors.size()) - 1;
+  };
+  const size_t n = in.finished.size();
+  ix.start.resize(n);
+  ix.finished.resize(n);
+  // A transparent slot is needed for the unchanged pixels of every later frame.
+  add(Color32{});
+  for (size_t i = 0; i < n && exact; ++i) {
+    int a = add(in.finished[i]), b = add(in.start[i]);
+    if (a < 0 || b < 0) exact = false;
+    ix.finished[i] = static_cast<uint8_t>(std::max(a, 0));
+    ix.start[i] = static_cast<uint8_t>(std::max(b, 0));
+  }
+  if (exact) return ix;
+
+  Log::Warning("Time-lapse GIF: more than 256 colours; using the nearest of an even colour cube");
+  ix.colors.clear();
+  ix.transparent = 0;
+  ix.colors.push_back({0, 0, 0});
+  // 8 × 8 × 4 = 256 less the transparent slot: blue keeps one level fewer of the 4.
+  for (int r = 0; r < 8; ++r)
+    for (int g = 0; g < 8; ++g)
+      for (int b = 0; b < 4; ++b) {
+        if (r == 0 && g == 0 && b == 0) continue;
+        ix.colors.push_back({static_cast<GifByteType>(r * 255 / 7), static_cast<GifByteType>(g * 255 / 7),
+                             static_cast<GifByteType>(b * 255 / 3)});
+      }
+  auto cube = [](Color32 c) -> uint8_t {
+    if (c.a == 0) return 0;
+    int r = (c.r * 7 + 127) / 255, g = (c.g * 7 + 127) / 255, b = (c.b * 3 + 127) / 255;
+    int i = r * 32 + g * 4 + b;                   // position in the loop above, before the skip
+    return static_cast<uint8_t>(i == 0 ? 1 : i);  // black sits where the skipped slot was
+  };
+  for (size_t i = 0; i < n; ++i) {
+    ix.finished[i] = cube(in.finished[i]);
+    ix.start[i] = cube(in.start[i]);
+  }
+  return ix;
+}
+
+// Writes the rectangle [x0, x1) × [y0, y1) of `canvas` (picture pixels, bottom row
+// first) enlarged by `scale`, top row first, as one image of the GIF.
+bool PutFrame(GifFileType* gif, const std::vector<uint8_t>& pixels, int size, int scale, int x0, int y0, int x1, int y1,
+              int delay, int transparent) {
+  GraphicsControlBlock gcb{};
+  gcb.DisposalMode = DISPOSE_DO_NOT;
+  gcb.UserInputFlag = false;
+  gcb.DelayTime = delay;
+  gcb.TransparentColor = transparent;
+  GifByteType ext[4];
+  size_t len = EGifGCBToExtension(&gcb, ext);
+  if (EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(len), ext) == GIF_ERROR) return false;
+  const int w = (x1 - x0) * scale, h = (y1 - y0) * scale;
+  // GIF rows go down from the top; the picture's row size - 1 is the top one.
+  if (EGifPutImageDesc(gif, x0 * scale, (size - y1) * scale, w, h, false, nullptr) == GIF_ERROR) return false;
+  std::vector<GifPixelType> line(static_cast<size_t>(w));
+  for (int y = y1 - 1; y >= y0; --y) {
+    const uint8_t* row = &pixels[static_cast<size_t>(y) * size];
+    if (scale == 1) {
+      std::memcpy(line.data(), row + x0, static_cast<size_t>(w));
+    } else {
+      for (int x = x0; x < x1; ++x) std::fill_n(&line[static_cast<size_t>(x - x0) * scale], scale, row[x]);
+    }
+    for (int r = 0; r < scale; ++r)
+      if (EGifPutLine(gif, line.data(), w) == GIF_ERROR) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int TimeLapseGif::Scale(int size) {
+  if (size <= 0) return 1;
+  int s = std::max(1, (kMinSide + size - 1) / size);
+  while (s > 1 && size * s > kMaxUpscaledSide) --s;
+  return s;
+}
+
+std::vector<size_t> TimeLapseGif::FramePlan(size_t paints, int maxFrames) {
+  const size_t frames = std::clamp<size_t>(paints + 1, 2, static_cast<size_t>(std::max(2, maxFrames)));
+  std::vector<size_t> plan(frames);
+  for (size_t k = 0; k < frames; ++k) plan[k] = (paints * k + (frames - 1) / 2) / (frames - 1);
+  plan.back() = paints;
+  return plan;
+}
+
+std::vector<int> TimeLapseGif::FrameDelays(int frames, int total) {
+  if (frames <= 0) return {};
+  frames = std::min(frames, std::max(1, total / 2));
+  std::vector<int> d(static_cast<size_t>(frames));
+  int given = 0;
+  for (int k = 0; k < frames; ++k) {
+    int upTo = static_cast<int>(static_cast<long>(total) * (k + 1) / frames);
+    d[static_cast<size_t>(k)] = upTo - given;
+    given = upTo;
+  }
+  return d;
+}
+
+TimeLapseGif::Input TimeLapseGif::FromRecording(const Texture& color, const Texture* gray,
+                                                std::span<const uint32_t> paintedTiles) {
+  PictureScan scan(color);
+  Input in;
+  in.size = scan.size;
+  const size_t n = static_cast<size_t>(scan.size) * scan.size;
+  in.finished.resize(n);
+  for (int y = 0; y < scan.size; ++y)
+    for (int x = 0; x < scan.size; ++x) in.finished[static_cast<size_t>(y) * scan.size + x] = color.GetPixel32(x, y);
+  in.start = in.finished;
+  std::vector<uint8_t> seen(scan.pixels.size(), 0);
+  in.paintPixels.reserve(paintedTiles.size());
+  for (uint32_t t : paintedTiles) {
+    // A tile recorded twice (a replay whose file could not be removed) counts once.
+    if (t >= scan.pixels.size() || seen[t]) continue;
+    seen[t] = 1;
+    uint32_t p = scan.pixels[t];
+    in.paintPixels.push_back(p);
+    Color32 g = gray && gray->width() > scan.X(t) && gray->height() > scan.Y(t) ? gray->GetPixel32(scan.X(t), scan.Y(t))
+                                                                                : in.finished[p];
+    in.start[p] = UnpaintedLook(g);
+  }
+  return in;
+}
+
+std::vector<uint8_t> TimeLapseGif::Encode(const Input& in, std::string& error) {
+  const size_t n = static_cast<size_t>(in.size) * static_cast<size_t>(std::max(in.size, 0));
+  if (in.size <= 0 || in.start.size() != n || in.finished.size() != n) {
+    error = "no picture";
+    return {};
+  }
+  Indexed ix = BuildPalette(in);
+  const int scale = Scale(in.size);
+  const int side = in.size * scale;
+
+  std::vector<uint8_t> out;
+  int err = 0;
+  GifFileType* gif = EGifOpen(&out, WriteToVector, &err);
+  if (!gif) {
+    error = GifErrorString(err);
+    return {};
+  }
+  auto fail = [&](const char* what) {
+    error = std::string(what) + ": " + GifErrorString(gif->Error);
+    EGifCloseFile(gif, &err);
+    return std::vector<uint8_t>{};
+  };
+  EGifSetGifVersion(gif, true);
+  ColorMapObject* map = GifMakeMapObject(256, nullptr);
+  if (!map) return fail("palette");
+  for (size_t i = 0; i < 256; ++i) map->Colors[i] = i < ix.colors.size() ? ix.colors[i] : GifColorType{0, 0, 0};
+  int rc = EGifPutScreenDesc(gif, side, side, 8, 0, map);
+  GifFreeMapObject(map);
+  if (rc == GIF_ERROR) return fail("screen");
+  // Loop for ever.
+  const GifByteType app[] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
+  const GifByteType loop[] = {1, 0, 0};
+  if (EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) == GIF_ERROR ||
+      EGifPutExtensionBlock(gif, sizeof app, app) == GIF_ERROR ||
+      EGifPutExtensionBlock(gif, sizeof loop, loop) == GIF_ERROR || EGifPutExtensionTrailer(gif) == GIF_ERROR)
+    return fail("loop");
+
+  const std::vector<size_t> plan = FramePlan(in.paintPixels.size());
+  const std::vector<int> delays = FrameDelays(static_cast<int>(plan.size()));
+  std::vector<uint8_t> canvas = ix.start;
+  std::vector<uint8_t> frame(n, static_cast<uint8_t>(std::max(ix.transparent, 0)));
+  const uint8_t clear = static_cast<uint8_t>(std::max(ix.transparent, 0));
+  if (!PutFrame(gif, canvas, in.size, scale, 0, 0, in.size, in.size, delays[0], ix.transparent)) return fail("frame");
+  for (size_t k = 1; k < plan.size(); ++k) {
+    int x0 = in.size, y0 = in.size, x1 = 0, y1 = 0;
+    auto mark = [&](uint32_t p) {
+      int x = static_cast<int>(p % in.size), y = static_cast<int>(p / in.size);
+      canvas[p] = frame[p] = ix.finished[p];
+      x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x + 1), y1 = std::max(y1, y + 1);
+    };
+    for (size_t i = plan[k - 1]; i < plan[k]; ++i)
+      if (canvas[in.paintPixels[i]] != ix.finished[in.paintPixels[i]]) mark(in.paintPixels[i]);
+    if (k + 1 == plan.size())  // the last frame is the finished picture, whatever was recorded
+      for (uint32_t p = 0; p < n; ++p)
+        if (canvas[p] != ix.finished[p]) mark(p);
+    if (x1 == 0) x0 = y0 = 0, x1 = y1 = 1;  // nothing changed: a one-pixel frame keeps the timing
+    // A colour equal to the transparent slot's index would vanish; only unchanged
+    // pixels may use it, and a painted pixel never is transparent.
+    if (!PutFrame(gif, frame, in.size, scale, x0, y0, x1, y1, delays[std::min(k, delays.size() - 1)], ix.transparent))
+      return fail("frame");
+    for (int y = y0; y < y1; ++y)
+      std::fill(&frame[static_cast<size_t>(y) * in.size + x0], &frame[static_cast<size_t>(y) * in.size + x1], clear);
+  }
+  if (EGifCloseFile(gif, &err) == GIF_ERROR) {
+    error = GifErrorString(err);
+    return {};
+  }
+  return out;
+}
+
+}  // namespace tesserae

@@ -1,0 +1,115 @@
+// The time-lapse recording file: paints kept in order across flushes and reopenings,
+// and a damaged file ignored without stopping anything.
+#include <gtest/gtest.h>
+
+#include "board/time_lapse_recording.h"
+#include "engine/data_folder.h"
+#include "engine/log.h"
+#include "support/headless_world.h"
+
+namespace tesserae::testing {
+namespace {
+
+class RecordingTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Log::ClearCaptured(); }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+  std::string dir = MakeTempDir("tesserae-timelapse");
+  DataFolder folder{dir};
+};
+
+TEST_F(RecordingTest, PaintsSurviveFlushesAndReopeningInOrder) {
+  TimeLapseRecording r;
+  r.Open(&folder, "pic", 5000);
+  EXPECT_TRUE(r.paints().empty());
+  EXPECT_FALSE(folder.Exists("pic.timelapse"));
+  for (uint32_t i : {7u, 8u, 9u, 4999u, 0u}) r.Record(i);
+  ASSERT_TRUE(r.Flush());
+  EXPECT_EQ(r.pendingCount(), 0u);
+  for (uint32_t i : {100u, 99u, 1100u}) r.Record(i);
+  ASSERT_TRUE(r.Flush());
+  ASSERT_TRUE(r.Flush());  // nothing new: the file is left alone
+
+  TimeLapseRecording again;
+  again.Open(&folder, "pic", 5000);
+  const std::vector<uint32_t> expected{7, 8, 9, 4999, 0, 100, 99, 1100};
+  EXPECT_EQ(again.paints(), expected);
+  again.Record(3);
+  ASSERT_TRUE(again.Flush());
+  EXPECT_EQ(TimeLapseRecording::Load(folder, "pic", 5000).size(), 9u);
+  EXPECT_FALSE(Log::Contains("ignoring"));
+}
+
+TEST_F(RecordingTest, NeighbouringPaintsTakeAboutAByteEach) {
+  std::vector<uint32_t> run;
+  for (uint32_t i = 0; i < 1000; ++i) run.push_back(50000 + i);
+  std::vector<uint8_t> out;
+  TimeLapseRecording::AppendBlock(out, run);
+  EXPECT_LT(out.size(), 1010u);
+}
+
+TEST_F(RecordingTest, DamagedFilesAreIgnoredWithALogLineAndReplaced) {
+  std::vector<uint8_t> good = TimeLapseRecording::EncodeHeader(100);
+  TimeLapseRecording::AppendBlock(good, std::vector<uint32_t>{1, 2, 3});
+  TimeLapseRecording::AppendBlock(good, std::vector<uint32_t>{40, 41});
+  std::string error;
+  ASSERT_TRUE(TimeLapseRecording::Decode(good, 100, error));
+
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    uint32_t tiles;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"truncated in the last block", {good.begin(), good.end() - 2}, 100});
+  cases.push_back({"header only, cut short", {good.begin(), good.begin() + 6}, 100});
+  auto flipped = good;
+  flipped[12] ^= 0x04;
+  cases.push_back({"a flipped bit", flipped, 100});
+  cases.push_back({"another picture's tile count", good, 99});
+  cases.push_back({"not a recording", {'P', 'N', 'G', 0, 0, 0, 0, 0, 0, 0}, 100});
+  std::vector<uint8_t> huge = TimeLapseRecording::EncodeHeader(100);
+  for (uint8_t b : {0xFF, 0xFF, 0xFF, 0xFF, 0x0F}) huge.push_back(b);  // a count of billions
+  cases.push_back({"a block claiming more paints than bytes", huge, 100});
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Log::ClearCaptured();
+    std::string e;
+    EXPECT_FALSE(TimeLapseRecording::Decode(c.bytes, c.tiles, e));
+    EXPECT_FALSE(e.empty());
+    ASSERT_TRUE(folder.WriteFile("pic.timelapse", c.bytes));
+    TimeLapseRecording r;
+    r.Open(&folder, "pic", c.tiles);
+    EXPECT_TRUE(r.paints().empty());
+    EXPECT_TRUE(Log::Contains("Time-lapse: ignoring pic.timelapse"));
+    // Painting goes on, and the next flush writes a good file in its place.
+    r.Record(5);
+    ASSERT_TRUE(r.Flush());
+    EXPECT_EQ(TimeLapseRecording::Load(folder, "pic", c.tiles), std::vector<uint32_t>{5});
+  }
+}
+
+TEST_F(RecordingTest, ClearRemovesTheFileAndStartsOver) {
+  TimeLapseRecording r;
+  r.Open(&folder, "pic", 10);
+  r.Record(1);
+  ASSERT_TRUE(r.Flush());
+  r.Clear();
+  EXPECT_FALSE(folder.Exists("pic.timelapse"));
+  EXPECT_TRUE(r.paints().empty());
+  r.Record(2);
+  ASSERT_TRUE(r.Flush());
+  EXPECT_EQ(TimeLapseRecording::Load(folder, "pic", 10), std::vector<uint32_t>{2});
+}
+
+TEST_F(RecordingTest, NoFolderKeepsPaintsInMemoryOnly) {
+  TimeLapseRecording r;
+  r.Open(nullptr, "pic", 10);
+  r.Record(1);
+  EXPECT_FALSE(r.Flush());
+  EXPECT_EQ(r.paints(), std::vector<uint32_t>{1});
+}
+
+}  // namespace
+}  // namespace tesserae::testing
