@@ -3,13 +3,12 @@
 #include <curl/curl.h>
 
 #include <algorithm>
-#include <charconv>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <map>
 #include <memory>
 
+#include "engine/http_rules.h"
 #include "engine/log.h"
 
 namespace tesserae {
@@ -26,57 +25,6 @@ constexpr int kPollIntervalMs = 1000;
 void GlobalInit() {
   static const bool initialised = [] { return curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; }();
   (void)initialised;
-}
-
-// Control characters are escaped so a hostile URL cannot forge log lines.
-void AppendPrintable(std::string& out, std::string_view text) {
-  for (unsigned char c : text) {
-    if (c < 0x20 || c == 0x7F) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "%%%02X", c);
-      out += buf;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-}
-
-// The URL as it may appear in a log: no query or fragment (keys and tokens live
-// there) and no user info.
-std::string LoggableUrl(std::string_view url) {
-  if (url.empty()) return "(empty URL)";
-  url = url.substr(0, url.find_first_of("?#"));
-  size_t authority = url.find("://");
-  authority = authority == std::string_view::npos ? 0 : authority + 3;
-  size_t pathStart = std::min(url.find('/', authority), url.size());
-  size_t at = url.substr(0, pathStart).rfind('@');
-  std::string out;
-  if (at != std::string_view::npos && at >= authority) {
-    AppendPrintable(out, url.substr(0, authority));
-    AppendPrintable(out, url.substr(at + 1));
-  } else {
-    AppendPrintable(out, url);
-  }
-  return out;
-}
-
-bool IsTokenChar(unsigned char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-         std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) != std::string_view::npos;
-}
-
-bool IsValidHeader(const std::string& name, const std::string& value) {
-  if (name.empty() || !std::all_of(name.begin(), name.end(), [](char c) { return IsTokenChar(c); })) return false;
-  return std::none_of(value.begin(), value.end(), [](char ch) {
-    auto c = static_cast<unsigned char>(ch);
-    return (c < 0x20 && c != '\t') || c == 0x7F;
-  });
-}
-
-std::string SecondsText(double seconds) {
-  char buf[32];
-  auto result = std::to_chars(buf, buf + sizeof buf, seconds);
-  return std::string(buf, result.ptr);
 }
 
 // "scheme://host:port", lower case, the port always given; empty when `url` does
@@ -186,8 +134,8 @@ std::string TimeLimitText(Transfer& t) {
   curl_easy_getinfo(t.easy, CURLINFO_CONNECT_TIME_T, &connectMicros);
   double connectLimit = kMaxConnectTimeoutMs / 1000.0;
   if (connectMicros == 0 && t.timeoutSeconds > connectLimit)
-    return "no connection within the connect time limit of " + SecondsText(connectLimit) + " s";
-  return "time limit of " + SecondsText(t.timeoutSeconds) + " s reached";
+    return "no connection within the connect time limit of " + HttpRules::SecondsText(connectLimit) + " s";
+  return "time limit of " + HttpRules::SecondsText(t.timeoutSeconds) + " s reached";
 }
 
 // Points the finished transfer at the next hop of a redirect; false when it is no
@@ -205,7 +153,7 @@ bool FollowRedirect(Transfer& t, CURLcode result, std::string& error) {
   }
   const auto left = std::chrono::duration<double, std::milli>(t.deadline - Clock::now()).count();
   if (left < 1) {
-    error = "time limit of " + SecondsText(t.timeoutSeconds) + " s reached";
+    error = "time limit of " + HttpRules::SecondsText(t.timeoutSeconds) + " s reached";
     return true;
   }
   // Copied before the handle changes: the location belongs to it.
@@ -261,22 +209,13 @@ HttpClient::HttpClient() {
 HttpClient::~HttpClient() { Shutdown(); }
 
 std::uint64_t HttpClient::Get(HttpRequest request, HttpCallback callback) {
-  std::string logUrl = LoggableUrl(request.url);
+  std::string logUrl = HttpRules::LoggableUrl(request.url);
   std::lock_guard lock(mutex_);
   std::uint64_t id = nextId_++;
   callbacks_.emplace(id, std::move(callback));
-  if (stopping_ || !multi_) {
-    finished_.push_back({id, std::move(logUrl), {.error = "the HTTP client is shut down"}});
+  if (std::string error = HttpRules::Refusal(request, stopping_ || !multi_); !error.empty()) {
+    finished_.push_back({id, std::move(logUrl), {.error = std::move(error)}});
     return id;
-  }
-  for (const auto& [name, value] : request.headers) {
-    if (!IsValidHeader(name, value)) {
-      // The value may be a secret: say nothing about it.
-      std::string error = "invalid request header \"";
-      AppendPrintable(error, name.substr(0, 64));
-      finished_.push_back({id, std::move(logUrl), {.error = error + "\""}});
-      return id;
-    }
   }
   if (std::isnan(request.timeoutSeconds)) request.timeoutSeconds = HttpRequest{}.timeoutSeconds;
   submitted_.push_back({id, std::move(request), std::move(logUrl)});
@@ -381,15 +320,7 @@ void HttpClient::Poll() {
       if (node.empty()) continue;
       callback = std::move(node.mapped());
     }
-    if (!f.response.ok) Log::Warning("HTTP GET " + f.logUrl + " failed: " + f.response.error);
-    if (!callback) continue;
-    try {
-      callback(f.response);
-    } catch (const std::exception& e) {
-      Log::Error("HTTP GET " + f.logUrl + ": callback threw: " + e.what());
-    } catch (...) {
-      Log::Error("HTTP GET " + f.logUrl + ": callback threw");
-    }
+    HttpRules::Deliver(f.logUrl, f.response, callback);
   }
 }
 

@@ -257,7 +257,7 @@ bool SdlPlatform::RunFrame() {
   lastTicks_ = now;
   w.Step(dt);
   renderer_->Present();
-  if (window_) WaitForNextFrame();
+  if (window_ && !options_.hostPacesFrames) WaitForNextFrame();
   return !w.application.quitRequested;
 }
 

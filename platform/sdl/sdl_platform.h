@@ -57,6 +57,9 @@ struct SdlOptions {
   std::string fontPath;  // empty: $TESSERAE_FONT, else DejaVu Sans
   // Game seconds a frame; 0 measures the wall clock (a window) or takes 1/60 (headless).
   float fixedStep = 0;
+  // The caller runs a frame when the host asks (a browser's animation frames), so
+  // RunFrame never waits for the next frame time.
+  bool hostPacesFrames = false;
   std::string title = "Tesserae";
 };
 

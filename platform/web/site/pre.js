@@ -1,0 +1,184 @@
+// The page's side of the game, run inside the module before it starts: the run
+// options, config.json, the data folder on IndexedDB and writing it back, the page
+// hidden or left, the back gesture, sound after the first gesture, and the browser's
+// own touch gestures kept off the canvas.
+/* global Module, FS, IDBFS, addRunDependency, removeRunDependency */
+
+(function () {
+  const params = new URLSearchParams(location.search);
+  // A phone's finger takes the game's mobile paths; ?mobile=1 or ?mobile=0 decides.
+  const touch = params.has("mobile")
+    ? params.get("mobile") !== "0"
+    : navigator.maxTouchPoints > 0 && matchMedia("(pointer: coarse)").matches;
+  Module.tesseraeMobile = touch;
+  // Read when the program starts, after preRun: the config is added there.
+  Module.arguments = ["--data-dir", "/data"].concat(touch ? ["--mobile"] : []);
+
+  let running = false;
+  let mounted = false;
+  let broken = false; // never write back a folder that was not read in
+  let syncing = false;
+  let again = false;
+  let timer = 0;
+
+  function storageFailed(reason) {
+    broken = true;
+    Module.tesseraeStorageError = Module.tesseraeStorageError || String(reason);
+    console.warn("Browser storage: " + reason);
+    if (running) Module.ccall("tesserae_web_storage_failed", null, ["string"], [String(reason)]);
+  }
+
+  // Writes the data folder back to IndexedDB; a call while one runs runs again after.
+  Module.tesseraeSync = function () {
+    if (!mounted || broken) return;
+    if (syncing) {
+      again = true;
+      return;
+    }
+    syncing = true;
+    FS.syncfs(false, function (err) {
+      syncing = false;
+      if (err) storageFailed((err && (err.name || err.message)) || "write failed");
+      else Module.tesseraeSyncs = (Module.tesseraeSyncs || 0) + 1;
+      if (again) {
+        again = false;
+        Module.tesseraeSync();
+      }
+    });
+  };
+  // True when everything written so far is in IndexedDB (or cannot be).
+  Module.tesseraeStorageIdle = function () {
+    return !syncing && !again && !timer;
+  };
+  function scheduleSync(path) {
+    if (!path.startsWith("/data/") || path.endsWith("/log.txt") || timer) return;
+    timer = setTimeout(function () {
+      timer = 0;
+      Module.tesseraeSync();
+    }, 0);
+  }
+
+  Module.preRun = Module.preRun || [];
+  Module.preRun.push(function () {
+    FS.mkdir("/data");
+    try {
+      if (typeof indexedDB === "undefined") throw new Error("IndexedDB is not available");
+      FS.mount(IDBFS, {}, "/data");
+      mounted = true;
+    } catch (e) {
+      storageFailed(e.message || e);
+    }
+    if (mounted) {
+      addRunDependency("tesserae-data");
+      FS.syncfs(true, function (err) {
+        if (err) storageFailed((err && (err.name || err.message)) || "read failed");
+        removeRunDependency("tesserae-data");
+      });
+    }
+    // The game writes its files atomically (a temporary file renamed over the old):
+    // each rename or removal in the folder is a change to write back.
+    ["rename", "unlink", "rmdir"].forEach(function (name) {
+      const call = FS[name];
+      FS[name] = function () {
+        const result = call.apply(FS, arguments);
+        scheduleSync(String(arguments[arguments.length - 1]));
+        return result;
+      };
+    });
+
+    addRunDependency("tesserae-config");
+    fetch("config.json", { cache: "no-store" })
+      .then(function (r) {
+        return r.ok ? r.arrayBuffer() : null;
+      })
+      .then(function (bytes) {
+        if (!bytes) return;
+        FS.writeFile("/config.json", new Uint8Array(bytes));
+        Module.arguments.push("--config", "/config.json");
+      })
+      .catch(function (e) {
+        console.warn("No config.json beside the page (" + e + "); the game's defaults apply");
+      })
+      .finally(function () {
+        removeRunDependency("tesserae-config");
+      });
+  });
+
+  const started = Module.tesseraeStarted;
+  Module.tesseraeStarted = function () {
+    running = true;
+    if (started) started();
+  };
+
+  // Hidden or left: no frame runs then, so the pause and the write-back happen now.
+  function leaving() {
+    if (!running) return;
+    Module._tesserae_web_hidden(1);
+    Module.tesseraeSync();
+  }
+  document.addEventListener("visibilitychange", function () {
+    if (document.hidden) leaving();
+  });
+  addEventListener("pagehide", leaving);
+
+  // The back gesture: a history entry of our own, put back after each back. Browsers
+  // skip entries added before the player touched the page, so it waits for a gesture.
+  let armed = false;
+  addEventListener("popstate", function () {
+    if (!running) return;
+    Module._tesserae_web_back();
+    history.pushState({ tesserae: true }, "");
+  });
+
+  // Browsers keep sound off until a gesture; the first one starts it.
+  function firstGesture() {
+    const sdl = Module.SDL2;
+    if (sdl && sdl.audioContext && sdl.audioContext.state !== "running") sdl.audioContext.resume();
+    if (!armed && running) {
+      armed = true;
+      history.pushState({ tesserae: true }, "");
+    }
+  }
+  ["pointerdown", "touchend", "keydown"].forEach(function (type) {
+    addEventListener(type, firstGesture, { capture: true, passive: true });
+  });
+
+  // The canvas is the game's: no page pinch-zoom, scroll, long-press menu or
+  // ctrl-wheel zoom.
+  const stop = function (e) {
+    e.preventDefault();
+  };
+  addEventListener("contextmenu", stop);
+  addEventListener("gesturestart", stop);
+  document.addEventListener(
+    "touchmove",
+    function (e) {
+      if (e.target === Module.canvas) e.preventDefault();
+    },
+    { passive: false }
+  );
+  addEventListener(
+    "wheel",
+    function (e) {
+      if (e.ctrlKey) e.preventDefault();
+    },
+    { passive: false }
+  );
+
+  // For tests and tools: the game's state dump as an object, and a tile's point in
+  // CSS pixels of the page.
+  Module.tesseraeDump = function () {
+    const ptr = Module._tesserae_web_dump();
+    if (!ptr) return null;
+    const text = Module.UTF8ToString(ptr);
+    Module._free(ptr);
+    return JSON.parse(text);
+  };
+  Module.tesseraeTilePoint = function (x, y) {
+    const text = Module.ccall("tesserae_web_tile_point", "string", ["number", "number"], [x, y]);
+    if (!text) return null;
+    const [px, py] = text.split(" ").map(Number);
+    const r = Module.canvas.getBoundingClientRect();
+    return { x: r.left + (px * r.width) / Module.canvas.width, y: r.top + (py * r.height) / Module.canvas.height };
+  };
+})();

@@ -1,0 +1,71 @@
+#include "platform/web/web_share_sheet.h"
+
+#include <emscripten/emscripten.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "engine/data_folder.h"
+#include "engine/image_codec.h"
+#include "engine/log.h"
+#include "engine/render_backend.h"
+#include "engine/texture.h"
+#include "engine/world.h"
+
+namespace tesserae {
+
+namespace {
+// clang-format off
+EM_JS(void, tesserae_web_share_file, (const char* pathText, const char* nameText, const char* messageText, const char* subjectText), {
+  const path = UTF8ToString(pathText), name = UTF8ToString(nameText);
+  const text = UTF8ToString(messageText), title = UTF8ToString(subjectText);
+  const bytes = FS.readFile(path);
+  FS.unlink(path);
+  const file = new File([bytes], name, { type: "image/png" });
+  const download = () => {
+    const url = URL.createObjectURL(file);
+    const a = document.createElement("a");
+    a.href = url;
+    a.download = name;
+    document.body.appendChild(a);
+    a.click();
+    a.remove();
+    setTimeout(() => URL.revokeObjectURL(url), 60000);
+  };
+  Module.tesseraeLastShare = { name, size: bytes.length, via: "" };
+  if (navigator.canShare && navigator.canShare({ files: [file] })) {
+    Module.tesseraeLastShare.via = "share";
+    navigator.share({ files: [file], text, title }).catch((e) => {
+      // The player closing the sheet is not a failure; anything else falls back.
+      if (e && e.name === "AbortError") return;
+      Module.tesseraeLastShare.via = "download";
+      download();
+    });
+  } else {
+    Module.tesseraeLastShare.via = "download";
+    download();
+  }
+});
+// clang-format on
+}  // namespace
+
+void WebShareSheet::CaptureAndShare(const std::string& fileName, const std::string& message,
+                                    const std::string& subject) {
+  lastPath_.clear();
+  RenderBackend* renderer = world_.services.renderer;
+  std::shared_ptr<Texture> frame = renderer ? renderer->ReadPixels() : nullptr;
+  if (!frame || frame->empty()) {
+    Log::Warning("Share: no drawn frame to share");
+    return;
+  }
+  const std::string name = (DataFolder::IsPlainFileName(fileName) ? fileName : "picture") + ".png";
+  std::error_code ec;
+  std::filesystem::create_directories(kFolder, ec);
+  const std::string path = std::string(kFolder) + "/" + name;
+  if (!ImageCodec::SavePng(path, *frame)) return;  // the codec has logged why
+  lastPath_ = path;
+  Log::Info("Share: handing " + name + " to the browser");
+  tesserae_web_share_file(path.c_str(), name.c_str(), message.c_str(), subject.c_str());
+}
+
+}  // namespace tesserae

@@ -1,0 +1,176 @@
+#!/usr/bin/env bash
+# Builds the game for the browser into build-web/site/ (serve it with
+# scripts/serve-web.sh). Installs what is missing: Debian's emscripten, a deb-src
+# line, and the source packages of the libraries the game links, which are built
+# for wasm once into a cache outside the checkout and reused after that:
+#   ${TESSERAE_WEB_CACHE:-${XDG_CACHE_HOME:-~/.cache}/tesserae-web}
+# Emscripten's own ports download at build time, so none is used.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+cache=${TESSERAE_WEB_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/tesserae-web}
+prefix=$cache/prefix
+jobs=${JOBS:-8}
+out=$root/build-web
+native=${BUILD_DIR:-build}
+# Debian's emscripten works offline only with its node modules on this path.
+export NODE_PATH=/usr/share/nodejs
+
+sudo_if_needed() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
+say() { echo "build-web: $*"; }
+
+# --- what has to be on the machine -----------------------------------------------
+scripts/install-deps.sh
+missing=()
+command -v emcc >/dev/null || missing+=(emscripten)
+command -v dpkg-source >/dev/null || missing+=(dpkg-dev)
+[ -d /usr/include/nlohmann ] || missing+=(nlohmann-json3-dev)
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo_if_needed apt-get update -q
+  sudo_if_needed env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${missing[@]}"
+fi
+src_list=/etc/apt/sources.list.d/tesserae-web-src.sources
+need_sources=0
+for lib in libsdl2 libsdl2-ttf libsdl2-mixer freetype zlib libspng libjpeg-turbo; do
+  [ -d "$cache/src/$lib" ] || need_sources=1
+done
+if [ $need_sources -eq 1 ] && ! apt-cache showsrc libsdl2 2>/dev/null | grep -q '^Version'; then
+  if [ ! -e $src_list ]; then
+    say "adding a deb-src line ($src_list)"
+    sudo_if_needed tee $src_list >/dev/null <<'EOF'
+Types: deb-src
+URIs: http://deb.debian.org/debian
+Suites: bookworm bookworm-updates
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+EOF
+  fi
+  sudo_if_needed apt-get update -q
+fi
+
+# --- the libraries, from Debian's source packages -----------------------------------
+mkdir -p "$cache/src" "$prefix"
+# Unpacks source package $1 into $cache/src/$1 once.
+fetch() {
+  local pkg=$1 dir=$cache/src/$1
+  [ -d "$dir" ] && return 0
+  local tmp
+  tmp=$(mktemp -d "$cache/src/.fetch-XXXXXX")
+  say "fetching the source of $pkg"
+  (cd "$tmp" && apt-get source -q "$pkg" >apt.log 2>&1) || {
+    cat "$tmp/apt.log" >&2
+    exit 1
+  }
+  local unpacked
+  unpacked=$(find "$tmp" -mindepth 1 -maxdepth 1 -type d | head -n1)
+  mv "$unpacked" "$dir"
+  rm -rf "$tmp"
+}
+
+# Records that package $1 was built by this recipe with arguments $2...; true when
+# the prefix already has that build.
+is_built() {
+  local pkg=$1
+  shift
+  [ -f "$prefix/.built-$pkg" ] && [ "$(cat "$prefix/.built-$pkg")" = "$(recipe_of "$pkg" "$@")" ]
+}
+recipe_of() {
+  local pkg=$1
+  shift
+  echo "$recipe_version $(head -n1 "$cache/src/$pkg/debian/changelog") $*"
+}
+
+# Builds source package $1 with CMake (extra arguments are its options) and installs
+# it into the prefix, unless the same recipe already did. $cmake_subdir picks a
+# folder inside the source.
+recipe_version=1
+build_lib() {
+  local pkg=$1
+  shift
+  is_built "$pkg" "$@" && return 0
+  say "building $pkg for wasm (log: $cache/build/$pkg.log)"
+  local bdir=$cache/build/$pkg
+  rm -rf "$bdir"
+  mkdir -p "$bdir"
+  {
+    emcmake cmake -S "$cache/src/$pkg" -B "$bdir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+      -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_FIND_ROOT_PATH="$prefix" -DCMAKE_PREFIX_PATH="$prefix" \
+      -DBUILD_SHARED_LIBS=OFF "$@" &&
+      cmake --build "$bdir" -j "$jobs" && cmake --install "$bdir"
+  } >"$cache/build/$pkg.log" 2>&1 || {
+    tail -n 40 "$cache/build/$pkg.log" >&2
+    say "building $pkg failed"
+    return 1
+  }
+  recipe_of "$pkg" "$@" >"$prefix/.built-$pkg"
+}
+
+# zlib's CMake file wants a Windows resource the Debian source leaves out; its own
+# configure script builds the static library alone.
+build_zlib() {
+  is_built zlib configure && return 0
+  say "building zlib for wasm (log: $cache/build/zlib.log)"
+  rm -rf "$cache/build/zlib"
+  cp -r "$cache/src/zlib" "$cache/build/zlib"
+  (cd "$cache/build/zlib" && emconfigure ./configure --static --prefix="$prefix" && emmake make -j "$jobs" install) \
+    >"$cache/build/zlib.log" 2>&1 || {
+    tail -n 40 "$cache/build/zlib.log" >&2
+    say "building zlib failed"
+    return 1
+  }
+  recipe_of zlib configure >"$prefix/.built-zlib"
+}
+
+# libspng is one C file; its CMake file cannot leave the shared library out.
+build_spng() {
+  is_built libspng single-file && return 0
+  say "building libspng for wasm"
+  mkdir -p "$cache/build/libspng" "$prefix/lib" "$prefix/include"
+  emcc -O2 -I"$prefix/include" -c "$cache/src/libspng/spng/spng.c" -o "$cache/build/libspng/spng.o"
+  rm -f "$prefix/lib/libspng.a"
+  emar rcs "$prefix/lib/libspng.a" "$cache/build/libspng/spng.o"
+  cp "$cache/src/libspng/spng/spng.h" "$prefix/include/"
+  recipe_of libspng single-file >"$prefix/.built-libspng"
+}
+
+for lib in libsdl2 libsdl2-ttf libsdl2-mixer freetype zlib libspng libjpeg-turbo; do fetch $lib; done
+mkdir -p "$cache/build"
+
+# SDL2's configure is a few minutes of serial checks: it runs beside the others.
+build_lib libsdl2 -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF &
+sdl_pid=$!
+build_zlib
+build_spng
+# CMake misreads type sizes from a wasm object; these are wasm32's.
+build_lib libjpeg-turbo -DHAVE_SIZE_T=TRUE -DSIZE_T=4 -DHAVE_UNSIGNED_LONG=TRUE -DUNSIGNED_LONG=4 -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_SIMD=OFF -DWITH_TURBOJPEG=ON
+# FreeType's gzip module uses our zlib: its built-in copy would clash with it at link time.
+build_lib freetype -DFT_REQUIRE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON \
+  -DFT_DISABLE_BROTLI=ON
+wait $sdl_pid
+build_lib libsdl2-ttf -DSDL2TTF_SAMPLES=OFF -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=OFF
+# Only WAV: the game's sounds are generated as WAV files.
+build_lib libsdl2-mixer -DSDL2MIXER_SAMPLES=OFF -DSDL2MIXER_VENDORED=OFF -DSDL2MIXER_DEPS_SHARED=OFF \
+  -DSDL2MIXER_CMD=OFF -DSDL2MIXER_FLAC=OFF -DSDL2MIXER_MOD=OFF -DSDL2MIXER_MP3=OFF -DSDL2MIXER_MIDI=OFF \
+  -DSDL2MIXER_OPUS=OFF -DSDL2MIXER_VORBIS=OFF -DSDL2MIXER_WAVPACK=OFF -DSDL2MIXER_GME=OFF -DSDL2MIXER_WAVE=ON
+# JSON is header-only: the wasm build sees the host's headers through a folder of
+# their own, so no other host header leaks in.
+mkdir -p "$prefix/include"
+[ -e "$prefix/include/nlohmann" ] || ln -s /usr/include/nlohmann "$prefix/include/nlohmann"
+
+# --- the game ------------------------------------------------------------------------
+# The sounds and pictures come from the native build's tools.
+say "building the assets natively ($native)"
+cmake -S . -B "$native" -G Ninja >/dev/null
+cmake --build "$native" -j "$jobs" --target tesserae_sounds tesserae_pictures
+say "building the game for wasm"
+emcmake cmake -S platform/web -B "$out/game" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DTESSERAE_WEB_PREFIX="$prefix" -DTESSERAE_WEB_ASSETS="$root/$native/assets" >/dev/null
+cmake --build "$out/game" -j "$jobs"
+
+site=$out/site
+mkdir -p "$site"
+cp "$out/game/tesserae.js" "$out/game/tesserae.wasm" "$out/game/tesserae.data" "$site/"
+cp platform/web/site/index.html platform/web/site/manifest.webmanifest platform/web/site/icon-*.png "$site/"
+# The page's settings: kept when someone has put their own there.
+[ -e "$site/config.json" ] || cp platform/web/site/config.json "$site/"
+say "built $site ($(du -sh "$site" | cut -f1)); serve it with scripts/serve-web.sh"
