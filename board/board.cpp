@@ -9,6 +9,7 @@
 #include "board/bottom_buttons.h"
 #include "board/main_camera.h"
 #include "board/number_button.h"
+#include "board/snap_scroll_rect.h"
 #include "board/tile_pooler.h"
 #include "engine/camera.h"
 #include "engine/data_folder.h"
@@ -24,6 +25,7 @@
 #include "engine/texture.h"
 #include "engine/transform.h"
 #include "engine/tween.h"
+#include "engine/ui/scroll_rect.h"
 #include "engine/ui/slider.h"
 #include "engine/world.h"
 #include "library/game_controller.h"
@@ -152,6 +154,7 @@ void Board::OnDisable() {
 }
 
 void Board::Update() {
+  if (world().screenChanges() != laidOutScreen_) Relayout();
   RunHoldingChecks();
   if (isGameComplete) return;
   ApplyZoomFollow();
@@ -171,6 +174,7 @@ void Board::RunEnablingRoutine() {
 
   if (slider) slider->SetValue(0);
   zoom = -1;
+  laidOutScreen_ = world().screenChanges();
   hasTilePainted = false;
   isGameComplete = false;
   if (completeArt) completeArt->SetActive(false);
@@ -806,6 +810,51 @@ void Board::SavePaintingImage() {
     return;
   }
   folder->WriteFile(GameState::libraryItemName + ".png", png);
+}
+
+void Board::Relayout() {
+  laidOutScreen_ = world().screenChanges();
+  if (!boardCam || (!Loaded() && !isGameComplete)) return;
+  const float range = minOrthographicSize - maxOrthographicSize;
+  const float fraction = range != 0 ? Clamp01((boardCam->orthographicSize - maxOrthographicSize) / range) : 0;
+  const int selected = GameState::selectedNumber;
+
+  BottomInfo info = GetBottomInfo();
+  if (bottomButtons) {
+    bottomButtons->ResetVariables();
+    LoadPalette();
+    // The loading selects the first unfinished number; the player's choice stays.
+    if (!isGameComplete && selected >= 1 && UnpaintedOf(selected) > 0 &&
+        static_cast<size_t>(selected) <= bottomButtons->numButtons.size()) {
+      bottomButtons->SetSelectionPosition(selected - 1);
+      const int perPage = info.column * info.row;
+      if (auto* snap = bottomButtons->scrollRect
+                           ? bottomButtons->scrollRect->gameObject()->GetComponent<SnapScrollRect>()
+                           : nullptr;
+          snap && perPage > 0)
+        snap->SetPage((selected - 1) / perPage);
+    }
+  }
+
+  FreeArea f = ComputeFreeArea(info);
+  maxOrthographicSize = ComputeMaxOrthographicSize(f);
+  if (mainCam && !(completeArt && completeArt->activeSelf())) {
+    mainCam->coef0 = std::max(0.0f, (f.W - f.A) / f.W);
+    mainCam->coef1 = 1 - 2 * (f.P + f.D) / f.H;
+    mainCam->coef2 = 1 - 2 * (f.D + f.T) / f.H;
+  }
+  const float s = isGameComplete ? maxOrthographicSize
+                                 : maxOrthographicSize + fraction * (minOrthographicSize - maxOrthographicSize);
+  boardCam->orthographicSize = s;
+  if (fixedCam) fixedCam->orthographicSize = s;
+  if (isGameComplete && completeArt && completeArt->activeSelf()) {
+    // A finished picture opened again: framed as its loading frames it.
+    Vec3 p = boardCam->transform().position();
+    boardCam->transform().SetPosition({0, (1 - 2 * (f.P + f.D) / f.H) * s - boardSize / 2, p.z});
+  }
+  if (mainCam && mainCam->isActiveAndEnabled()) mainCam->Clamp();
+  // The numbers' threshold is a camera size: the next zoom update decides them again.
+  zoom = -1;
 }
 
 void Board::LoadCompleteGame() {

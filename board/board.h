@@ -147,6 +147,10 @@ class Board : public Component, public IWorldPointerTarget, public IDrawSource {
   int GetSelectedNumber() const;
   // Tears the board down: tiles back to the pool, palette emptied, layers destroyed.
   void ResetVariables();
+  // Lays the open picture out again for the screen as it is now (a resized window, a
+  // new pixel density): the palette bar, the camera's limits and whole-picture size.
+  // The zoom fraction, the selected number and the palette page stay.
+  void Relayout();
 
   // Layers.
   GameObject* CreateMesh(float tileSizeCoef);
@@ -244,6 +248,7 @@ class Board : public Component, public IWorldPointerTarget, public IDrawSource {
   bool numbersShown_ = false;  // as of the last ZoomUpdate
   float coverZoom_ = -1;       // the zoom the unpainted cover colours show; -1 unknown
   bool registered_ = false;
+  long laidOutScreen_ = 0;  // World::screenChanges() as of the last layout
 };
 
 }  // namespace tesserae

@@ -113,6 +113,12 @@ void World::Step(float dt) {
   time.deltaTime = dt;
   time.time += dt;
 
+  if (screenSeen_ &&
+      (screen.width != lastScreen_.width || screen.height != lastScreen_.height || screen.dpi != lastScreen_.dpi))
+    ++screenChanges_;
+  lastScreen_ = screen;
+  screenSeen_ = true;
+
   input.BeginFrame();
   if (services.http) services.http->Poll();
   RunStarts();

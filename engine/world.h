@@ -128,6 +128,10 @@ class World {
 
   // Runs one frame of `dt` seconds.
   void Step(float dt);
+  // Bumped at the start of a frame whose screen (size or pixel density) differs from
+  // the last frame's: whatever lays itself out from the screen compares it with the
+  // count it last laid out for.
+  long screenChanges() const { return screenChanges_; }
   // App pause and resume: every active component hears it; the store is flushed on pause.
   void SetPaused(bool paused);
   // Flushes the store and calls OnApplicationQuit; the loop ends after this frame.
@@ -184,6 +188,9 @@ class World {
   void DoLoadScene(int buildIndex);
   bool shutdown_ = false;
   bool inStep_ = false;
+  long screenChanges_ = 0;
+  Screen lastScreen_;
+  bool screenSeen_ = false;
 };
 
 }  // namespace tesserae

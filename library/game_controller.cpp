@@ -74,6 +74,7 @@ void GameController::Awake() {
 void GameController::Start() {
   BaseController::Start();
   SetFooterActive(kLibraryTab);
+  laidOutScreen_ = world().screenChanges();
   UpdateGridLayout();
 
   for (size_t i = 0; i < colorImages.size(); ++i) {
@@ -470,7 +471,20 @@ void GameController::OnUserClickAdsSettings() {
 // ---------------------------------------------------------------------------------
 // Frame
 
+void GameController::Relayout() {
+  laidOutScreen_ = world().screenChanges();
+  UpdateGridLayout();
+  FitGridHeights();
+  // The completion dialog's resting places are anchored and moved with the screen.
+  if (completeDialog && completeDialog->activeSelf()) {
+    Transform* rest = dialogOpen_ ? completeInTr : completeOutTr;
+    world().tweens().StopAll(completeDialog);
+    if (rest) completeDialog->transform().SetPosition(rest->position());
+  }
+}
+
 void GameController::Update() {
+  if (world().screenChanges() != laidOutScreen_) Relayout();
   const Input& input = world().input;
   if (!input.GetKey(KeyCode::Escape)) {
     backKeyTaken_ = false;

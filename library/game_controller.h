@@ -94,6 +94,9 @@ class GameController : public BaseController {
   void ChangeGameMusic();
   // Columns and cell size of the three grids from the canvas width.
   void UpdateGridLayout();
+  // Lays the home screen out again for the screen as it is now: the grids' columns
+  // from the new width, the completion dialog at its resting place.
+  void Relayout();
   static int ColumnsFor(float canvasWidth);
   static float CellSizeFor(float canvasWidth, float spacing);
 
@@ -150,6 +153,7 @@ class GameController : public BaseController {
   bool dialogOpen_ = false;        // shown and not yet closing
   bool backKeyTaken_ = false;      // this press of the back key belongs to a dialog
   bool dialogWasShowing_ = false;  // a dialog of the controller, as of the last frame
+  long laidOutScreen_ = 0;         // World::screenChanges() as of the last layout
 };
 
 }  // namespace tesserae

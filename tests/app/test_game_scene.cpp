@@ -14,6 +14,7 @@
 #include "engine/pref_store.h"
 #include "engine/sprite.h"
 #include "engine/ui/button.h"
+#include "engine/ui/grid_layout_group.h"
 #include "engine/ui/image.h"
 #include "engine/ui/slider.h"
 #include "services/game_master.h"
@@ -311,6 +312,42 @@ TEST_F(GameSceneTest, EscapeIsBackOnEveryScreenAndQuitsOnlyFromTheHomeScreen) {
   EXPECT_FALSE(DialogController::instance->IsDialogShowing());
   hw->Key(KeyCode::Escape);
   EXPECT_TRUE(world().application.quitRequested);
+}
+
+TEST_F(GameSceneTest, AResizedWindowGivesTheGridsColumnsFromTheNewWidthAndKeepsTheDialogInPlace) {
+  Build();
+  GridLayoutGroup* grid = scene.home.libraryGrid;
+  const float startColumns = static_cast<float>(grid->constraintCount);
+  EXPECT_EQ(grid->constraintCount, GameController::ColumnsFor(1080));
+  struct Size {
+    int width, height;
+  };
+  for (Size size : {Size{2400, 1080}, Size{540, 960}, Size{1920, 1080}}) {
+    SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
+    world().screen.width = size.width;
+    world().screen.height = size.height;
+    hw->Frames(2);
+    const float width = size.width * 1920.0f / size.height;  // canvas units, matched on height
+    for (GridLayoutGroup* g : {scene.home.libraryGrid, scene.home.myWorkGrid, scene.home.createGrid}) {
+      EXPECT_EQ(g->constraintCount, GameController::ColumnsFor(width));
+      EXPECT_NEAR(g->cellSize.x, GameController::CellSizeFor(width, grid->spacing.x), 0.01f);
+    }
+    // Every cell inside the screen's width.
+    for (LibraryItem* item : Library()) {
+      const Rect r = item->transform().WorldRect();
+      EXPECT_GE(r.x, -0.5f);
+      EXPECT_LE(r.xMax(), size.width + 0.5f);
+    }
+  }
+  EXPECT_GT(static_cast<float>(grid->constraintCount), startColumns);
+
+  // The completion dialog stays at its resting place, which moved with the screen.
+  Finish();
+  hw->Seconds(0.7);
+  world().screen.width = 1080;
+  world().screen.height = 1920;
+  hw->Frames(2);
+  EXPECT_TRUE(Near(dialog()->transform().position(), scene.home.completeInTr->position()));
 }
 
 TEST_F(GameSceneTest, AdsSettingsStoresTheConsentAndLoadsTheSceneAgain) {

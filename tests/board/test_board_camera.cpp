@@ -1,7 +1,9 @@
 // The board camera: limits from the layout, the late clamp, pinch and wheel zoom and drags.
 #include <gtest/gtest.h>
 
+#include "board/bottom_buttons.h"
 #include "board/main_camera.h"
+#include "engine/ui/scroll_rect.h"
 #include "tests/board/board_fixture.h"
 
 namespace tesserae::testing {
@@ -115,6 +117,80 @@ TEST_F(CameraTest, TheWheelZoomsThroughTheSliderAboutThePointUnderThePointer) {
   hw->Move(540, H - 60);
   hw->Scroll(3);
   EXPECT_FLOAT_EQ(screen.zoomSlider->value(), 0);
+}
+
+// What a layout decides, to compare a resized board with one opened at that size.
+struct Layout {
+  float maxSize, coef0, coef1, coef2, cameraSize;
+  Vec3 camera;
+  Rect palette;
+  int columns;
+};
+
+Layout LayoutOf(const PaintingScreen& s) {
+  const BottomInfo info = s.board->GetBottomInfo();
+  return {s.board->maxOrthographicSize,
+          s.mainCam->coef0,
+          s.mainCam->coef1,
+          s.mainCam->coef2,
+          s.boardCam->orthographicSize,
+          s.boardCam->transform().position(),
+          s.bottomButtons->scrollRect->transform().WorldRect(),
+          info.column};
+}
+
+void ExpectSameLayout(const Layout& a, const Layout& b) {
+  EXPECT_NEAR(a.maxSize, b.maxSize, 1e-4f);
+  EXPECT_NEAR(a.coef0, b.coef0, 1e-4f);
+  EXPECT_NEAR(a.coef1, b.coef1, 1e-4f);
+  EXPECT_NEAR(a.coef2, b.coef2, 1e-4f);
+  EXPECT_NEAR(a.cameraSize, b.cameraSize, 1e-4f);
+  EXPECT_NEAR(a.camera.x, b.camera.x, 1e-4f);
+  EXPECT_NEAR(a.camera.y, b.camera.y, 1e-4f);
+  EXPECT_NEAR(a.palette.x, b.palette.x, 0.5f);
+  EXPECT_NEAR(a.palette.y, b.palette.y, 0.5f);
+  EXPECT_NEAR(a.palette.width, b.palette.width, 0.5f);
+  EXPECT_NEAR(a.palette.height, b.palette.height, 0.5f);
+  EXPECT_EQ(a.columns, b.columns);
+}
+
+TEST_F(CameraTest, AResizedScreenLaysTheBoardOutAsAnOpenAtThatSizeWould) {
+  Open("resize", TwelveColours());
+  SelectNumber(9);  // on the second palette page at 1080 wide; the first at 2400
+  SetZoom(0.5f);
+  struct Size {
+    int width, height;
+  };
+  for (Size size : {Size{2400, 1080}, Size{600, 1500}, Size{1080, 1920}}) {
+    SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
+    world().screen.width = size.width;
+    world().screen.height = size.height;
+    hw->Frames(2);
+    Board& b = board();
+    // The zoom fraction, the slider and the selection stay.
+    EXPECT_FLOAT_EQ(screen.zoomSlider->value(), 0.5f);
+    EXPECT_NEAR(screen.boardCam->orthographicSize,
+                b.maxOrthographicSize + 0.5f * (b.minOrthographicSize - b.maxOrthographicSize), 1e-4f);
+    EXPECT_EQ(GameState::selectedNumber, 9);
+    // The palette spans the bottom edge of the new screen, its marker on button 9.
+    const Rect bar = screen.bottomButtons->scrollRect->transform().WorldRect();
+    EXPECT_NEAR(bar.x, 0, 0.5f);
+    EXPECT_NEAR(bar.y, 0, 0.5f);
+    EXPECT_NEAR(bar.width, size.width, 0.5f);
+    ASSERT_EQ(screen.bottomButtons->numButtons.size(), 12u);
+    EXPECT_TRUE(InFreeArea(32, 32));
+    SetZoom(0);
+    // Zoomed out, the whole picture is centred in the free area.
+    const Layout resized = LayoutOf(screen);
+    EXPECT_NEAR(resized.camera.x, 0, 1e-4f);
+    EXPECT_TRUE(InFreeArea(0, 0));
+    EXPECT_TRUE(InFreeArea(63, 63));
+    Leave();
+    Open("resize", TwelveColours());
+    ExpectSameLayout(resized, LayoutOf(screen));
+    SelectNumber(9);
+    SetZoom(0.5f);
+  }
 }
 
 TEST_F(CameraTest, PinchingTwelvePixelsApartInOneFrameAtSizeFourZoomsInByATenth) {
