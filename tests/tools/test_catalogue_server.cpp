@@ -11,12 +11,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/image_codec.h"
@@ -349,6 +352,137 @@ TEST_F(CatalogueServerTest, RefusesToStartWithoutAKeyOrAFolder) {
   pid = -1;
   EXPECT_EQ(WEXITSTATUS(status), 1);
   EXPECT_NE(ServerLog().find("is not a folder"), std::string::npos);
+}
+
+// ---------------------------------------------------------------- slow and idle clients
+
+// A connection to the server from `source`, another loopback address than the real
+// client's 127.0.0.1, so the bound per address falls on these alone.
+int ConnectFrom(const char* source, int port) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  sockaddr_in from{};
+  from.sin_family = AF_INET;
+  inet_pton(AF_INET, source, &from.sin_addr);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(static_cast<uint16_t>(port));
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
+      connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// What the server sent, read until it closes the connection, or until a reply with
+// its whole body has come, or `waitMs` without a byte.
+std::string ReadWhatComes(int fd, int waitMs, bool* closed = nullptr) {
+  std::string raw;
+  if (closed) *closed = false;
+  for (;;) {
+    const size_t end = raw.find("\r\n\r\n");
+    if (end != std::string::npos) {
+      const size_t length = raw.find("Content-Length: ");
+      if (length != std::string::npos && raw.size() >= end + 4 + std::stoul(raw.substr(length + 16))) return raw;
+    }
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, waitMs) <= 0) return raw;
+    char buf[4096];
+    const ssize_t n = recv(fd, buf, sizeof buf, 0);
+    if (n <= 0) {
+      if (closed) *closed = true;
+      return raw;
+    }
+    raw.append(buf, static_cast<size_t>(n));
+  }
+}
+
+int StatusOf(const std::string& raw) { return raw.rfind("HTTP/1.1 ", 0) == 0 ? std::atoi(raw.c_str() + 9) : 0; }
+
+// The bound a real request must be answered within while the others wait; the
+// clients below hold their connections much longer than this.
+constexpr int kAnswerBoundMs = 2000;
+constexpr int kPerAddress = 8;  // HttpListenerLimits::maxPerAddress
+// Longer than the head and keep-alive limits (5 s) with room to spare.
+constexpr int kCloseBackstopSeconds = 12;
+
+// A real request from 127.0.0.1, with its answer due within kAnswerBoundMs.
+int RealRequestStatus(int port) {
+  const int fd = ConnectFrom("127.0.0.1", port);
+  if (fd < 0) return -1;
+  const std::string request = "GET /catalogue.json HTTP/1.1\r\nHost: 127.0.0.1\r\n" + KeyHeader() + "\r\n\r\n";
+  send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+  const int status = StatusOf(ReadWhatComes(fd, kAnswerBoundMs));
+  close(fd);
+  return status;
+}
+
+TEST_F(CatalogueServerTest, ClientsSendingAHeaderLineASecondNeitherStarveOthersNorKeepTheirConnections) {
+  ASSERT_TRUE(StartServer({"--key", kKey}));
+  std::vector<int> slow;
+  for (int i = 0; i < 50; ++i) {
+    const int fd = ConnectFrom("127.0.0.2", port);
+    ASSERT_GE(fd, 0) << "no connection from 127.0.0.2";
+    const std::string start = "GET /catalogue.json HTTP/1.1\r\n";
+    send(fd, start.data(), start.size(), MSG_NOSIGNAL);
+    slow.push_back(fd);
+  }
+  std::vector<int> statuses(slow.size(), 0);  // 0 while the connection is held
+  size_t held = slow.size();
+  for (int second = 0; second < kCloseBackstopSeconds && held > 0; ++second) {
+    EXPECT_EQ(RealRequestStatus(port), 200) << "second " << second;
+    for (size_t i = 0; i < slow.size(); ++i) {
+      if (statuses[i] != 0) continue;
+      const std::string line = "X-Line-" + std::to_string(second) + ": 1\r\n";
+      send(slow[i], line.data(), line.size(), MSG_NOSIGNAL);
+      bool closed = false;
+      const std::string reply = ReadWhatComes(slow[i], 0, &closed);
+      if (!reply.empty() || closed) {
+        statuses[i] = reply.empty() ? -1 : StatusOf(reply);
+        --held;
+      }
+    }
+    if (held > 0) std::this_thread::sleep_for(std::chrono::seconds(1));  // the clients' pace, not a measurement
+  }
+  for (int fd : slow) close(fd);
+  // Past the bound at once; the rest dropped when their head was not done in time,
+  // though each kept sending.
+  EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 503), 50 - kPerAddress);
+  EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 408), kPerAddress);
+  EXPECT_EQ(StopServer(), 0);
+  EXPECT_NE(ServerLog().find("refusing connections from 127.0.0.2"), std::string::npos);
+}
+
+TEST_F(CatalogueServerTest, IdleKeptAliveConnectionsNeitherStarveOthersNorStayOpen) {
+  ASSERT_TRUE(StartServer({"--key", kKey}));
+  std::vector<int> idle;
+  int answered = 0;
+  int refused = 0;
+  for (int i = 0; i < 200; ++i) {
+    const int fd = ConnectFrom("127.0.0.3", port);
+    ASSERT_GE(fd, 0) << "no connection from 127.0.0.3";
+    const std::string request = "GET /colorImage_rose.png HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+    const int status = StatusOf(ReadWhatComes(fd, kAnswerBoundMs));
+    answered += status == 200;
+    refused += status == 503;
+    idle.push_back(fd);
+  }
+  EXPECT_EQ(answered, kPerAddress);
+  EXPECT_EQ(refused, 200 - kPerAddress);
+  EXPECT_EQ(RealRequestStatus(port), 200);
+  // The kept-alive ones are closed once idle for the keep-alive limit.
+  int closedCount = 0;
+  for (int fd : idle) {
+    bool closed = false;
+    ReadWhatComes(fd, kCloseBackstopSeconds * 1000, &closed);
+    closedCount += closed;
+    close(fd);
+  }
+  EXPECT_EQ(closedCount, 200);
+  EXPECT_EQ(RealRequestStatus(port), 200);
 }
 
 }  // namespace

@@ -72,27 +72,15 @@ bool CatalogueServer::Bind() {
   folder_ = ServedFolder::Open(options_.root);
   if (!folder_) return false;
 
-  server_ = std::make_unique<httplib::Server>();
-  server_->set_read_timeout(5, 0);
-  server_->set_write_timeout(5, 0);
-  server_->set_keep_alive_max_count(20);
-  // Only GETs come here; a body is never wanted.
-  server_->set_payload_max_length(64 * 1024);
-  // Every request is answered here, before any route: there are no routes.
-  server_->set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
-    Handle(request, response);
-    return httplib::Server::HandlerResponse::Handled;
-  });
-  server_->set_logger([](const httplib::Request& request, const httplib::Response& response) {
-    Log::Info(ServedFolder::Printable(request.method) + " " + ServedFolder::Printable(request.path) + " " +
-              std::to_string(response.status) + " " + std::to_string(response.body.size()) + " bytes");
-  });
-
-  if (options_.port == 0) {
-    port_ = server_->bind_to_any_port("127.0.0.1");
-  } else {
-    port_ = server_->bind_to_port("127.0.0.1", options_.port) ? options_.port : -1;
-  }
+  // Every request is answered by Handle: there are no routes.
+  server_ = std::make_unique<HttpListener>(
+      [this](const httplib::Request& request, httplib::Response& response) { Handle(request, response); },
+      [](const httplib::Request& request, const httplib::Response& response) {
+        Log::Info(ServedFolder::Printable(request.method) + " " + ServedFolder::Printable(request.path) + " " +
+                  std::to_string(response.status) + " " + std::to_string(response.body.size()) + " bytes");
+      },
+      options_.limits);
+  port_ = server_->Bind(options_.port);
   if (port_ <= 0) {
     Log::Error("cannot listen on 127.0.0.1:" + std::to_string(options_.port) + " (is the port in use?)");
     server_.reset();
@@ -116,11 +104,11 @@ bool CatalogueServer::Bind() {
 
 bool CatalogueServer::Run() {
   if (!server_) return false;
-  return server_->listen_after_bind();
+  return server_->Run();
 }
 
 void CatalogueServer::Stop() {
-  if (server_) server_->stop();
+  if (server_) server_->Stop();
 }
 
 void CatalogueServer::Handle(const httplib::Request& request, httplib::Response& response) const {

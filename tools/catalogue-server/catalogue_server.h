@@ -4,7 +4,8 @@
 // HEAD) of it answers the catalogue document with "{base}" filled in. GET of a
 // .png/.jpg/.jpeg path answers that file's bytes to anyone, as a static host serves
 // pictures. Nothing else is served.
-// One log line a request: method, path, status, size. Never the key.
+// One log line a request: method, path, status, size. Never the key. Connections
+// are taken by HttpListener, with its time limits and bounds per client address.
 #pragma once
 #include <httplib.h>
 
@@ -13,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "tools/catalogue-server/http_listener.h"
 #include "tools/catalogue-server/served_folder.h"
 
 namespace tesserae {
@@ -25,6 +27,8 @@ struct CatalogueServerOptions {
   std::string cataloguePath = "/catalogue.json";
   // Write that file from the folder's pictures first, with URLs pointing here.
   bool writeCatalogue = false;
+  // Time limits and connection bounds, so slow or idle clients cannot starve others.
+  HttpListenerLimits limits;
 };
 
 class CatalogueServer {
@@ -58,7 +62,7 @@ class CatalogueServer {
 
   CatalogueServerOptions options_;
   std::optional<ServedFolder> folder_;
-  std::unique_ptr<httplib::Server> server_;
+  std::unique_ptr<HttpListener> server_;
   int port_ = -1;
 };
 
