@@ -169,6 +169,8 @@ Routine GameController::GetDataFromServer(std::string url) {
   HttpRequest request{url};
   request.headers.emplace_back("secret-key", Configured().jsonBinSecretKey);
   request.timeoutSeconds = kCatalogueTimeoutSeconds;
+  // A longer document is refused when mapped; the transfer stops there too.
+  request.maxBytes = LItems::kMaxDocumentBytes;
   // A named awaiter: GCC 12 mishandles the temporaries of an awaited aggregate.
   HttpGet fetch{std::move(request)};
   const HttpResponse response = co_await fetch;

@@ -322,7 +322,7 @@ TEST_F(FetchTest, AReplyPastTheCapsIsRefusedAndTheStoredCopyKept) {
   server.SetCatalogueText(big);
   controller().DoTab(0);
   Settle();
-  EXPECT_TRUE(Log::Contains("more than the 262144 kept; no entries"));
+  EXPECT_TRUE(Log::Contains("GetDataFromServer - response too large"));
   EXPECT_EQ(PlayerPrefs::GetString("library_items"), stored);
   EXPECT_EQ(NamesOf(Library()), (Names{"fox", "heart", "sun", "leaf"}));
 }
