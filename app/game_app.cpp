@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <filesystem>
+#include <new>
 
 #include "app/desktop_file_picker.h"
 #include "app/desktop_share_sheet.h"
@@ -18,8 +19,10 @@
 #include "engine/texture.h"
 #include "engine/world.h"
 #include "library/game_controller.h"
+#include "library/library_item.h"
 #include "services/game_config.h"
 #include "services/game_state.h"
+#include "services/toast.h"
 
 namespace tesserae {
 
@@ -115,23 +118,33 @@ bool GameApp::Start(World& world, const RunOptions& o, std::string& error) {
     return false;
   }
   // --picture: both files are checked before anything is built.
+  // A picture too large to paint is not a broken command line: the game starts on
+  // the home screen with the same toast the library gives.
   std::shared_ptr<Texture> color, grey;
+  bool tooLarge = false;
   if (!o.picture.empty()) {
-    auto c = ImageCodec::LoadFile(o.picture[0]);
-    if (!c) {
+    const uint64_t maxTiles = static_cast<uint64_t>(config.config->maxTiles);
+    auto c = ImageCodec::LoadFile(o.picture[0], maxTiles);
+    if (!c && !c.tooLarge) {
       error = "couldn't open the picture " + o.picture[0] + ": " + c.error;
       return false;
     }
+    tooLarge = c.tooLarge;
     color = c.texture;
-    if (o.picture.size() > 1) {
-      auto g = ImageCodec::LoadFile(o.picture[1]);
+    if (color && o.picture.size() > 1) {
+      auto g = ImageCodec::LoadFile(o.picture[1], maxTiles);
       if (!g) {
         error = "couldn't open the grey picture " + o.picture[1] + ": " + g.error;
         return false;
       }
       grey = g.texture;
-    } else {
-      grey = GreyOf(*color);
+    } else if (color) {
+      try {
+        grey = GreyOf(*color);
+      } catch (const std::bad_alloc&) {
+        color = nullptr;
+        tooLarge = true;
+      }
     }
   }
 
@@ -152,6 +165,10 @@ bool GameApp::Start(World& world, const RunOptions& o, std::string& error) {
   Dump::AddProvider("board", DumpBoard);
   Dump::AddProvider("dialogs", DumpDialogs);
 
+  if (tooLarge) {
+    Log::Error("--picture " + o.picture[0] + " is too large to paint; starting on the home screen");
+    if (Toast::instance) Toast::instance->ShowMessage(GameController::kPictureTooLarge, LibraryItem::kToastSeconds);
+  }
   if (color) {
     std::string name = std::filesystem::path(o.picture[0]).stem().string();
     GameState::colorImage = SpriteOf(color, name);

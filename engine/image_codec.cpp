@@ -12,7 +12,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <optional>
+#include <stdexcept>
 #include <system_error>
 #include <utility>
 
@@ -41,14 +43,22 @@ uint32_t ReadBigEndian32(const uint8_t* p) {
 }
 
 ImageResult Fail(std::string reason) { return {nullptr, std::move(reason)}; }
+bool IsPng(std::span<const uint8_t> bytes) { return StartsWith(bytes, kPngSignature); }
+bool IsJpeg(std::span<const uint8_t> bytes) { return StartsWith(bytes, kJpegSignature); }
 
-std::optional<std::string> CheckDimensions(const char* format, int64_t width, int64_t height) {
-  if (width > 0 && height > 0 && width <= ImageCodec::kMaxDimension && height <= ImageCodec::kMaxDimension) {
-    return std::nullopt;
+ImageResult TooLarge(std::string reason) { return {nullptr, std::move(reason), true}; }
+
+std::optional<std::string> CheckDimensions(const char* format, int64_t width, int64_t height, uint64_t maxPixels) {
+  const std::string claims =
+      std::string(format) + " header claims " + std::to_string(width) + " x " + std::to_string(height) + " pixels";
+  if (width <= 0 || height <= 0 || width > ImageCodec::kMaxDimension || height > ImageCodec::kMaxDimension) {
+    return claims + " (each side must be 1 to " + std::to_string(ImageCodec::kMaxDimension) +
+           "); refused before allocating pixel memory";
   }
-  return std::string(format) + " header claims " + std::to_string(width) + " x " + std::to_string(height) +
-         " pixels (each side must be 1 to " + std::to_string(ImageCodec::kMaxDimension) +
-         "); refused before allocating pixel memory";
+  if (static_cast<uint64_t>(width) * static_cast<uint64_t>(height) > maxPixels) {
+    return claims + ", more than the " + std::to_string(maxPixels) + " allowed; refused before allocating pixel memory";
+  }
+  return std::nullopt;
 }
 
 // Image files list the top row first; textures the bottom row first.
@@ -76,15 +86,16 @@ struct TjDeleter {
 };
 using TjHandle = std::unique_ptr<void, TjDeleter>;
 
-ImageResult DecodePngQuietly(std::span<const uint8_t> bytes) {
+ImageResult DecodePngQuietly(std::span<const uint8_t> bytes, uint64_t maxPixels) {
   if (bytes.empty()) return Fail("no data");
-  if (!StartsWith(bytes, kPngSignature)) return Fail("not a PNG file");
+  if (!IsPng(bytes)) return Fail("not a PNG file");
   // Header first: nothing image-sized is allocated until the size is known to be sane.
   // The raw fields are read before libspng sees them, so every refusal says the same
   // thing, even for sizes it rejects for reasons of its own (such as overflow).
   if (bytes.size() >= 24 && std::memcmp(bytes.data() + 12, "IHDR", 4) == 0) {
-    if (auto refused = CheckDimensions("PNG", ReadBigEndian32(bytes.data() + 16), ReadBigEndian32(bytes.data() + 20))) {
-      return Fail(*refused);
+    if (auto refused =
+            CheckDimensions("PNG", ReadBigEndian32(bytes.data() + 16), ReadBigEndian32(bytes.data() + 20), maxPixels)) {
+      return TooLarge(*refused);
     }
   }
   SpngContext ctx(spng_ctx_new(0));
@@ -97,7 +108,7 @@ ImageResult DecodePngQuietly(std::span<const uint8_t> bytes) {
 
   spng_ihdr ihdr{};
   if (int err = spng_get_ihdr(ctx.get(), &ihdr)) return Fail(std::string("PNG header: ") + spng_strerror(err));
-  if (auto refused = CheckDimensions("PNG", ihdr.width, ihdr.height)) return Fail(*refused);
+  if (auto refused = CheckDimensions("PNG", ihdr.width, ihdr.height, maxPixels)) return TooLarge(*refused);
   const auto width = static_cast<size_t>(ihdr.width);
   const auto height = static_cast<size_t>(ihdr.height);
 
@@ -116,9 +127,9 @@ ImageResult DecodePngQuietly(std::span<const uint8_t> bytes) {
   return FromPixels(static_cast<int>(width), static_cast<int>(height), std::move(pixels));
 }
 
-ImageResult DecodeJpegQuietly(std::span<const uint8_t> bytes) {
+ImageResult DecodeJpegQuietly(std::span<const uint8_t> bytes, uint64_t maxPixels) {
   if (bytes.empty()) return Fail("no data");
-  if (!StartsWith(bytes, kJpegSignature)) return Fail("not a JPEG file");
+  if (!IsJpeg(bytes)) return Fail("not a JPEG file");
   TjHandle handle(tjInitDecompress());
   if (!handle) return Fail(std::string("JPEG: ") + tjGetErrorStr2(nullptr));
 
@@ -126,7 +137,7 @@ ImageResult DecodeJpegQuietly(std::span<const uint8_t> bytes) {
   if (tjDecompressHeader3(handle.get(), bytes.data(), bytes.size(), &width, &height, &subsampling, &colorspace) != 0) {
     return Fail(std::string("JPEG header: ") + tjGetErrorStr2(handle.get()));
   }
-  if (auto refused = CheckDimensions("JPEG", width, height)) return Fail(*refused);
+  if (auto refused = CheckDimensions("JPEG", width, height, maxPixels)) return TooLarge(*refused);
 
   std::vector<Color32> pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
   // BOTTOMUP writes the rows in texture order. A warning (such as a cut-off file) is a
@@ -140,11 +151,23 @@ ImageResult DecodeJpegQuietly(std::span<const uint8_t> bytes) {
   return FromPixels(width, height, std::move(pixels));
 }
 
-ImageResult DecodeQuietly(std::span<const uint8_t> bytes) {
+ImageResult DecodeQuietly(std::span<const uint8_t> bytes, uint64_t maxPixels) {
   if (bytes.empty()) return Fail("no data");
-  if (StartsWith(bytes, kPngSignature)) return DecodePngQuietly(bytes);
-  if (StartsWith(bytes, kJpegSignature)) return DecodeJpegQuietly(bytes);
+  if (IsPng(bytes)) return DecodePngQuietly(bytes, maxPixels);
+  if (IsJpeg(bytes)) return DecodeJpegQuietly(bytes, maxPixels);
   return Fail("not a PNG or JPEG file");
+}
+
+// An image within the limits can still need more than this process may allocate;
+// that is a refusal like any other, not a crash.
+template <typename Decoder>
+ImageResult Guarded(Decoder decode) {
+  try {
+    return decode();
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
+  return TooLarge("not enough memory for the decoded image");
 }
 
 std::vector<uint8_t> EncodePngQuietly(const Texture& texture, std::string& error) {
@@ -190,14 +213,20 @@ ImageResult Logged(ImageResult result) {
 
 }  // namespace
 
-ImageResult ImageCodec::DecodePng(std::span<const uint8_t> bytes) { return Logged(DecodePngQuietly(bytes)); }
+ImageResult ImageCodec::DecodePng(std::span<const uint8_t> bytes, uint64_t maxPixels) {
+  return Logged(Guarded([&] { return DecodePngQuietly(bytes, maxPixels); }));
+}
 
-ImageResult ImageCodec::DecodeJpeg(std::span<const uint8_t> bytes) { return Logged(DecodeJpegQuietly(bytes)); }
+ImageResult ImageCodec::DecodeJpeg(std::span<const uint8_t> bytes, uint64_t maxPixels) {
+  return Logged(Guarded([&] { return DecodeJpegQuietly(bytes, maxPixels); }));
+}
 
-ImageResult ImageCodec::Decode(std::span<const uint8_t> bytes) { return Logged(DecodeQuietly(bytes)); }
+ImageResult ImageCodec::Decode(std::span<const uint8_t> bytes, uint64_t maxPixels) {
+  return Logged(Guarded([&] { return DecodeQuietly(bytes, maxPixels); }));
+}
 
-ImageResult ImageCodec::Decode(std::string_view bytes) {
-  return Decode(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+ImageResult ImageCodec::Decode(std::string_view bytes, uint64_t maxPixels) {
+  return Decode(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), maxPixels);
 }
 
 std::vector<uint8_t> ImageCodec::EncodePng(const Texture& texture) {
@@ -207,14 +236,19 @@ std::vector<uint8_t> ImageCodec::EncodePng(const Texture& texture) {
   return bytes;
 }
 
-ImageResult ImageCodec::LoadFile(const std::string& path) {
+ImageResult ImageCodec::LoadFile(const std::string& path, uint64_t maxPixels) {
   std::string error;
-  auto bytes = FileIo::ReadAll(path, kMaxFileBytes, error);
+  std::optional<std::vector<uint8_t>> bytes;
+  try {
+    bytes = FileIo::ReadAll(path, kMaxFileBytes, error);
+  } catch (const std::bad_alloc&) {
+    error = "not enough memory to read the file";
+  }
   if (!bytes) {
     Log::Error("Couldn't read image: " + path + ": " + error);
     return Fail(error);
   }
-  ImageResult result = DecodeQuietly(*bytes);
+  ImageResult result = Guarded([&] { return DecodeQuietly(*bytes, maxPixels); });
   if (!result) Log::Error("Couldn't decode image: " + path + ": " + result.error);
   return result;
 }

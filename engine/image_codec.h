@@ -18,6 +18,8 @@ namespace tesserae {
 struct ImageResult {
   std::shared_ptr<Texture> texture;
   std::string error;
+  // Refused for its size alone (over a limit, or more memory than could be had).
+  bool tooLarge = false;
   explicit operator bool() const { return texture != nullptr; }
 };
 
@@ -29,16 +31,20 @@ class ImageCodec {
   // Files larger than this are not read at all.
   static constexpr uint64_t kMaxFileBytes = 512ull << 20;
 
-  static ImageResult DecodePng(std::span<const uint8_t> bytes);
-  static ImageResult DecodeJpeg(std::span<const uint8_t> bytes);
+  static constexpr uint64_t kNoPixelLimit = uint64_t{kMaxDimension} * kMaxDimension;
+
+  // `maxPixels` caps width x height, checked from the header like the side limit; an
+  // allocation that fails while decoding is a refusal too (tooLarge), never a throw.
+  static ImageResult DecodePng(std::span<const uint8_t> bytes, uint64_t maxPixels = kNoPixelLimit);
+  static ImageResult DecodeJpeg(std::span<const uint8_t> bytes, uint64_t maxPixels = kNoPixelLimit);
   // PNG or JPEG, told apart by their leading signature bytes.
-  static ImageResult Decode(std::span<const uint8_t> bytes);
-  static ImageResult Decode(std::string_view bytes);
+  static ImageResult Decode(std::span<const uint8_t> bytes, uint64_t maxPixels = kNoPixelLimit);
+  static ImageResult Decode(std::string_view bytes, uint64_t maxPixels = kNoPixelLimit);
 
   // 8-bit RGBA PNG; empty on failure (an empty texture has no PNG form).
   static std::vector<uint8_t> EncodePng(const Texture& texture);
 
-  static ImageResult LoadFile(const std::string& path);
+  static ImageResult LoadFile(const std::string& path, uint64_t maxPixels = kNoPixelLimit);
   // Writes a temporary file beside `path`, syncs it and renames it over `path`, so an
   // existing file is either fully replaced or left as it was.
   static bool SavePng(const std::string& path, const Texture& texture);

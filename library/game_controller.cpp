@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
+#include <stdexcept>
 
 #include "ads/cutils_lovin.h"
 #include "audio/music.h"
@@ -17,6 +19,7 @@
 #include "engine/player_prefs.h"
 #include "engine/share_sheet.h"
 #include "engine/sprite.h"
+#include "engine/texture.h"
 #include "engine/tween.h"
 #include "engine/ui/grid_layout_group.h"
 #include "engine/ui/slider.h"
@@ -338,11 +341,37 @@ void GameController::OnLibraryItemClicked(LibraryItem* item) {
 }
 
 void GameController::GotoMainScreen() {
+  // Every way to a board (the library, create, --picture) passes here: a picture whose
+  // board would not fit is refused before any of it is built.
+  const Texture* color = GameState::colorImage ? GameState::colorImage->texture.get() : nullptr;
+  if (color && uint64_t(color->width()) * uint64_t(color->height()) > GameConfig::MaxTiles()) {
+    Log::Error("Picture " + GameState::libraryItemName + " of " + std::to_string(color->width()) + " x " +
+               std::to_string(color->height()) + " pixels has more than the " + std::to_string(GameConfig::MaxTiles()) +
+               " tiles a board may have; not opened");
+    if (Toast::instance) Toast::instance->ShowMessage(kPictureTooLarge, LibraryItem::kToastSeconds);
+    return;
+  }
   Timer::Schedule(this, 0, [this] {
-    SetActive(canvasHome, false);
-    // The canvas before the board's objects: the board's loading lays out its palette.
-    SetActive(canvasMain, true);
-    SetActive(mainScreenObjects, true);
+    // Within the tile limit, memory can still run out (a smaller phone, a low limit):
+    // back home, the board's half-built load freed, rather than a crash.
+    auto outOfMemory = [this](const char* what) {
+      Log::Error("Picture " + GameState::libraryItemName + ": not enough memory to open it (" + what + ")");
+      SetActive(mainScreenObjects, false);
+      SetActive(canvasMain, false);
+      if (board) board->ResetVariables();
+      SetActive(canvasHome, true);
+      if (Toast::instance) Toast::instance->ShowMessage(kPictureTooLarge, LibraryItem::kToastSeconds);
+    };
+    try {
+      SetActive(canvasHome, false);
+      // The canvas before the board's objects: the board's loading lays out its palette.
+      SetActive(canvasMain, true);
+      SetActive(mainScreenObjects, true);
+    } catch (const std::bad_alloc& e) {
+      outOfMemory(e.what());
+    } catch (const std::length_error& e) {
+      outOfMemory(e.what());
+    }
   });
   Sound::PlayButton();
   ChangeGameMusic();

@@ -41,6 +41,7 @@ class GameController : public BaseController {
   static constexpr double kMusicPeriodSeconds = 60;
   static constexpr const char* kReplayQuestion = "Paint this picture again?";
   static constexpr const char* kReplayWarning = "Your finished picture will be cleared.";
+  static constexpr const char* kPictureTooLarge = "This picture is too large to paint";
 
   GameController();
   ~GameController() override;
@@ -109,6 +110,8 @@ class GameController : public BaseController {
   void OnCreateButtonClick();
   void OnBackFromCreateScreen();
   void OnLibraryItemClicked(LibraryItem* item);
+  // Opens the board on GameState's picture, unless it has more tiles than the config
+  // allows or memory runs out building it: then the toast kPictureTooLarge.
   void GotoMainScreen();
   void OnMainBackClick();
 

@@ -13,6 +13,7 @@
 #include "engine/log.h"
 #include "engine/texture.h"
 #include "engine/world.h"
+#include "services/game_config.h"
 
 namespace tesserae {
 
@@ -39,7 +40,7 @@ bool CUtils::LoadFromLocal(const PictureCallback& callback, const std::string& l
   std::error_code ec;
   if (localPath.empty() || !std::filesystem::exists(localPath, ec)) return false;
   // A file that does not decode is not a picture: false, so the caller fetches it again.
-  ImageResult image = ImageCodec::LoadFile(localPath);
+  ImageResult image = ImageCodec::LoadFile(localPath, GameConfig::MaxTiles());
   if (!image) {
     Log::Warning("Couldn't load cached picture " + FileNameOf(localPath) + ": " + image.error);
     return false;
@@ -64,7 +65,7 @@ Routine CUtils::LoadPicture(std::string url, std::string fileName, PictureCallba
   // or larger than it accepts) is no better than a failed download.
   ImageResult image;
   if (response.ok) {
-    image = ImageCodec::Decode(response.body);
+    image = ImageCodec::Decode(response.body, GameConfig::MaxTiles());
     if (!image) Log::Warning("Couldn't use downloaded picture " + fileName + ": " + image.error);
   }
   if (!image) {

@@ -17,6 +17,8 @@ namespace tesserae {
 
 GameConfig* GameConfig::instance = nullptr;
 
+uint64_t GameConfig::MaxTiles() { return static_cast<uint64_t>(instance ? instance->maxTiles : Config{}.maxTiles); }
+
 GameConfig::~GameConfig() {
   if (instance == this) instance = nullptr;
 }
@@ -170,6 +172,7 @@ ConfigLoadResult GameConfig::ParseConfig(std::string_view text, std::string_view
   });
   r.Count("adPeriodLovin", c.adPeriodLovin);
   r.String("remoteValuesUrl", c.remoteValuesUrl);
+  r.Count("maxTiles", c.maxTiles);
   r.Object("ads", [&](ObjectReader& a) {
     a.Bool("enabled", c.ads.enabled);
     a.Number("fillRate", c.ads.fillRate, 0, 1);

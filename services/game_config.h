@@ -49,6 +49,10 @@ struct Config {
   int adPeriodLovin = 60;       // seconds between interstitials of the ad-mediation SDK
   std::string remoteValuesUrl;  // plain-HTTP text file of remote values; empty: no fetch
   SimulatedAds ads;
+  // The most tiles (pixels of the colour picture) a board may have; a larger picture is
+  // refused from its header. A board takes at most 48 bytes a tile, so 4096² tiles is
+  // about 0.8 GB: what a 4 GB phone can give one app with the textures on top.
+  int maxTiles = 4096 * 4096;
 };
 
 struct ConfigLoadResult {
@@ -72,6 +76,9 @@ class GameConfig : public Component, public Config {
   static ConfigLoadResult ParseConfig(std::string_view json, std::string_view source);
 
   void Apply(const Config& config) { static_cast<Config&>(*this) = config; }
+
+  // The running config's maxTiles, or the default when there is none.
+  static uint64_t MaxTiles();
 
   ~GameConfig() override;
 

@@ -111,6 +111,20 @@ TEST_F(GameSceneTest, AFailedSaveShowsAToastKeepsTheOldFileAndIsRetriedAtTheNext
   EXPECT_NE(ReadFile(prefsFile), before);
 }
 
+// Every way to a board passes the tile limit: a picture over it stays on the home
+// screen with a toast, and no board is built.
+TEST_F(GameSceneTest, APictureWithMoreTilesThanTheConfigAllowsIsNotOpened) {
+  config.maxTiles = 3;  // heart is 2 x 2
+  Build();
+  TapUI(Item("heart")->gameObject());
+  hw->Frames(2);
+  EXPECT_TRUE(controller().IsHomeShown());
+  EXPECT_FALSE(controller().IsPaintingShown());
+  EXPECT_EQ(board().size, 0);
+  EXPECT_EQ(ToastShown(), "This picture is too large to paint");
+  EXPECT_TRUE(Log::Contains("Picture heart of 2 x 2 pixels has more than the 3 tiles a board may have; not opened"));
+}
+
 TEST_F(GameSceneTest, FinishingShowsTheDialogAThirdOfASecondLaterWithShareOnly) {
   Build();
   Finish();

@@ -457,6 +457,31 @@ TEST_F(ImageCodecTest, JpegHeaderClaimingTooManyPixelsIsRefusedBeforeAllocating)
   EXPECT_TRUE(ImageCodec::Decode(JpegClaiming(16, 8)));
 }
 
+// The caller's pixel cap (the board's tile limit) is checked from the header too, so a
+// picture the board could not hold costs no pixel memory; the result says it was the
+// size, not a broken file.
+TEST_F(ImageCodecTest, AHeaderOverTheCallersPixelCapIsRefusedBeforeAllocating) {
+  const uint64_t cap = 4096 * 4096;
+  for (auto [w, h] : std::vector<std::pair<uint32_t, uint32_t>>{{4097, 4096}, {4096, 4097}, {8192, 8192}}) {
+    ImageResult result = ImageCodec::DecodePng(PngHeaderOnly(w, h), cap);
+    EXPECT_FALSE(result);
+    EXPECT_TRUE(result.tooLarge);
+    EXPECT_NE(result.error.find("more than the 16777216 allowed; refused before allocating pixel memory"),
+              std::string::npos)
+        << result.error;
+  }
+  // 4096² itself passes the check (and fails later, for want of data).
+  ImageResult atCap = ImageCodec::DecodePng(PngHeaderOnly(4096, 4096), cap);
+  EXPECT_FALSE(atCap.tooLarge);
+  EXPECT_EQ(atCap.error.rfind("PNG data: ", 0), 0u) << atCap.error;
+
+  ImageResult jpeg = ImageCodec::Decode(RedOverBlueJpeg(), 16 * 8 - 1);
+  EXPECT_TRUE(jpeg.tooLarge);
+  EXPECT_NE(jpeg.error.find("JPEG header claims 16 x 8 pixels, more than the 127 allowed"), std::string::npos)
+      << jpeg.error;
+  EXPECT_TRUE(ImageCodec::Decode(RedOverBlueJpeg(), 16 * 8));
+}
+
 TEST_F(ImageCodecTest, JpegHeaderClaimingNoRowsFails) {
   ImageResult result = ImageCodec::Decode(JpegClaiming(16, 0));
   EXPECT_FALSE(result);

@@ -162,6 +162,15 @@ class FetchTest : public HomeTest {
     config.jsonUrl = server.Url("/catalogue");
     config.jsonBinSecretKey = "s3cr3t-key-value";
   }
+  // The game starts, fetches, and "fox" stays waiting: not loaded, nothing cached.
+  void ExpectFoxRefusedLikeAFailedDownload() {
+    Build();
+    Settle();
+    EXPECT_EQ(NamesOf(Waiting()), (Names{"fox"}));
+    ASSERT_FALSE(Waiting().empty());
+    EXPECT_FALSE(Waiting()[0]->loaded());
+    EXPECT_FALSE(std::filesystem::exists(hw->dataDir() + "/colorImage_fox.png"));
+  }
   CatalogueServer server;
 };
 
@@ -375,11 +384,26 @@ TEST_F(FetchTest, APictureLargerThanTheImageLimitIsRefusedLikeAFailedDownload) {
   nlohmann::json fox = server.AddPicture("fox", {"ab"});
   server.pictures["c_fox.png"] = PngClaiming(ImageCodec::kMaxDimension + 1);
   server.SetCatalogue({fox});
-  Build();
-  Settle();
-  EXPECT_EQ(NamesOf(Waiting()), (Names{"fox"}));
-  EXPECT_FALSE(Waiting()[0]->loaded());
-  EXPECT_FALSE(std::filesystem::exists(hw->dataDir() + "/colorImage_fox.png"));
+  ExpectFoxRefusedLikeAFailedDownload();
+}
+
+// Within the codec's limits but more tiles than a board may have (4096² by default):
+// refused from the header, like a failed download.
+TEST_F(FetchTest, APictureWithMoreTilesThanTheBoardMayHaveIsRefusedLikeAFailedDownload) {
+  nlohmann::json fox = server.AddPicture("fox", {"ab"});
+  server.pictures["c_fox.png"] = PngClaiming(4097);
+  server.SetCatalogue({fox});
+  ExpectFoxRefusedLikeAFailedDownload();
+  EXPECT_TRUE(Log::Contains("PNG header claims 4097 x 4097 pixels, more than the 16777216 allowed"));
+}
+
+// The limit is the config's: a cached picture over a lowered one is not opened from the
+// cache either.
+TEST_F(FetchTest, TheTileLimitComesFromTheConfig) {
+  server.SetCatalogue({server.AddPicture("fox", {"ab"})});
+  config.maxTiles = 1;
+  ExpectFoxRefusedLikeAFailedDownload();
+  EXPECT_TRUE(Log::Contains("PNG header claims 2 x 1 pixels, more than the 1 allowed"));
 }
 
 TEST_F(FetchTest, ASecondRunUsesTheCachedPicturesAndTheStoredCatalogue) {
