@@ -251,6 +251,65 @@ TEST_F(CatalogueServerTest, WrongOrMissingKeyIsRefusedTheCatalogueButNotItsPictu
   EXPECT_EQ(log.find(kKey), std::string::npos) << log;
 }
 
+// A browser page reads across origins only what the server allows it to: allowed
+// origins get their preflight for the key header and a CORS header on every answer,
+// refusals included; other origins get neither, and the key is still checked.
+TEST_F(CatalogueServerTest, AllowedOriginsMayReadAcrossOriginsAndOthersMayNot) {
+  const std::string page = "http://127.0.0.1:8080";
+  ASSERT_TRUE(StartServer({"--key", kKey, "--allow-origin", page, "--allow-origin", "https://play.example"}));
+  const std::string allowOrigin = "Access-Control-Allow-Origin: ";
+  const std::vector<std::string> preflight = {"Access-Control-Request-Method: GET",
+                                              "Access-Control-Request-Headers: secret-key"};
+
+  auto ask = preflight;
+  ask.push_back("Origin: " + page);
+  const Reply allowed = RawGet(port, "/catalogue.json", ask, "OPTIONS");
+  EXPECT_EQ(allowed.status, 204);
+  EXPECT_NE(allowed.headers.find(allowOrigin + page), std::string::npos) << allowed.headers;
+  EXPECT_NE(allowed.headers.find("Access-Control-Allow-Headers: secret-key"), std::string::npos);
+  EXPECT_NE(allowed.headers.find("Access-Control-Allow-Methods: GET, HEAD"), std::string::npos);
+
+  struct Case {
+    const char* what;
+    std::string target;
+    std::vector<std::string> headers;
+    int status;
+    bool readable;
+  };
+  const std::vector<Case> cases = {
+      {"catalogue with the key", "/catalogue.json", {"Origin: " + page, KeyHeader()}, 200, true},
+      {"catalogue without it", "/catalogue.json", {"Origin: " + page}, 401, true},
+      {"a picture", "/colorImage_rose.png", {"Origin: https://play.example"}, 200, true},
+      {"a missing picture", "/nothing.png", {"Origin: " + page}, 404, true},
+      {"another origin, with the key", "/catalogue.json", {"Origin: http://127.0.0.1:9999", KeyHeader()}, 200, false},
+      {"an origin that only starts alike", "/catalogue.json", {"Origin: " + page + ".evil", KeyHeader()}, 200, false},
+      {"two origins", "/catalogue.json", {"Origin: " + page, "Origin: http://x", KeyHeader()}, 200, false},
+      {"no origin (not a page)", "/catalogue.json", {KeyHeader()}, 200, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Reply reply = RawGet(port, c.target, c.headers);
+    EXPECT_EQ(reply.status, c.status);
+    EXPECT_EQ(reply.headers.find(allowOrigin) != std::string::npos, c.readable) << reply.headers;
+  }
+
+  ask = preflight;
+  ask.push_back("Origin: http://127.0.0.1:9999");
+  const Reply refused = RawGet(port, "/catalogue.json", ask, "OPTIONS");
+  EXPECT_EQ(refused.status, 403);
+  EXPECT_EQ(refused.headers.find("Access-Control-Allow"), std::string::npos);
+  // An OPTIONS that is no preflight is just a method the server does not serve.
+  EXPECT_EQ(RawGet(port, "/colorImage_rose.png", {"Origin: " + page}, "OPTIONS").status, 405);
+}
+
+TEST_F(CatalogueServerTest, AnOriginThatIsNotOneIsRefusedAtStart) {
+  for (const char* bad : {"127.0.0.1:8080", "http://127.0.0.1:8080/", "ftp://host", "http://", "*"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_FALSE(StartServer({"--key", kKey, "--allow-origin", bad}));
+    StopServer();
+  }
+}
+
 TEST_F(CatalogueServerTest, PathsThatLeaveTheFolderAreRefused) {
   ASSERT_TRUE(StartServer({"--key", kKey}));
   const std::vector<std::string> targets = {

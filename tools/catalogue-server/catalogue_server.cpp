@@ -111,8 +111,45 @@ void CatalogueServer::Stop() {
   if (server_) server_->Stop();
 }
 
+bool CatalogueServer::IsValidOrigin(std::string_view origin) {
+  std::string_view rest;
+  if (origin.rfind("http://", 0) == 0)
+    rest = origin.substr(7);
+  else if (origin.rfind("https://", 0) == 0)
+    rest = origin.substr(8);
+  else
+    return false;
+  if (rest.empty() || rest.front() == ':') return false;
+  return std::all_of(rest.begin(), rest.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == ':' || c == '[' || c == ']';
+  });
+}
+
+bool CatalogueServer::AllowOrigin(const httplib::Request& request, httplib::Response& response) const {
+  if (request.get_header_value_count("Origin") != 1) return false;
+  const std::string origin = request.get_header_value("Origin");
+  const auto& allowed = options_.allowedOrigins;
+  response.set_header("Vary", "Origin");
+  if (std::find(allowed.begin(), allowed.end(), origin) == allowed.end()) return false;
+  response.set_header("Access-Control-Allow-Origin", origin);
+  return true;
+}
+
 void CatalogueServer::Handle(const httplib::Request& request, httplib::Response& response) const {
   response.set_header("Cache-Control", "no-store");
+  const bool crossOrigin = AllowOrigin(request, response);
+  // A preflight carries no key: it asks whether the real request may send one.
+  if (request.method == "OPTIONS" && request.has_header("Access-Control-Request-Method")) {
+    if (!crossOrigin) {
+      Refuse(response, 403, "origin not allowed");
+      return;
+    }
+    response.status = 204;
+    response.set_header("Access-Control-Allow-Methods", "GET, HEAD");
+    response.set_header("Access-Control-Allow-Headers", "secret-key");
+    response.set_header("Access-Control-Max-Age", "600");
+    return;
+  }
   // The key guards the catalogue document alone; pictures are public files, as a
   // static host serves them, and the game sends the key with the catalogue only.
   const bool catalogue = request.path == options_.cataloguePath;

@@ -4,6 +4,12 @@
 // HEAD) of it answers the catalogue document with "{base}" filled in. GET of a
 // .png/.jpg/.jpeg path answers that file's bytes to anyone, as a static host serves
 // pictures. Nothing else is served.
+// Cross-origin (CORS), for the game in a browser page: a request whose Origin is one of
+// allowedOrigins gets "Access-Control-Allow-Origin" with that origin on every answer
+// (401s included, so the page can read them), and its preflight (OPTIONS with
+// Access-Control-Request-Method) is answered 204, allowing GET and HEAD with the
+// "secret-key" header, before the key is looked at (a preflight never carries it).
+// Any other origin gets no CORS header, so its page cannot read a thing.
 // One log line a request: method, path, status, size. Never the key. Connections
 // are taken by HttpListener, with its time limits and bounds per client address.
 #pragma once
@@ -13,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tools/catalogue-server/http_listener.h"
 #include "tools/catalogue-server/served_folder.h"
@@ -29,6 +36,9 @@ struct CatalogueServerOptions {
   bool writeCatalogue = false;
   // Time limits and connection bounds, so slow or idle clients cannot starve others.
   HttpListenerLimits limits;
+  // Origins ("http://127.0.0.1:8080": scheme, host and port if not the default) whose
+  // pages may read the answers.
+  std::vector<std::string> allowedOrigins;
 };
 
 class CatalogueServer {
@@ -54,9 +64,13 @@ class CatalogueServer {
   static bool KeyMatches(std::string_view given, std::string_view key);
   // A catalogue path is "/" followed by a plain file name.
   static bool IsValidCataloguePath(std::string_view path);
+  // An origin as a browser sends it: http or https, a host, an optional port, no path.
+  static bool IsValidOrigin(std::string_view origin);
 
  private:
   void Handle(const httplib::Request& request, httplib::Response& response) const;
+  // Adds the CORS headers when the request's origin is allowed; true if it was.
+  bool AllowOrigin(const httplib::Request& request, httplib::Response& response) const;
   void ServeCatalogue(httplib::Response& response) const;
   void ServeFile(const std::string& path, httplib::Response& response) const;
 

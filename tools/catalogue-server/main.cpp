@@ -1,7 +1,7 @@
 // tesserae-catalogue-server: a local catalogue for playing and testing.
 //
 //   tesserae-catalogue-server --root DIR [--port N] [--key KEY] [--catalogue /NAME.json]
-//                             [--write-catalogue]
+//                             [--write-catalogue] [--allow-origin ORIGIN]...
 //
 // The key comes from --key or, better (it stays out of the process list), from
 // TESSERAE_CATALOGUE_KEY. Once it listens, one line goes to stdout:
@@ -27,13 +27,15 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: tesserae-catalogue-server --root DIR [--port N] [--key KEY] [--catalogue /NAME.json]\n"
-    "                                 [--write-catalogue]\n"
+    "                                 [--write-catalogue] [--allow-origin ORIGIN]...\n"
     "  --root DIR           the folder to serve (pictures and the catalogue document)\n"
     "  --port N             port on 127.0.0.1 (default 8765; 0 picks a free one)\n"
     "  --key KEY            the secret-key the catalogue request must send; default: $TESSERAE_CATALOGUE_KEY\n"
     "  --catalogue PATH     where the catalogue document is served (default /catalogue.json)\n"
     "  --write-catalogue    first write that document from the folder's pictures, URLs pointing here;\n"
-    "                       without it the file is served as a template, \"{base}\" filled in\n";
+    "                       without it the file is served as a template, \"{base}\" filled in\n"
+    "  --allow-origin ORIGIN  a web page's origin (http://HOST:PORT) whose page may read the answers\n"
+    "                       (CORS, the game in a browser); repeat for more\n";
 
 bool IsUsableKey(const std::string& key) {
   if (key.empty() || key.front() == ' ' || key.back() == ' ') return false;
@@ -85,6 +87,14 @@ int main(int argc, char** argv) {
       options.cataloguePath = *v;
     } else if (a == "--write-catalogue") {
       options.writeCatalogue = true;
+    } else if (a == "--allow-origin") {
+      const std::string* v = value();
+      if (!v) return 2;
+      if (!CatalogueServer::IsValidOrigin(*v)) {
+        std::fprintf(stderr, "tesserae-catalogue-server: --allow-origin takes http(s)://HOST[:PORT], no path\n");
+        return 2;
+      }
+      options.allowedOrigins.push_back(*v);
     } else {
       std::fprintf(stderr, "tesserae-catalogue-server: unknown argument %s\n%s", a.c_str(), kUsage);
       return 2;
