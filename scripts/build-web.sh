@@ -31,7 +31,7 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 src_list=/etc/apt/sources.list.d/tesserae-web-src.sources
 need_sources=0
-for lib in libsdl2 libsdl2-ttf libsdl2-mixer freetype zlib libspng libjpeg-turbo; do
+for lib in libsdl2 libsdl2-ttf libsdl2-mixer freetype zlib libspng libjpeg-turbo giflib; do
   [ -d "$cache/src/$lib" ] || need_sources=1
 done
 if [ $need_sources -eq 1 ] && ! apt-cache showsrc libsdl2 2>/dev/null | grep -q '^Version'; then
@@ -121,26 +121,37 @@ build_zlib() {
   recipe_of zlib configure >"$prefix/.built-zlib"
 }
 
-# libspng is one C file; its CMake file cannot leave the shared library out.
-build_spng() {
-  is_built libspng single-file && return 0
-  say "building libspng for wasm"
-  mkdir -p "$cache/build/libspng" "$prefix/lib" "$prefix/include"
-  emcc -O2 -I"$prefix/include" -c "$cache/src/libspng/spng/spng.c" -o "$cache/build/libspng/spng.o"
-  rm -f "$prefix/lib/libspng.a"
-  emar rcs "$prefix/lib/libspng.a" "$cache/build/libspng/spng.o"
-  cp "$cache/src/libspng/spng/spng.h" "$prefix/include/"
-  recipe_of libspng single-file >"$prefix/.built-libspng"
+# Compiles C files of source package $1 into lib$2.a and installs header $3; the rest
+# are the files, relative to the source. For libraries whose own build cannot leave
+# out what the web has no use for (libspng's shared library, giflib's tools).
+build_c_files() {
+  local pkg=$1 lib=$2 header=$3
+  shift 3
+  is_built "$pkg" "$@" && return 0
+  say "building $pkg for wasm"
+  local bdir=$cache/build/$pkg objects=()
+  rm -rf "$bdir"
+  mkdir -p "$bdir" "$prefix/lib" "$prefix/include"
+  for f in "$@"; do
+    emcc -O2 -I"$prefix/include" -I"$cache/src/$pkg" -c "$cache/src/$pkg/$f" -o "$bdir/$(basename "$f" .c).o"
+    objects+=("$bdir/$(basename "$f" .c).o")
+  done
+  rm -f "$prefix/lib/lib$lib.a"
+  emar rcs "$prefix/lib/lib$lib.a" "${objects[@]}"
+  cp "$cache/src/$pkg/$header" "$prefix/include/"
+  recipe_of "$pkg" "$@" >"$prefix/.built-$pkg"
 }
 
-for lib in libsdl2 libsdl2-ttf libsdl2-mixer freetype zlib libspng libjpeg-turbo; do fetch $lib; done
+for lib in libsdl2 libsdl2-ttf libsdl2-mixer freetype zlib libspng libjpeg-turbo giflib; do fetch $lib; done
 mkdir -p "$cache/build"
 
 # SDL2's configure is a few minutes of serial checks: it runs beside the others.
 build_lib libsdl2 -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF &
 sdl_pid=$!
 build_zlib
-build_spng
+build_c_files libspng spng spng/spng.h spng/spng.c
+build_c_files giflib gif gif_lib.h dgif_lib.c egif_lib.c gifalloc.c gif_err.c gif_font.c gif_hash.c \
+  openbsd-reallocarray.c quantize.c
 # CMake misreads type sizes from a wasm object; these are wasm32's.
 build_lib libjpeg-turbo -DHAVE_SIZE_T=TRUE -DSIZE_T=4 -DHAVE_UNSIGNED_LONG=TRUE -DUNSIGNED_LONG=4 -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_SIMD=OFF -DWITH_TURBOJPEG=ON
 # FreeType's gzip module uses our zlib: its built-in copy would clash with it at link time.
