@@ -9,6 +9,7 @@
 #include "board/bottom_buttons.h"
 #include "board/main_camera.h"
 #include "board/number_button.h"
+#include "board/number_visibility.h"
 #include "board/snap_scroll_rect.h"
 #include "board/tile_pooler.h"
 #include "engine/camera.h"
@@ -206,6 +207,7 @@ void Board::RunEnablingRoutine() {
   extraDigits_.clear();
 
   myWorkItem = CUtils::BuildListFromString(PlayerPrefs::GetString(kMyWorkKey), '|');
+  timeLapse = {};
 
   colorImage = GameState::colorImage ? GameState::colorImage->texture : nullptr;
   grayImage = GameState::grayImage ? GameState::grayImage->texture : nullptr;
@@ -386,6 +388,7 @@ void Board::LoadUncompleteGame() {
   if (fixedCam) fixedCam->orthographicSize = maxOrthographicSize;
 
   Highlight(selected);
+  timeLapse.Open(world().services.dataFolder, GameState::libraryItemName, static_cast<uint32_t>(model().count));
 }
 
 BottomInfo Board::GetBottomInfo() const {
@@ -499,10 +502,9 @@ void Board::RebuildLayer(Mesh& mesh, const std::vector<int32_t>& source, float c
   std::vector<Color> c;
   v.reserve(source.size() * 4);
   c.reserve(source.size() * 4);
-  const Color h = HighlightColor();
   for (int32_t i : source) {
     AppendQuad(v, m.X(static_cast<size_t>(i)), m.Y(static_cast<size_t>(i)), coef);
-    c.insert(c.end(), 4, highlight ? h : Tile(this, i).errorColor());
+    c.insert(c.end(), 4, highlight ? HighlightColorOf(i) : Tile(this, i).errorColor());
   }
   size_t quads = source.size();
   // Indices first, so no triangle ever names a vertex that is gone.
@@ -563,6 +565,20 @@ Color Board::HighlightColor() const {
   return Color::Lerp(t.highlight1, t.highlight2, HighlightFraction());
 }
 
+Color Board::HighlightColorOf(int index) const {
+  if (highlightTintsZoom_ != zoom) {
+    highlightTints_.Build(Clamp01(zoom));
+    highlightTintsZoom_ = zoom;
+  }
+  return highlightTints_.Lookup(Lighten(model().gray[static_cast<size_t>(index)]));
+}
+
+float Board::ProgressFraction() const {
+  if (isGameComplete) return 1;
+  const size_t n = model().count;
+  return n > 0 ? static_cast<float>(paintedCount_) / static_cast<float>(n) : 0;
+}
+
 void Board::ApplyZoomFollow() {
   if (!boardCam) return;
   float next;
@@ -582,7 +598,14 @@ void Board::ApplyZoomFollow() {
 }
 
 void Board::ZoomUpdate() {
-  numbersShown_ = zoom > numberZoomThreshold && boardCam && boardCam->orthographicSize < markedOrthographicSize;
+  if (boardCam) {
+    const float cam = boardCam->orthographicSize;
+    numbersShown_ = NumberVisibility::Show(
+        zoom, cam, markedOrthographicSize,
+        NumberVisibility::TilePixels(Tile::size, cam, static_cast<float>(world().screen.height)));
+  } else {
+    numbersShown_ = false;
+  }
   // The cover already shows this zoom right after loading (the whole picture).
   if (Clamp01(zoom) != coverZoom_) RecolourNotPainted();
   RecolourHighlight();
@@ -598,7 +621,11 @@ void Board::RecolourHighlight() {
     return;
   }
   std::vector<Color>& c = highlightMesh->MutableColors();
-  std::fill(c.begin(), c.end(), HighlightColor());
+  for (size_t q = 0; q < highlightQuads_.size(); ++q) {
+    // A painted tile's quad stays clear until the next rebuild.
+    if (c[4 * q].a == 0) continue;
+    std::fill_n(&c[4 * q], 4, HighlightColorOf(highlightQuads_[q]));
+  }
   highlightMesh->MarkAllColorsDirty();
 }
 
@@ -619,6 +646,7 @@ void Board::PaintTile(int index) {
   m.status[i] = TileModel::kPainted;
   ++paintedCount_;
   --unpaintedCount_;
+  timeLapse.Record(static_cast<uint32_t>(index));
   const int number = m.number[i];
 
   if (auto it = numTiles.find(number); it != numTiles.end()) {
@@ -640,6 +668,7 @@ void Board::PaintTile(int index) {
 
   isGameComplete = true;
   if (eventHandler) eventHandler->SetActive(false);
+  timeLapse.Flush();
   PlayerPrefs::SetString(itemStatusPrefKey, kComplete);
   UpdateMywork();
   if (GameController::instance)
@@ -777,6 +806,7 @@ void Board::SaveProgress() {
   digits += extraDigits_;
   PlayerPrefs::SetString(progressPrefKey, digits);
   PlayerPrefs::Save();
+  timeLapse.Flush();
   SavePaintingImage();
 }
 
@@ -784,6 +814,9 @@ void Board::DeleteProgress() {
   PlayerPrefs::DeleteKey(itemStatusPrefKey);
   PlayerPrefs::DeleteKey(progressPrefKey);
   PlayerPrefs::Save();
+  timeLapse.Clear();
+  if (DataFolder* folder = world().services.dataFolder)
+    folder->Remove(TimeLapseRecording::FileName(GameState::libraryItemName));
 }
 
 void Board::UpdateMywork() {
@@ -945,9 +978,10 @@ void Board::AppendDraw(DrawListBuilder& builder, const Camera&, Rect view) {
       const int32_t i = m.IndexAt(x, y);
       if (i < 0 || m.Painted(static_cast<size_t>(i))) continue;
       auto [end, ec] = std::to_chars(digits, digits + sizeof digits, m.number[static_cast<size_t>(i)]);
-      builder.AddWorldText(std::string_view(digits, static_cast<size_t>(end - digits)),
-                           {o.x + (x + 0.5f) * Tile::size, o.y + (y + 0.5f) * Tile::size}, look.numberHeight,
-                           look.numberColor);
+      const int count = static_cast<int>(end - digits);
+      builder.AddWorldText(std::string_view(digits, static_cast<size_t>(count)),
+                           {o.x + (x + 0.5f) * Tile::size, o.y + (y + 0.5f) * Tile::size},
+                           NumberVisibility::TextHeight(count, Tile::size, look.numberHeight), look.numberColor);
     }
   }
 }

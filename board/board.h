@@ -17,8 +17,10 @@
 #include <vector>
 
 #include "board/bottom_info.h"
+#include "board/highlight_style.h"
 #include "board/tile.h"
 #include "board/tile_model.h"
+#include "board/time_lapse_recording.h"
 #include "engine/component.h"
 #include "engine/draw_source.h"
 #include "engine/math.h"
@@ -118,6 +120,12 @@ class Board : public Component, public IWorldPointerTarget, public IDrawSource {
   // digits a longer saved string had.
   std::vector<int> TileStatus() const;
   std::vector<std::string> myWorkItem;
+  // The open picture's correct paints in order, kept beside the snapshot.
+  TimeLapseRecording timeLapse;
+  // Painted tiles over all tiles, 0 to 1 (1 for a finished picture).
+  float ProgressFraction() const;
+  // The highlight of one tile for the current zoom: a tint of its unpainted look.
+  Color HighlightColorOf(int index) const;
   bool isGameComplete = false;
   bool vibrationEnabled = false;
   float zoom = -1;  // 0 whole picture .. 1 closest; -1 right after enabling
@@ -243,7 +251,9 @@ class Board : public Component, public IWorldPointerTarget, public IDrawSource {
   std::string extraDigits_;  // progress digits beyond the tiles, kept for the save
   size_t paintedCount_ = 0;
   size_t unpaintedCount_ = 0;
-  int highlighted_ = 0;        // the number the highlight layer shows; 0 none
+  int highlighted_ = 0;                           // the number the highlight layer shows; 0 none
+  mutable HighlightStyle::Table highlightTints_;  // made on first use at each zoom
+  mutable float highlightTintsZoom_ = -2;
   bool loaded_ = false;        // tiles or layers of a load are out
   bool numbersShown_ = false;  // as of the last ZoomUpdate
   float coverZoom_ = -1;       // the zoom the unpainted cover colours show; -1 unknown

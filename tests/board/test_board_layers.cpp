@@ -7,6 +7,7 @@
 #include "board/tile_pooler.h"
 #include "engine/draw_list.h"
 #include "engine/renderers.h"
+#include "services/color_metrics.h"
 #include "tests/board/board_fixture.h"
 #include "tests/support/test_names.h"
 
@@ -99,33 +100,38 @@ TEST_P(ZoomColoursTest, CoverHighlightAndNumbersFollowTheZoom) {
   for (Tile t : b.NotPaintedTiles()) {
     ASSERT_TRUE(ColorNear(QuadColor(*b.coverMesh, t.index()), Color::Lerp(t.gray(), Color::White(), c.zoom)))
         << "tile " << t.index();
-    ASSERT_EQ(t.NumberShown(), c.numbersShown) << "tile " << t.index();
+    ASSERT_EQ(t.NumberShown(), c.numbersShown)
+        << "tile " << t.index() << ", camera " << screen.boardCam->orthographicSize;
   }
   EXPECT_EQ(QuadColor(*b.coverMesh, tile(0, 0).index()), Color::Clear());
   EXPECT_FALSE(tile(0, 0).NumberShown());
 
-  const TileTemplate& tp = screen.tilePooler->tilePrefab;
-  Color highlight = Color::Lerp(tp.highlight1, tp.highlight2, (c.zoom - 0.3f) / 0.7f);
-  ASSERT_EQ(b.HighlightedTiles().size(), static_cast<size_t>(b.numTiles.at(1)));
+  // The highlight stands out from each tile's own unpainted look at this zoom.
+  std::vector<Tile> highlighted = b.HighlightedTiles();
+  ASSERT_EQ(highlighted.size(), static_cast<size_t>(b.numTiles.at(1)));
   // Without a zoom change the painted tile's quad is still there, cleared.
-  size_t shown = 0;
+  size_t shown = 0, next = 0;
   for (size_t q = 0; q < b.highlightMesh->vertices().size() / 4; ++q) {
     Color k = QuadColor(*b.highlightMesh, q);
     if (k == Color::Clear()) continue;
     ++shown;
-    ASSERT_TRUE(ColorNear(k, highlight)) << "quad " << q;
+    ASSERT_LT(next, highlighted.size());
+    Color cover = Color::Lerp(highlighted[next++].gray(), Color::White(), c.zoom);
+    ASSERT_GE(ColorMetrics::ContrastRatio(k, cover), 1.5f) << "quad " << q;
   }
-  EXPECT_EQ(shown, b.HighlightedTiles().size());
+  EXPECT_EQ(shown, highlighted.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(Zooms, ZoomColoursTest,
-                         ::testing::Values(ZoomCase{8, 0, false},      // plain gray, highlight1
-                                           ZoomCase{8, 0.15f, false},  // the threshold itself hides
-                                           ZoomCase{8, 0.16f, true},   // just past it shows
-                                           ZoomCase{8, 0.3f, true},    // highlight still highlight1
-                                           ZoomCase{8, 1, true},       // white cover, highlight2
-                                           ZoomCase{64, 0.5f, false},  // camera still above 2.6
-                                           ZoomCase{64, 0.7f, true}),  // below 2.6
+                         // Numbers show by the camera rule (below 2.6, past 0.15) or
+                         // wherever a tile is 18 screen pixels wide (1920 tall here).
+                         ::testing::Values(ZoomCase{8, 0, true},         // whole picture, big tiles
+                                           ZoomCase{8, 0.3f, true},      //
+                                           ZoomCase{8, 1, true},         // white cover
+                                           ZoomCase{256, 0, false},      // 2-pixel tiles
+                                           ZoomCase{256, 0.5f, false},   // 8-pixel tiles, camera above 2.6
+                                           ZoomCase{256, 0.8f, true},    // 18.5-pixel tiles, camera above 2.6
+                                           ZoomCase{256, 0.95f, true}),  // camera below 2.6
                          [](const auto& info) {
                            return "Picture" + std::to_string(info.param.pictureSize) + "_Zoom" +
                                   NamePart(info.param.zoom);
@@ -251,7 +257,8 @@ TEST_F(LayersTest, NumbersAreDrawnForUnpaintedTilesInViewOnlyWhileShown) {
         for (const DrawTextRun& run : list.texts) texts.emplace_back(list.TextOf(run));
     return texts;
   };
-  EXPECT_TRUE(boardTexts().empty());  // whole-picture zoom: numbers hidden
+  // An 8 x 8 picture's tiles are big enough for their numbers at every zoom.
+  EXPECT_EQ(boardTexts().size(), 63u);
   SetZoom(1);
   auto texts = boardTexts();
   EXPECT_EQ(texts.size(), 63u);  // every tile but the painted one

@@ -4,7 +4,8 @@
 The game opens a 16x16 picture made here (three colours and white corners) with
 --picture and adverts off, and a script selects a number, paints two tiles of it and
 one tile of another number, and drags the zoom slider. The screenshots must show the
-painted colour, the wrong paint's tint and, only once zoomed, the numbers; the dump
+painted colour, the wrong paint's tint and the numbers (the tiles are big enough for
+them before zooming); the dump
 must count what was painted. The real window is checked through X as well: its title
 and size, its pixels against the game's own screenshot, and a click sent through the X
 server. The same script run --headless must give the same dumps.
@@ -263,9 +264,12 @@ def body(work):
           (WRONG, wrong, ERROR_ALPHA * 100, base, tuple(round(v) for v in want)))
     check(not near(wrong, base, 20), "the wrong paint's tile looks untouched: %s" % (wrong,))
 
+    # A 16x16 picture's tiles are about 30 pixels wide at the whole-picture zoom: big
+    # enough for their numbers before any zoom.
     for label, g, s in (("plain.png", grid, plain), ("painted.png", grid, shot)):
         inner = g.inside(s, BETWEEN)
-        check(text_pixels(inner) == 0, "%s: the unpainted tile %s shows a number before zooming (%d dark pixels)" %
+        check(text_pixels(inner) >= len(inner) // 50,
+              "%s: the unpainted tile %s shows no number at the whole-picture zoom (%d dark pixels)" %
               (label, BETWEEN, text_pixels(inner)))
     for tile in (BETWEEN, BESIDE_WRONG):
         inner = zgrid.inside(close, tile)
