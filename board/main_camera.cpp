@@ -2,6 +2,7 @@
 
 #include "board/board.h"
 
+#include <algorithm>
 #include <cmath>
 #include "engine/camera.h"
 #include "engine/game_object.h"
@@ -12,12 +13,21 @@
 namespace tesserae {
 
 namespace {
-// Lower bound first: when the bounds cross, values below the lower one take it and
-// every other value takes the upper one.
+// Lower bound first: when the size limits cross, values below the lower one take it
+// and every other value takes the upper one.
 float ClampLowFirst(float v, float lo, float hi) {
   if (v < lo) return lo;
   if (v > hi) return hi;
   return v;
+}
+
+// The camera centre's clamp. Bounds that cross (a view wider or taller than the
+// picture, often by a rounding error at the whole-picture zoom) leave no room: the
+// centre goes midway, the one place a second clamp leaves where it is. Lower-first
+// there would send it from one bound to the other every frame.
+float ClampCentre(float v, float lo, float hi) {
+  if (lo > hi) return (lo + hi) / 2;
+  return std::clamp(v, lo, hi);
 }
 }  // namespace
 
@@ -83,8 +93,8 @@ void MainCamera::Clamp() {
   float s = mainCamera->orthographicSize;
   float a = s * mainCamera->aspect() * (1 - coef0);
   Vec3 p = transform().position();
-  p.x = ClampLowFirst(p.x, board->minX + a, board->maxX - a);
-  p.y = ClampLowFirst(p.y, board->minY + s * coef1, board->maxY - s * coef2);
+  p.x = ClampCentre(p.x, board->minX + a, board->maxX - a);
+  p.y = ClampCentre(p.y, board->minY + s * coef1, board->maxY - s * coef2);
   transform().SetPosition(p);
 }
 

@@ -8,7 +8,8 @@
 //
 // Implements:
 //   - a resizable, high-DPI window titled "Tesserae"; the world's screen is its drawable size in pixels
-//   - the frame cap from time.targetFrameRate (a delay to the next frame time)
+//   - the frame cap from time.targetFrameRate (a delay to the next frame time), vsync where offered
+//   - a frame drawn and presented only when it differs from the one on screen
 //   - measured frame steps, or fixed ones (scripts, headless)
 //   - window close and app termination: World::Quit
 //   - minimise, hide, focus loss, background: app pause; restore, focus, foreground: resume
@@ -22,7 +23,6 @@
 //   - a file picker and a share sheet
 //   - a safe area other than the whole screen
 //   - several windows
-//   - vsync
 
 #include "platform/sdl/sdl_platform.h"
 
@@ -97,7 +97,9 @@ bool SdlPlatform::Start(std::string& error) {
       error = std::string("no window: ") + SDL_GetError();
       return false;
     }
-    sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+    // Presents wait for the display's refresh where the driver offers it.
+    sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (!sdlRenderer_) sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
     if (!sdlRenderer_) sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
   }
   if (!sdlRenderer_) {
@@ -143,8 +145,9 @@ bool SdlPlatform::Start(std::string& error) {
 
   SDL_RendererInfo info{};
   SDL_GetRendererInfo(sdlRenderer_, &info);
-  Log::Info(std::string(headless ? "Headless" : "Window") + " renderer " + (info.name ? info.name : "?") + ", " +
-            std::to_string(w.screen.width) + " x " + std::to_string(w.screen.height) + " pixels");
+  Log::Info(std::string(headless ? "Headless" : "Window") + " renderer " + (info.name ? info.name : "?") +
+            ((info.flags & SDL_RENDERER_PRESENTVSYNC) ? " with vsync" : "") + ", " + std::to_string(w.screen.width) +
+            " x " + std::to_string(w.screen.height) + " pixels");
   return true;
 }
 
@@ -219,6 +222,10 @@ void SdlPlatform::PumpEvents() {
         break;
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED) UpdateScreen();
+        // What the window showed may be gone; the next frame is drawn even if unchanged.
+        if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SHOWN ||
+            e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+          renderer_->Invalidate();
         // Focus is followed by its events only: a window that never had it (no
         // window manager) is not paused. A window brought back from the task bar
         // is the one being looked at, even where no focus event follows.

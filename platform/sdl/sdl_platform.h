@@ -8,7 +8,8 @@
 //
 // Implements:
 //   - a resizable, high-DPI window titled "Tesserae"; the world's screen is its drawable size in pixels
-//   - the frame cap from time.targetFrameRate (a delay to the next frame time)
+//   - the frame cap from time.targetFrameRate (a delay to the next frame time), vsync where offered
+//   - a frame drawn and presented only when it differs from the one on screen
 //   - measured frame steps, or fixed ones (scripts, headless)
 //   - window close and app termination: World::Quit
 //   - minimise, hide, focus loss, background: app pause; restore, focus, foreground: resume
@@ -22,7 +23,6 @@
 //   - a file picker and a share sheet
 //   - a safe area other than the whole screen
 //   - several windows
-//   - vsync
 #pragma once
 #include <functional>
 #include <memory>

@@ -41,7 +41,8 @@ void SdlRenderer::Render(World& world) {
   if (suspended_) return;
   const DrawFrame& frame = builder_.Build(world);
   built_ = true;
-  if (!drawEveryFrame_) return;
+  drawn_ = drawEveryFrame_ && gate_.ShouldDraw(frame);
+  if (!drawn_) return;
   Draw(frame);
   textures_.EndFrame();
 }
@@ -91,7 +92,8 @@ void SdlRenderer::Draw(const DrawFrame& frame) {
 }
 
 void SdlRenderer::Present() {
-  if (!suspended_ && drawEveryFrame_) SDL_RenderPresent(renderer_);
+  if (!suspended_ && drawn_) SDL_RenderPresent(renderer_);
+  drawn_ = false;
 }
 
 std::shared_ptr<Texture> SdlRenderer::ReadPixels() {

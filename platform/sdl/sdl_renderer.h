@@ -8,6 +8,7 @@
 //   - clip rectangles
 //   - ReadPixels: the last frame read back into a Texture (row 0 at the bottom), before it is presented
 //   - offscreen: lists built every frame, rasterised only when read back (same pixels, far less work)
+//   - a window: a frame the same as the one on screen is neither drawn nor presented (RedrawGate)
 // Lacks:
 //   - camera viewports: every camera covers the screen
 //   - shaders; materials beyond the faint-alpha rule of the lists
@@ -16,6 +17,7 @@
 #include <memory>
 
 #include "engine/draw_list.h"
+#include "engine/redraw_gate.h"
 #include "engine/render_backend.h"
 #include "platform/sdl/sdl_glyph_cache.h"
 #include "platform/sdl/sdl_texture_cache.h"
@@ -41,6 +43,9 @@ class SdlRenderer : public RenderBackend {
   void SetSuspended(bool suspended) { suspended_ = suspended; }
   // False: Render only builds the lists; ReadPixels draws them.
   void SetDrawEveryFrame(bool draw) { drawEveryFrame_ = draw; }
+  // The window lost what it showed (exposed, restored): the next frame is drawn.
+  void Invalidate() { gate_.Invalidate(); }
+  const RedrawGate& redraws() const { return gate_; }
 
  private:
   void Draw(const DrawFrame& frame);
@@ -52,6 +57,8 @@ class SdlRenderer : public RenderBackend {
   bool suspended_ = false;
   bool drawEveryFrame_ = true;
   bool built_ = false;
+  bool drawn_ = false;  // this frame was drawn, so Present shows it
+  RedrawGate gate_;
 };
 
 }  // namespace tesserae

@@ -62,7 +62,7 @@ TEST_F(CameraTest, ZoomedInTheFreeAreaPansUpToThePicturesEdgesAndNoFurther) {
   }
 }
 
-TEST_F(CameraTest, CrossedBoundsGiveTheLowerBoundBelowItAndTheUpperBoundOtherwise) {
+TEST_F(CameraTest, CrossedBoundsPutTheCentreMidwayAndASecondClampLeavesItThere) {
   HeadlessOptions o;
   o.mobile = true;  // the camera keeps the size it is given
   Start(o);
@@ -73,10 +73,13 @@ TEST_F(CameraTest, CrossedBoundsGiveTheLowerBoundBelowItAndTheUpperBoundOtherwis
   float a = s * screen.boardCam->aspect();
   float lo = b.minX + a, hi = b.maxX - a;
   ASSERT_GT(lo, hi);
-  for (auto [put, expected] : {std::pair{-100.0f, lo}, {lo - 0.01f, lo}, {lo + 0.01f, hi}, {100.0f, hi}}) {
+  for (float put : {-100.0f, lo - 0.01f, lo + 0.01f, 100.0f}) {
     screen.boardCam->transform().SetPosition({put, 0, -10});
     screen.mainCam->Clamp();
-    EXPECT_FLOAT_EQ(CameraPosition(screen).x, expected) << "from " << put;
+    EXPECT_FLOAT_EQ(CameraPosition(screen).x, (lo + hi) / 2) << "from " << put;
+    // Lower-bound-first would swap it to the other bound on every frame.
+    screen.mainCam->Clamp();
+    EXPECT_FLOAT_EQ(CameraPosition(screen).x, (lo + hi) / 2) << "from " << put;
   }
 }
 
