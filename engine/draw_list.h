@@ -44,7 +44,7 @@ class GameObject;
 class Graphic;
 class IDrawSource;
 class Image;
-class Material;
+struct Material;
 class Mesh;
 class MeshRenderer;
 class SpriteRenderer;

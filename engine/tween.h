@@ -12,7 +12,6 @@
 
 namespace tesserae {
 
-class World;
 class GameObject;
 class Component;
 
@@ -29,7 +28,6 @@ struct TweenOptions {
 
 class TweenRunner {
  public:
-  explicit TweenRunner(World& world) : world_(world) {}
   TweenId ValueTo(GameObject* host, float from, float to, float time, std::function<void(float)> onUpdate,
                   TweenOptions options = {});
   // Moves the object's world position.
@@ -58,7 +56,6 @@ class TweenRunner {
     bool dead = false;
   };
   TweenId Add(Tween t);
-  World& world_;
   std::vector<Tween> tweens_;
   TweenId nextId_ = 1;
   bool updating_ = false;

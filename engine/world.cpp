@@ -21,7 +21,7 @@ struct World::RoutineEntry {
   bool running = false;  // on the stack now: a kill waits until it suspends
 };
 
-World::World() : eventSystem_(std::make_unique<EventSystem>(*this)), tweens_(std::make_unique<TweenRunner>(*this)) {}
+World::World() : eventSystem_(std::make_unique<EventSystem>(*this)), tweens_(std::make_unique<TweenRunner>()) {}
 
 World::~World() {
   Shutdown();

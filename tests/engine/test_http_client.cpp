@@ -435,9 +435,11 @@ TEST_F(HttpClientTest, TransfersInFlightAreCappedInTotalAndPerHostAndTheRestWait
 
   constexpr int kEach = 6;
   int succeeded = 0;
+  // append, not "/" + to_string(i): GCC 12 at -O3 warns falsely on that (-Wrestrict).
   for (LoopbackServer* host : hosts)
     for (int i = 0; i < kEach; ++i)
-      client.Get({host->Url("/" + std::to_string(i))}, [&](const HttpResponse& r) { succeeded += r.ok; });
+      client.Get({host->Url(std::string("/").append(std::to_string(i)))},
+                 [&](const HttpResponse& r) { succeeded += r.ok; });
   ASSERT_TRUE(turnstile.WaitForEntered(HttpClient::kMaxTransfers));
   // In order: the first four of each of the first two hosts; the third host waits
   // for a free place although its own limit is untouched.

@@ -82,6 +82,8 @@ TEST_F(PrefStoreTest, ValuesOfEveryTypeSurviveARestartAfterAFlush) {
 }
 
 TEST_F(PrefStoreTest, FloatsReadBackBitForBit) {
+  // append, not "f" + to_string(i): GCC 12 at -O3 warns falsely on that (-Wrestrict).
+  auto Key = [](size_t i) { return std::string("f").append(std::to_string(i)); };
   const float values[] = {1.0f / 3.0f,
                           -0.0f,
                           std::numeric_limits<float>::denorm_min(),
@@ -92,13 +94,13 @@ TEST_F(PrefStoreTest, FloatsReadBackBitForBit) {
                           16777217.0f};
   {
     PrefStore store(file);
-    for (size_t i = 0; i < std::size(values); ++i) store.SetFloat("f" + std::to_string(i), values[i]);
+    for (size_t i = 0; i < std::size(values); ++i) store.SetFloat(Key(i), values[i]);
     store.SetFloat("nan", std::numeric_limits<float>::quiet_NaN());
     ASSERT_TRUE(store.Save());
   }
   PrefStore store = Restart();
   for (size_t i = 0; i < std::size(values); ++i)
-    EXPECT_EQ(std::bit_cast<uint32_t>(store.GetFloat("f" + std::to_string(i))), std::bit_cast<uint32_t>(values[i]))
+    EXPECT_EQ(std::bit_cast<uint32_t>(store.GetFloat(Key(i))), std::bit_cast<uint32_t>(values[i]))
         << "value " << values[i];
   EXPECT_TRUE(std::isnan(store.GetFloat("nan")));
 }

@@ -133,9 +133,10 @@ TEST(LItems, CollidingNamesAreSkippedEachWithALogLineAndTheRestKept) {
 std::string CatalogueOf(size_t entries, size_t nameBytes) {
   std::string json = R"({"items": [)";
   for (size_t i = 0; i < entries; ++i) {
-    std::string name = "p" + std::to_string(i);
+    // append, not "p" + to_string(i): GCC 12 at -O3 warns falsely on that (-Wrestrict).
+    std::string name = std::string("p").append(std::to_string(i));
     name.resize(std::max(name.size(), nameBytes), 'x');
-    json += (i ? ",{\"itemName\":\"" : "{\"itemName\":\"") + name + "\"}";
+    json.append(i ? "," : "").append("{\"itemName\":\"").append(name).append("\"}");
   }
   return json + "]}";
 }

@@ -322,8 +322,9 @@ TEST_F(CatalogueServerTest, PathsThatLeaveTheFolderAreRefused) {
       "/sub/%2e%2e/%2e%2e/outside.png",
       "/%252e%252e/outside.png",
       "/./colorImage_rose.png",
-      "/" + (top / "outside.png").string().substr(1),
-      "/" + (top / "outside.png").string(),
+      // append, not "/" + string: GCC 12 at -O3 warns falsely on that (-Wrestrict).
+      (top / "outside.png").string(),
+      std::string("/").append((top / "outside.png").string()),
       "/..\\outside.png",
       "/%5c..%5coutside.png",
       "/link.png",
