@@ -31,7 +31,7 @@ constexpr Color kSliderFill{0.35f, 0.55f, 0.95f, 1};
 constexpr float kCameraZ = -10;
 
 Slider* BuildZoomSlider(GameObject* topBar) {
-  GameObject* o = MakeRect(topBar, "ZoomSlider", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {40, 0}, {560, 48});
+  GameObject* o = MakeRect(topBar, "ZoomSlider", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {-30, 0}, {560, 48});
   Slider* slider = AddSlider(o, kSliderTrack, kSliderFill, kButton, 40, {40, 16});
   slider->minValue = 0;
   slider->maxValue = 1;
@@ -118,6 +118,7 @@ PaintingScreen BuildPaintingScreen(World& w, const PaintingScreenOptions& option
   s.mainCam->mainCamera = s.boardCam;
   s.mainCam->board = s.board;
   s.eventHandler->mainCam = s.mainCam;
+  s.extras = BuildPaintingExtras(w, s);
   return s;
 }
 

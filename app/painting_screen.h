@@ -6,6 +6,7 @@
 // Everything is built hidden. Show the canvas before the board objects: the palette
 // bar hides its marker when it becomes active, and the board's loading shows it.
 #pragma once
+#include "app/player_features_builder.h"
 
 namespace tesserae {
 
@@ -36,6 +37,7 @@ struct PaintingScreen {
   Button* backButton = nullptr;  // "BackButton"; bound by the home controller
   Slider* zoomSlider = nullptr;  // "ZoomSlider"
   BottomButtons* bottomButtons = nullptr;
+  PaintingExtras extras;  // progress, find-next, keyboard play, time-lapse player
 };
 
 struct PaintingScreenOptions {

@@ -88,6 +88,18 @@ GameObject* MakeNumberButton(World& w, GameObject* parent, const std::shared_ptr
   nb->numberText->fontSize = kNumberFontSize;
   nb->numberText->raycastTarget = false;
 
+  GameObject* count = w.CreateUIObject("Count", o);
+  Transform& countTr = count->transform();
+  countTr.anchorMin = {0.5f, 0};
+  countTr.anchorMax = {1, 0.35f};
+  countTr.pivot = {1, 0};
+  countTr.sizeDelta = {-8, 0};
+  nb->countText = count->AddComponent<Text>();
+  nb->countText->fontSize = kNumberFontSize * 0.5f;
+  nb->countText->alignment = TextAnchor::LowerRight;
+  nb->countText->raycastTarget = false;
+  count->SetActive(false);
+
   GameObject* mark = w.CreateUIObject("CheckMark", o);
   mark->transform().sizeDelta = kCheckSize;
   nb->checkedIcon = mark->AddComponent<Image>();

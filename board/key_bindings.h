@@ -40,6 +40,10 @@ class KeyBindings {
     std::string keys, action;
   };
   static const std::vector<HelpLine>& Help();
+  // A key by the automation script's name ("escape", "0".."9", "tab", "shift+tab",
+  // "left", "right", "up", "down", "plus", "minus", "home", "f", "question"); false
+  // for any other name.
+  static bool KeyFromName(const std::string& name, KeyCode& key, bool& shift);
   // The actions whose key went down this frame, in key order.
   static std::vector<KeyBinding> Pressed(const Input& input);
 };
