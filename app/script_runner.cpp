@@ -9,7 +9,6 @@
 #include <sstream>
 
 #include "app/dump.h"
-#include "board/key_bindings.h"
 #include "engine/file_picker.h"
 #include "engine/game_object.h"
 #include "engine/http_client.h"
@@ -196,11 +195,7 @@ std::optional<std::vector<ScriptCommand>> ScriptRunner::Parse(const std::string&
         return fail(Quoted(c.args[i]) + " is out of range for '" + c.name + "' (" + (r.whole ? "a whole number " : "") +
                     "from " + Trim(r.lo) + " to " + Trim(r.hi) + ")");
     }
-    KeyCode key;
-    bool shift;
-    if (c.name == "key" && !KeyBindings::KeyFromName(c.args[0], key, shift))
-      return fail("unknown key " + Quoted(c.args[0]) +
-                  " (escape, 0-9, tab, shift+tab, left, right, up, down, plus, minus, home, f, question)");
+    if (c.name == "key" && c.args[0] != "escape") return fail("unknown key " + Quoted(c.args[0]) + " (only escape)");
     out.push_back(std::move(c));
   }
   return out;
@@ -278,21 +273,10 @@ int ScriptRunner::Run(ScriptHost& host, const std::vector<ScriptCommand>& comman
         player.Frames(1);
       }
     } else if (n == "key") {
-      KeyCode key = KeyCode::Escape;
-      bool shift = false;
-      KeyBindings::KeyFromName(c.args[0], key, shift);
-      if (shift) {
-        world.input.QueueKey(KeyCode::Shift, true);
-        player.Frames(1);
-      }
-      world.input.QueueKey(key, true);
+      world.input.QueueKey(KeyCode::Escape, true);
       player.Frames(1);
-      world.input.QueueKey(key, false);
+      world.input.QueueKey(KeyCode::Escape, false);
       player.Frames(1);
-      if (shift) {
-        world.input.QueueKey(KeyCode::Shift, false);
-        player.Frames(1);
-      }
     } else if (n == "pause" || n == "resume") {
       world.SetPaused(n == "pause");
       player.Frames(1);
