@@ -3,10 +3,12 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "engine/data_folder.h"
+#include "engine/file_io.h"
 #include "engine/image_codec.h"
 #include "engine/log.h"
 #include "engine/render_backend.h"
@@ -33,11 +35,11 @@ std::string Timestamp() {
   return text;
 }
 
-// `stem` + ".png" in `folder`, or "-2", "-3"... before the extension when taken.
-fs::path FreePath(const fs::path& folder, const std::string& stem) {
-  fs::path path = folder / (stem + ".png");
+// `stem` + `ext` in `folder`, or "-2", "-3"... before the extension when taken.
+fs::path FreePath(const fs::path& folder, const std::string& stem, const std::string& ext = ".png") {
+  fs::path path = folder / (stem + ext);
   std::error_code ec;
-  for (int n = 2; fs::exists(path, ec) && n < 1000; ++n) path = folder / (stem + "-" + std::to_string(n) + ".png");
+  for (int n = 2; fs::exists(path, ec) && n < 1000; ++n) path = folder / (stem + "-" + std::to_string(n) + ext);
   return path;
 }
 
@@ -61,7 +63,23 @@ void DesktopShareSheet::CaptureAndShare(const std::string& fileName, const std::
     return;
   }
   const std::string stem = (DataFolder::IsPlainFileName(fileName) ? fileName : "screenshot") + "-" + Timestamp();
+  SaveSomewhere(stem, ".png", [&frame](const std::string& path) { return ImageCodec::SavePng(path, *frame); });
+}
 
+bool DesktopShareSheet::ShareFile(const std::string& fileName, std::span<const uint8_t> bytes) {
+  lastSavedPath_.clear();
+  fs::path name(DataFolder::IsPlainFileName(fileName) ? fileName : "shared");
+  const std::string stem = name.stem().string() + "-" + Timestamp();
+  return SaveSomewhere(stem, name.extension().string(), [bytes](const std::string& path) {
+    std::string error;
+    if (FileIo::WriteAtomically(path, bytes, error)) return true;
+    Log::Warning("Share: cannot write " + path + ": " + error);
+    return false;
+  });
+}
+
+bool DesktopShareSheet::SaveSomewhere(const std::string& stem, const std::string& ext,
+                                      const std::function<bool(const std::string&)>& save) {
   std::vector<std::string> folders{picturesFolder.empty() ? ResolvePicturesFolder() : picturesFolder};
   if (world_.services.dataFolder) folders.push_back(world_.services.dataFolder->Root());
   for (const std::string& folder : folders) {
@@ -72,15 +90,16 @@ void DesktopShareSheet::CaptureAndShare(const std::string& fileName, const std::
       Log::Warning("Share: cannot use " + folder + ": " + ec.message());
       continue;
     }
-    const std::string path = FreePath(folder, stem).string();
-    if (!ImageCodec::SavePng(path, *frame)) continue;  // the codec has logged why
+    const std::string path = FreePath(folder, stem, ext).string();
+    if (!save(path)) continue;  // logged by the writer
     lastSavedPath_ = path;
     Log::Info("Share: saved the picture to " + path);
     Say("Saved to " + path);
-    return;
+    return true;
   }
   Log::Warning("Share: no folder took the picture");
   Say("Couldn't save the picture");
+  return false;
 }
 
 }  // namespace tesserae

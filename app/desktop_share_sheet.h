@@ -6,8 +6,10 @@
 // ~/Pictures, created if missing, else in the data folder; the toast "Saved to <path>",
 // or "Couldn't save the picture" when there is no frame (a backend that draws nothing)
 // or no folder takes the file.
+// Files the game made (ShareFile) go to the same folder under their own extension.
 // Lacks: the message and subject (nothing shows them), any sharing to other apps.
 #pragma once
+#include <functional>
 #include <string>
 
 #include "engine/share_sheet.h"
@@ -26,6 +28,9 @@ class DesktopShareSheet : public ShareSheet {
   std::string picturesFolder;
 
   void CaptureAndShare(const std::string& fileName, const std::string& message, const std::string& subject) override;
+  // Saves the file as "<stem>-<local time>.<extension>" beside the captures, with the
+  // same toasts.
+  bool ShareFile(const std::string& fileName, std::span<const uint8_t> bytes) override;
 
   // $XDG_PICTURES_DIR when absolute, else $HOME/Pictures; empty when neither is known.
   static std::string ResolvePicturesFolder();
@@ -33,6 +38,9 @@ class DesktopShareSheet : public ShareSheet {
   const std::string& lastSavedPath() const { return lastSavedPath_; }
 
  private:
+  // Tries the pictures folder, then the data folder; toasts where it went.
+  bool SaveSomewhere(const std::string& stem, const std::string& ext,
+                     const std::function<bool(const std::string&)>& save);
   World& world_;
   std::string lastSavedPath_;
 };

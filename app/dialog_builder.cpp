@@ -210,9 +210,14 @@ Dialog* DialogBuilder::BuildSettings(World& world) {
   MakeToggle<ButtonSoundToggle>(panel, "SoundToggle", "Sound", 100, on, off);
   MakeToggle<ButtonVibrationToggle>(panel, "VibrationToggle", "Vibration", -30, on, off);
   std::weak_ptr<DialogBuilder> self = weak_from_this();
-  MakeButton(panel, "AdsSettingsButton", "Ads settings", {0, -180}, {560, 100}, kPrimaryColor, [dialog, self] {
+  MakeButton(panel, "AdsSettingsButton", "Ads settings", {0, -150}, {560, 100}, kPrimaryColor, [dialog, self] {
     dialog->PlayButton();
     if (auto builder = self.lock(); builder && builder->onAdsSettings) builder->onAdsSettings();
+  });
+  MakeButton(panel, "KeysHelpButton", "Keyboard keys", {0, -263}, {560, 80}, kPrimaryColor, [dialog, self] {
+    dialog->PlayButton();
+    dialog->Close();
+    if (auto builder = self.lock(); builder && builder->onKeysHelp) builder->onKeysHelp();
   });
   MakeButton(panel, "CloseButton", "Close", {0, -kHeight / 2 + 90}, {320, 110}, kSecondaryColor, [dialog] {
     dialog->PlayButton();

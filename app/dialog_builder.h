@@ -42,6 +42,8 @@ class DialogBuilder : public std::enable_shared_from_this<DialogBuilder> {
   // "AdsSettingsButton" of every settings dialog calls it, when it is set at click time.
   // Only builders owned by a shared_ptr reach it.
   std::function<void()> onAdsSettings;
+  // The settings dialog's "Keyboard keys" button: shows the keys' help.
+  std::function<void()> onKeysHelp;
 
   // "OkDialog": title, message and an "OkButton" that clicks and closes.
   static Dialog* BuildOk(World& world);

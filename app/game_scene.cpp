@@ -128,6 +128,9 @@ GameScene BuildScene(World& w, const GameSceneOptions& options, const BuiltInPic
   c->canvasMain = scene.painting.canvas;
   c->mainScreenObjects = scene.painting.screenObjects;
   scene.painting.backButton->onClick.AddListener([c] { c->OnMainBackClick(); });
+  BuildCompletionExtras(w, scene.home.completeDialog, c, scene.painting.extras.timeLapsePlayer);
+  GameObject* help = scene.painting.extras.helpOverlay;
+  scene.dialogs.templates->onKeysHelp = [help] { help->SetActive(true); };
   // The banner belongs to the painting screen.
   scene.painting.canvas->tag = AdmobController::kMainContentTag;
 

@@ -6,7 +6,6 @@
 #include "app/ui_builder.h"
 #include "board/board.h"
 #include "board/event_handler.h"
-#include "board/fill_tool.h"
 #include "board/main_camera.h"
 #include "board/tile_pooler.h"
 #include "engine/camera.h"
@@ -32,7 +31,7 @@ constexpr Color kSliderFill{0.35f, 0.55f, 0.95f, 1};
 constexpr float kCameraZ = -10;
 
 Slider* BuildZoomSlider(GameObject* topBar) {
-  GameObject* o = MakeRect(topBar, "ZoomSlider", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {40, 0}, {560, 48});
+  GameObject* o = MakeRect(topBar, "ZoomSlider", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {-30, 0}, {560, 48});
   Slider* slider = AddSlider(o, kSliderTrack, kSliderFill, kButton, 40, {40, 16});
   slider->minValue = 0;
   slider->maxValue = 1;
@@ -68,7 +67,6 @@ PaintingScreen BuildPaintingScreen(World& w, const PaintingScreenOptions& option
   s.zoomSlider = BuildZoomSlider(top);
 
   s.bottomButtons = BuildPaletteBar(w, s.canvas);
-  s.fillTool = BuildFillToggle(s.bottomButtons);
 
   // The world side.
   s.screenObjects = w.CreateObject("MainScreen");
@@ -115,13 +113,12 @@ PaintingScreen BuildPaintingScreen(World& w, const PaintingScreenOptions& option
   b.completeArt = s.completeArt;
   b.mainCanvasTr = &s.canvas->transform();
   b.topTr = s.topTr;
-  b.fillTool = s.fillTool;
-  s.fillTool->board = s.board;
 
   s.mainCam->fixedCamera = s.fixedCam;
   s.mainCam->mainCamera = s.boardCam;
   s.mainCam->board = s.board;
   s.eventHandler->mainCam = s.mainCam;
+  s.extras = BuildPaintingExtras(w, s);
   return s;
 }
 

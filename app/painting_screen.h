@@ -1,11 +1,12 @@
 // The painting screen's scene: the board with its tile pool, layers' material and
 // completion picture, the board camera (with its pan and zoom controller) and the
 // fixed camera, and the main canvas with the drag surface, the top bar (back button,
-// zoom slider) and the palette bar with the fill tool's toggle. Values chosen here are listed in docs/board.md.
+// zoom slider) and the palette bar. Values chosen here are listed in docs/board.md.
 //
 // Everything is built hidden. Show the canvas before the board objects: the palette
 // bar hides its marker when it becomes active, and the board's loading shows it.
 #pragma once
+#include "app/player_features_builder.h"
 
 namespace tesserae {
 
@@ -14,7 +15,6 @@ class BottomButtons;
 class Button;
 class Camera;
 class EventHandler;
-class FillTool;
 class GameObject;
 class MainCamera;
 class Slider;
@@ -37,7 +37,7 @@ struct PaintingScreen {
   Button* backButton = nullptr;  // "BackButton"; bound by the home controller
   Slider* zoomSlider = nullptr;  // "ZoomSlider"
   BottomButtons* bottomButtons = nullptr;
-  FillTool* fillTool = nullptr;  // "FillToolButton", above the palette bar's right end
+  PaintingExtras extras;  // progress, find-next, keyboard play, time-lapse player
 };
 
 struct PaintingScreenOptions {

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "app/dump.h"
+#include "board/key_bindings.h"
 #include "engine/file_picker.h"
 #include "engine/game_object.h"
 #include "engine/http_client.h"
@@ -195,7 +196,11 @@ std::optional<std::vector<ScriptCommand>> ScriptRunner::Parse(const std::string&
         return fail(Quoted(c.args[i]) + " is out of range for '" + c.name + "' (" + (r.whole ? "a whole number " : "") +
                     "from " + Trim(r.lo) + " to " + Trim(r.hi) + ")");
     }
-    if (c.name == "key" && c.args[0] != "escape") return fail("unknown key " + Quoted(c.args[0]) + " (only escape)");
+    KeyCode key;
+    bool shift;
+    if (c.name == "key" && !KeyBindings::KeyFromName(c.args[0], key, shift))
+      return fail("unknown key " + Quoted(c.args[0]) +
+                  " (escape, 0-9, tab, shift+tab, left, right, up, down, plus, minus, home, f, question)");
     out.push_back(std::move(c));
   }
   return out;
@@ -273,10 +278,21 @@ int ScriptRunner::Run(ScriptHost& host, const std::vector<ScriptCommand>& comman
         player.Frames(1);
       }
     } else if (n == "key") {
-      world.input.QueueKey(KeyCode::Escape, true);
+      KeyCode key = KeyCode::Escape;
+      bool shift = false;
+      KeyBindings::KeyFromName(c.args[0], key, shift);
+      if (shift) {
+        world.input.QueueKey(KeyCode::Shift, true);
+        player.Frames(1);
+      }
+      world.input.QueueKey(key, true);
       player.Frames(1);
-      world.input.QueueKey(KeyCode::Escape, false);
+      world.input.QueueKey(key, false);
       player.Frames(1);
+      if (shift) {
+        world.input.QueueKey(KeyCode::Shift, false);
+        player.Frames(1);
+      }
     } else if (n == "pause" || n == "resume") {
       world.SetPaused(n == "pause");
       player.Frames(1);

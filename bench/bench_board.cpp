@@ -75,14 +75,8 @@ struct Screen {
   double ModelBytesPerTile() {
     return static_cast<double>(board().ModelBytes()) / static_cast<double>(board().tiles().size());
   }
-  static double MeshBytes(const Mesh& m) {
-    return static_cast<double>(m.vertices().capacity() * sizeof(Vec3) + m.colors().capacity() * sizeof(Color) +
-                               m.indices().capacity() * sizeof(uint32_t));
-  }
-  double MeshBytesPerTile() {
-    Board& b = board();
-    return (MeshBytes(*b.mainMesh) + MeshBytes(*b.coverMesh) + MeshBytes(*b.highlightMesh) + MeshBytes(*b.errorMesh)) /
-           static_cast<double>(b.tiles().size());
+  double LayerBytesPerTile() {
+    return static_cast<double>(board().LayerBytes()) / static_cast<double>(board().tiles().size());
   }
 };
 
@@ -105,7 +99,7 @@ void BM_OpenPicture(benchmark::State& state) {
   state.counters["enabling_ms"] = enablingSeconds * 1000 / static_cast<double>(state.iterations());
   state.counters["tiles"] = static_cast<double>(s.board().tiles().size());
   state.counters["model_bytes_per_tile"] = s.ModelBytesPerTile();
-  state.counters["mesh_bytes_per_tile"] = s.MeshBytesPerTile();
+  state.counters["layer_bytes_per_tile"] = s.LayerBytesPerTile();
 }
 BENCHMARK(BM_OpenPicture)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(5);
 

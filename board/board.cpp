@@ -6,8 +6,8 @@
 #include <unordered_map>
 
 #include "audio/sound.h"
+#include "board/board_layer.h"
 #include "board/bottom_buttons.h"
-#include "board/fill_tool.h"
 #include "board/main_camera.h"
 #include "board/number_button.h"
 #include "board/number_visibility.h"
@@ -96,40 +96,6 @@ Picture ReadPicture(const std::shared_ptr<Texture>& color, const std::shared_ptr
   return p;
 }
 
-// Quad q of a layer: bottom-left, top-left, top-right, bottom-right.
-void AppendQuad(std::vector<Vec3>& v, int x, int y, float coef) {
-  const float s = Tile::size;
-  float cx = (x + 0.5f) * s, cy = (y + 0.5f) * s, h = s / 2 * coef;
-  v.push_back({cx - h, cy - h, 0});
-  v.push_back({cx - h, cy + h, 0});
-  v.push_back({cx + h, cy + h, 0});
-  v.push_back({cx + h, cy - h, 0});
-}
-
-std::vector<uint32_t> QuadIndices(size_t quads) {
-  std::vector<uint32_t> i(quads * 6);
-  for (size_t q = 0; q < quads; ++q) {
-    uint32_t b = static_cast<uint32_t>(4 * q);
-    uint32_t* k = &i[q * 6];
-    k[0] = b;
-    k[1] = b + 3;
-    k[2] = b + 1;
-    k[3] = b + 3;
-    k[4] = b + 2;
-    k[5] = b + 1;
-  }
-  return i;
-}
-
-std::shared_ptr<Mesh> MeshOf(GameObject* o) {
-  auto* r = o ? o->GetComponent<MeshRenderer>() : nullptr;
-  return r ? r->mesh : nullptr;
-}
-
-void SetSortingOrder(GameObject* o, int order) {
-  if (auto* r = o ? o->GetComponent<MeshRenderer>() : nullptr) r->sortingOrder = order;
-}
-
 }  // namespace
 
 Board::Board() { instance = this; }
@@ -202,8 +168,6 @@ void Board::RunEnablingRoutine() {
   numTiles.clear();
   colors.clear();
   holding_.clear();
-  highlightQuads_.clear();
-  errorQuads_.clear();
   errors_.clear();
   extraDigits_.clear();
 
@@ -236,6 +200,7 @@ void Board::RunEnablingRoutine() {
 
 void Board::LoadUncompleteGame() {
   loaded_ = true;
+  highlighted_ = 0;
   const std::string progress = PlayerPrefs::HasKey(progressPrefKey) ? PlayerPrefs::GetString(progressPrefKey) : "";
 
   Picture pic = ReadPicture(colorImage, grayImage, GameState::libraryItemName);
@@ -264,11 +229,6 @@ void Board::LoadUncompleteGame() {
     m.cellOf.reserve(paintable);
   }
 
-  // The first colours of the main and cover layers are written here, while each tile
-  // is at hand: a second walk over a big board's tiles costs more than all the rest.
-  std::vector<Color> mainColors, coverColors;
-  mainColors.reserve(paintable * 4);
-  coverColors.reserve(paintable * 4);
   std::unordered_map<uint32_t, int> numberOf;
   // Tiles and unpainted tiles by number, gathered here and put into numTiles and the
   // per-number lists once at the end.
@@ -311,8 +271,6 @@ void Board::LoadUncompleteGame() {
       }
       ++tilesOf[static_cast<size_t>(lastNumber)];
       if (!painted) ++unpaintedOf[static_cast<size_t>(lastNumber)];
-      mainColors.insert(mainColors.end(), 4, painted ? colors[static_cast<size_t>(lastNumber - 1)] : backColor);
-      coverColors.insert(coverColors.end(), 4, painted ? Color::Clear() : Lighten(gray));
       ++m.count;
     }
   }
@@ -325,8 +283,6 @@ void Board::LoadUncompleteGame() {
     colors.clear();
     tilesOf.assign(1, 0);
     unpaintedOf.assign(1, 0);
-    mainColors.clear();
-    coverColors.clear();
   }
   if (progress.size() > m.count)
     for (size_t k = m.count; k < progress.size(); ++k) extraDigits_.push_back(progress[k] == '0' ? '0' : '1');
@@ -347,28 +303,13 @@ void Board::LoadUncompleteGame() {
     if (unpaintedOf[k] > 0) numTiles.emplace_hint(numTiles.end(), static_cast<int>(k), unpaintedOf[k]);
   }
 
-  mainObject = CreateMesh(mainTileSizeCoef);
-  mainObject->name = "Main Tiles";
-  coverObject = CreateMesh(coverTileSizeCoef);
-  coverObject->name = "Cover Tiles";
-  highlightObject = CreateMeshObject();
-  highlightObject->name = "Highlight Tiles";
-  errorObject = CreateMeshObject();
-  errorObject->name = "Error Tiles";
-  mainMesh = MeshOf(mainObject);
-  coverMesh = MeshOf(coverObject);
-  highlightMesh = MeshOf(highlightObject);
-  errorMesh = MeshOf(errorObject);
-  SetSortingOrder(coverObject, 1);
-  SetSortingOrder(highlightObject, 2);
-  SetSortingOrder(errorObject, 4);
-
-  mainMesh->SetColors(std::move(mainColors));
-  coverMesh->SetColors(std::move(coverColors));
-  coverZoom_ = 0;         // plain gray
+  // Layers: textures from the model (the highlight is filled by Highlight below).
+  mainObject = CreateLayer(0, "Main Tiles", 0, mainTileSizeCoef);
+  coverObject = CreateLayer(1, "Cover Tiles", 1, coverTileSizeCoef);
+  highlightObject = CreateLayer(2, "Highlight Tiles", 2, coverTileSizeCoef);
+  errorObject = CreateLayer(3, "Error Tiles", 4, mainTileSizeCoef);
   numbersShown_ = false;  // as the whole-picture zoom has them
-  mainMesh->RecalculateNormals();
-  coverMesh->RecalculateNormals();
+  ++changes_;
 
   const int selected = GetSelectedNumber();
   BottomInfo info = GetBottomInfo();
@@ -420,7 +361,6 @@ int Board::GetSelectedNumber() const {
 }
 
 void Board::ResetVariables() {
-  if (fillTool) fillTool->StopSpreading();  // its tiles are the pool's again
   if (tilePooler && model_ == &tilePooler->model()) tilePooler->Release();
   emptyModel_.Clear();
   model_ = &emptyModel_;
@@ -429,20 +369,18 @@ void Board::ResetVariables() {
     if (*layer) world().Destroy(*layer);
     *layer = nullptr;
   }
-  mainMesh = coverMesh = highlightMesh = errorMesh = nullptr;
+  mainLayer = coverLayer = highlightLayer = errorLayer = nullptr;
   // Nothing may reach the old tiles through the board; a late save has nothing new
   // to write.
   holding_.clear();
-  highlightQuads_.clear();
-  errorQuads_.clear();
   errors_.clear();
   extraDigits_.clear();
   paintedCount_ = unpaintedCount_ = 0;
+  ++changes_;
   highlighted_ = 0;
   hasTilePainted = false;
   loaded_ = false;
   numbersShown_ = false;
-  coverZoom_ = -1;
 }
 
 void Board::LoadPalette() {
@@ -473,91 +411,25 @@ float Board::ComputeMaxOrthographicSize(const FreeArea& f) const {
 
 // ---- layers ----
 
-GameObject* Board::CreateMeshObject() {
-  GameObject* o = world().CreateObject("Layer", gameObject());
-  auto* r = o->AddComponent<MeshRenderer>();
-  r->mesh = std::make_shared<Mesh>();
-  r->material = material;
+GameObject* Board::CreateLayer(int kind, const char* name, int sortingOrder, float tileSizeCoef) {
+  GameObject* o = world().CreateObject(name, gameObject());
+  auto* layer = o->AddComponent<BoardLayer>();
+  layer->kind = static_cast<BoardLayer::Kind>(kind);
+  layer->board = this;
+  layer->material = material;
+  layer->sortingOrder = sortingOrder;
+  layer->tileSizeCoef = tileSizeCoef;
+  BoardLayer** slot[] = {&mainLayer, &coverLayer, &highlightLayer, &errorLayer};
+  *slot[kind] = layer;
+  layer->Rebuild();
   return o;
 }
 
-GameObject* Board::CreateMesh(float tileSizeCoef) {
-  GameObject* o = CreateMeshObject();
-  Mesh& mesh = *MeshOf(o);
-  const TileModel& m = model();
-  std::vector<Vec3> v;
-  v.reserve(m.count * 4);
-  for (size_t i = 0; i < m.count; ++i) AppendQuad(v, m.X(i), m.Y(i), tileSizeCoef);
-  mesh.SetVertices(std::move(v));
-  mesh.SetIndices(QuadIndices(m.count));
-  return o;
-}
-
-void Board::DoPaintTile(Mesh& mesh, int index, Color color) {
-  mesh.SetColorRange(static_cast<size_t>(index) * 4, 4, color);
-  mesh.RecalculateNormals();
-}
-
-void Board::RebuildLayer(Mesh& mesh, const std::vector<int32_t>& source, float coef, bool highlight) {
-  const TileModel& m = model();
-  std::vector<Vec3> v;
-  std::vector<Color> c;
-  v.reserve(source.size() * 4);
-  c.reserve(source.size() * 4);
-  for (int32_t i : source) {
-    AppendQuad(v, m.X(static_cast<size_t>(i)), m.Y(static_cast<size_t>(i)), coef);
-    c.insert(c.end(), 4, highlight ? HighlightColorOf(i) : Tile(this, i).errorColor());
-  }
-  size_t quads = source.size();
-  // Indices first, so no triangle ever names a vertex that is gone.
-  mesh.SetIndices({});
-  mesh.SetVertices(std::move(v));
-  mesh.SetIndices(QuadIndices(quads));
-  mesh.SetColors(std::move(c));
-  mesh.RecalculateNormals();
-}
-
-void Board::UpdateErrorMesh() {
-  if (!errorMesh) return;
-  RebuildLayer(*errorMesh, errors_, mainTileSizeCoef, false);
-  errorQuads_ = errors_;
-}
-
-void Board::UpdateHighlightMesh() {
-  highlightQuads_.clear();
-  const TileModel& m = model();
-  if (m.HasNumber(highlighted_))
-    for (const int32_t* i = m.TilesOfBegin(highlighted_); i != m.TilesOfEnd(highlighted_); ++i)
-      if (!m.Painted(static_cast<size_t>(*i))) highlightQuads_.push_back(*i);
-  if (highlightMesh) RebuildLayer(*highlightMesh, highlightQuads_, coverTileSizeCoef, true);
-}
-
-void Board::ClearQuad(Mesh& mesh, const std::vector<int32_t>& quads, int index, bool sorted) {
-  auto it = sorted ? std::lower_bound(quads.begin(), quads.end(), index) : std::find(quads.begin(), quads.end(), index);
-  if (it == quads.end() || *it != index) return;
-  mesh.SetColorRange(static_cast<size_t>(it - quads.begin()) * 4, 4, Color::Clear());
-}
-
-void Board::UpdateNotPaintedTiles() { RecolourNotPainted(); }
-
-void Board::RecolourNotPainted() {
-  if (!coverMesh || unpaintedCount_ == 0) return;
-  const TileModel& m = model();
-  std::vector<Color>& c = coverMesh->MutableColors();
-  const size_t n = std::min(m.count, c.size() / 4);
-  const float t = Clamp01(zoom);
-  coverZoom_ = t;
-  const Color white = Color::White();
-  size_t first = n, last = 0;
-  for (size_t q = 0; q < n; ++q) {
-    if (m.Painted(q)) continue;
-    Color k = Color::LerpUnclamped(Lighten(m.gray[q]), white, t);
-    c[4 * q] = c[4 * q + 1] = c[4 * q + 2] = c[4 * q + 3] = k;
-    first = std::min(first, q);
-    last = q;
-  }
-  if (first < n) coverMesh->MarkColorsDirty(4 * first, 4 * (last + 1 - first));
-  coverMesh->RecalculateNormals();
+size_t Board::LayerBytes() const {
+  size_t n = 0;
+  for (const BoardLayer* l : {mainLayer, coverLayer, highlightLayer, errorLayer})
+    if (l) n += l->Bytes();
+  return n;
 }
 
 float Board::HighlightFraction() const { return Clamp01((zoom - 0.3f) / 0.7f); }
@@ -600,6 +472,7 @@ void Board::ApplyZoomFollow() {
 }
 
 void Board::ZoomUpdate() {
+  // Nothing to rewrite: the layers read the zoom when they draw.
   if (boardCam) {
     const float cam = boardCam->orthographicSize;
     numbersShown_ = NumberVisibility::Show(
@@ -608,27 +481,6 @@ void Board::ZoomUpdate() {
   } else {
     numbersShown_ = false;
   }
-  // The cover already shows this zoom right after loading (the whole picture).
-  if (Clamp01(zoom) != coverZoom_) RecolourNotPainted();
-  RecolourHighlight();
-}
-
-void Board::RecolourHighlight() {
-  // Only paints change the highlighted tiles between rebuilds: the same count means
-  // the same tiles, so their quads only need the new colour. Otherwise rebuild, which
-  // also drops the cleared quads.
-  if (!highlightMesh || highlightQuads_.size() != UnpaintedOf(highlighted_) ||
-      highlightMesh->colors().size() != highlightQuads_.size() * 4) {
-    UpdateHighlightMesh();
-    return;
-  }
-  std::vector<Color>& c = highlightMesh->MutableColors();
-  for (size_t q = 0; q < highlightQuads_.size(); ++q) {
-    // A painted tile's quad stays clear until the next rebuild.
-    if (c[4 * q].a == 0) continue;
-    std::fill_n(&c[4 * q], 4, HighlightColorOf(highlightQuads_[q]));
-  }
-  highlightMesh->MarkAllColorsDirty();
 }
 
 size_t Board::UnpaintedOf(int number) const {
@@ -658,14 +510,13 @@ void Board::PaintTile(int index) {
 
   if (wasErrored) {
     if (auto it = std::find(errors_.begin(), errors_.end(), index); it != errors_.end()) errors_.erase(it);
-    // The quad goes clear; the next rebuild (a new error) compacts the layer.
-    if (errorMesh) ClearQuad(*errorMesh, errorQuads_, index, false);
+    if (errorLayer) errorLayer->Refresh(index);
   }
 
-  if (!layersHeld) {
-    ShowPainted(index);
-    UnHighlight(index);
-  }
+  if (mainLayer) mainLayer->Refresh(index);
+  if (coverLayer) coverLayer->Refresh(index);
+  UnHighlight(index);
+  ++changes_;
 
   if (unpaintedCount_ > 0) return;
 
@@ -689,13 +540,6 @@ void Board::PaintTile(int index) {
   });
 }
 
-void Board::ShowPainted(int index) {
-  const TileModel& m = model();
-  if (index < 0 || static_cast<size_t>(index) >= m.count) return;
-  if (mainMesh) DoPaintTile(*mainMesh, index, ColorOfNumber(m.number[static_cast<size_t>(index)]));
-  if (coverMesh) DoPaintTile(*coverMesh, index, Color::Clear());
-}
-
 void Board::PaintErrorTile(int index, int number) {
   TileModel& m = MutableModel();
   if (index < 0 || static_cast<size_t>(index) >= m.count) return;
@@ -703,7 +547,8 @@ void Board::PaintErrorTile(int index, int number) {
   if (!m.Errored(i)) errors_.push_back(index);
   m.status[i] |= TileModel::kErrored;
   m.errorNumber[i] = static_cast<uint16_t>(std::clamp(number, 0, 0xFFFF));
-  UpdateErrorMesh();
+  if (errorLayer) errorLayer->Refresh(index);
+  ++changes_;
   if (vibrationEnabled) VibrateOnError();
 }
 
@@ -721,14 +566,20 @@ void Board::VibrateOnError() {
 }
 
 void Board::Highlight(int number) {
-  highlighted_ = model().HasNumber(number) ? number : 0;
-  UpdateHighlightMesh();
+  const TileModel& m = model();
+  const int previous = highlighted_;
+  highlighted_ = m.HasNumber(number) ? number : 0;
+  ++changes_;
+  if (!highlightLayer) return;
+  // Only the texels of the two numbers change.
+  for (int k : {previous, highlighted_})
+    if (m.HasNumber(k))
+      for (const int32_t* i = m.TilesOfBegin(k); i != m.TilesOfEnd(k); ++i) highlightLayer->Refresh(*i);
 }
 
 void Board::UnHighlight(int index) {
   if (highlighted_ == 0 || model().number[static_cast<size_t>(index)] != highlighted_) return;
-  // Clear its quad rather than rebuild the layer on every paint.
-  if (highlightMesh) ClearQuad(*highlightMesh, highlightQuads_, index, true);
+  if (highlightLayer) highlightLayer->Refresh(index);
 }
 
 void Board::CompletePainting(int index) {
@@ -998,8 +849,14 @@ void Board::AppendDraw(DrawListBuilder& builder, const Camera&, Rect view) {
 
 size_t Board::ModelBytes() const {
   auto bytes = [](const auto& v) { return v.capacity() * sizeof(v[0]); };
-  return model().Bytes() + bytes(errors_) + bytes(holding_) + bytes(highlightQuads_) + bytes(errorQuads_) +
-         extraDigits_.capacity();
+  return model().Bytes() + bytes(errors_) + bytes(holding_) + extraDigits_.capacity();
+}
+
+uint64_t Board::DrawVersion(const DrawListBuilder&) const {
+  // The numbers change with the paints while shown; hidden, nothing is drawn.
+  const Vec3 o = transform().position();
+  uint64_t h = MixVersion(MixVersion(numbersShown_ ? changes_ * 2 + 3 : 1, o.x), o.y);
+  return h != 0 ? h : 1;
 }
 
 void Board::StartHold(int index, float now) {

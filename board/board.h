@@ -1,14 +1,17 @@
 // The painting board: model and controller of the painting screen. Each time its
 // object becomes active it turns GameState's picture pair into tiles (one a
-// paintable pixel), a palette and four mesh layers, restores saved progress and sets
+// paintable pixel), a palette and four layers, restores saved progress and sets
 // the camera limits; then it paints, saves and completes the picture.
 //
 // Tiles live in a TileModel (arrays keyed by tile index, kept by the TilePooler);
 // `Tile` is a view of one. Painted, errored and highlighted are a status byte and the
 // selected number, so a paint is constant time: no list is searched or shifted. The
 // pointer reaches a tile through the picture's grid (the board is the world pointer
-// target), and a paint rewrites only the four colour entries of each layer it touches.
-// It draws the tile numbers itself, for the tiles in view only.
+// target), and a paint rewrites one texel (and the O(log) texels above it in the
+// mip levels) of each layer it touches. Layers draw by level of detail (BoardLayer);
+// the board draws the tile numbers itself, for the tiles in view only.
+// Cost: about 13 bytes a tile for the model (21 when some pixels make no tile) and
+// 21 for the four layers' textures with their levels.
 #pragma once
 #include <cstdint>
 #include <map>
@@ -30,10 +33,9 @@ namespace tesserae {
 
 class BottomButtons;
 class Camera;
-class FillTool;
 class GameObject;
 class MainCamera;
-class Mesh;
+class BoardLayer;
 struct Material;
 class Slider;
 class Texture;
@@ -61,7 +63,6 @@ class Board : public Component, public IWorldPointerTarget, public IDrawSource {
   MainCamera* mainCam = nullptr;
   TilePooler* tilePooler = nullptr;
   GameObject* completeArt = nullptr;  // with a SpriteRenderer
-  FillTool* fillTool = nullptr;       // the fill toggle: it takes taps while it is on
   Transform* mainCanvasTr = nullptr;
   Transform* topTr = nullptr;
   // Camera clamp limits, world units.
@@ -109,7 +110,10 @@ class Board : public Component, public IWorldPointerTarget, public IDrawSource {
   GameObject* coverObject = nullptr;
   GameObject* highlightObject = nullptr;
   GameObject* errorObject = nullptr;
-  std::shared_ptr<Mesh> mainMesh, coverMesh, highlightMesh, errorMesh;
+  BoardLayer* mainLayer = nullptr;  // the layers' renderers, on the objects above
+  BoardLayer* coverLayer = nullptr;
+  BoardLayer* highlightLayer = nullptr;
+  BoardLayer* errorLayer = nullptr;
   // Lists made on demand (a walk over the tiles; for tools and tests), in index order.
   std::vector<Tile> PaintedTiles() const;
   std::vector<Tile> NotPaintedTiles() const;
@@ -117,6 +121,8 @@ class Board : public Component, public IWorldPointerTarget, public IDrawSource {
   std::vector<Tile> ErrorTiles() const;        // in the order they went wrong
   size_t PaintedCount() const { return paintedCount_; }
   size_t ErrorCount() const { return errors_.size(); }
+  size_t UnpaintedCount() const { return unpaintedCount_; }
+  size_t HighlightedCount() const { return UnpaintedOf(highlighted_); }
   int HighlightedNumber() const { return highlighted_; }
   // The progress digits as saved: by index 0 not painted, 1 painted, then any extra
   // digits a longer saved string had.
@@ -163,22 +169,17 @@ class Board : public Component, public IWorldPointerTarget, public IDrawSource {
   void Relayout();
 
   // Layers.
-  GameObject* CreateMesh(float tileSizeCoef);
-  GameObject* CreateMeshObject();
-  void DoPaintTile(Mesh& mesh, int index, Color color);
-  void UpdateErrorMesh();
-  void UpdateHighlightMesh();
-  void UpdateNotPaintedTiles();
+  // A layer object under the board with its renderer, its texture built from the model.
+  GameObject* CreateLayer(int kind, const char* name, int sortingOrder, float tileSizeCoef);
+  // Bumped by every paint, error and highlight change: what the layers draw changed.
+  uint64_t ChangeCount() const { return changes_; }
+  // The layers' textures, every level, in bytes.
+  size_t LayerBytes() const;
   void ZoomUpdate();
 
   // Painting.
   // A correct paint of tile `index` / a wrong one with `number`.
   void PaintTile(int index);
-  // The layers of painted tile `index`: its colour on the main layer, no cover.
-  void ShowPainted(int index);
-  // While set, PaintTile leaves the main, cover and highlight layers to its caller: a
-  // fill paints a whole region at once and shows it spreading (ShowPainted).
-  bool layersHeld = false;
   void PaintErrorTile(int index, int number);
   void VibrateOnError();
   void Highlight(int number);
@@ -221,6 +222,7 @@ class Board : public Component, public IWorldPointerTarget, public IDrawSource {
   // IDrawSource: the numbers of the unpainted tiles in view, while they are shown.
   int DrawSortingOrder() const override;
   void AppendDraw(DrawListBuilder& builder, const Camera& camera, Rect worldView) override;
+  uint64_t DrawVersion(const DrawListBuilder& builder) const override;
 
  protected:
   void OnEnable() override;
@@ -236,24 +238,17 @@ class Board : public Component, public IWorldPointerTarget, public IDrawSource {
   FreeArea ComputeFreeArea(const BottomInfo& info) const;
   float ComputeMaxOrthographicSize(const FreeArea& f) const;
   void LoadPalette();
-  // The cover colours of the unpainted tiles for the zoom.
-  void RecolourNotPainted();
+  // Unpainted tiles of `number`.
   size_t UnpaintedOf(int number) const;
-  // UpdateHighlightMesh for a new zoom: a recolour when no quad was cleared since.
-  void RecolourHighlight();
-  void ClearQuad(Mesh& mesh, const std::vector<int32_t>& quads, int index, bool sorted);
-  void RebuildLayer(Mesh& mesh, const std::vector<int32_t>& source, float coef, bool highlight);
   void ApplyZoomFollow();
   void RunHoldingChecks();
   Tile TileOfCell(int cell) const;
   TileModel& MutableModel() { return *model_; }
   bool Loaded() const { return model_->count > 0; }
 
-  TileModel emptyModel_;                 // the model when there is no pool
-  TileModel* model_ = &emptyModel_;      // the pool's while a picture is open
-  std::vector<int32_t> highlightQuads_;  // the tiles the highlight mesh was last built from
-  std::vector<int32_t> errorQuads_;      // the same for the error mesh
-  std::vector<int32_t> errors_;          // errored tiles, in the order they went wrong
+  TileModel emptyModel_;             // the model when there is no pool
+  TileModel* model_ = &emptyModel_;  // the pool's while a picture is open
+  std::vector<int32_t> errors_;      // errored tiles, in the order they went wrong
   std::vector<Hold> holding_;
   std::string extraDigits_;  // progress digits beyond the tiles, kept for the save
   size_t paintedCount_ = 0;
@@ -263,7 +258,7 @@ class Board : public Component, public IWorldPointerTarget, public IDrawSource {
   mutable float highlightTintsZoom_ = -2;
   bool loaded_ = false;        // tiles or layers of a load are out
   bool numbersShown_ = false;  // as of the last ZoomUpdate
-  float coverZoom_ = -1;       // the zoom the unpainted cover colours show; -1 unknown
+  uint64_t changes_ = 0;
   bool registered_ = false;
   long laidOutScreen_ = 0;  // World::screenChanges() as of the last layout
 };

@@ -26,8 +26,6 @@ KeyBinding KeyBindings::For(KeyCode key, bool shift) {
       return {KeyAction::WholePicture, 0};
     case KeyCode::F:
       return {KeyAction::FindNext, 0};
-    case KeyCode::B:
-      return {KeyAction::ToggleFill, 0};
     case KeyCode::Question:
       return {KeyAction::Help, 0};
     case KeyCode::Escape:
@@ -45,11 +43,36 @@ const std::vector<KeyBindings::HelpLine>& KeyBindings::Help() {
       {"+ / -", "Zoom in / out"},
       {"Home", "Whole picture"},
       {"F", "Find the next tile"},
-      {"B", "Fill tool on / off"},
       {"?", "This help"},
       {"Esc", "Back"},
   };
   return lines;
+}
+
+bool KeyBindings::KeyFromName(const std::string& name, KeyCode& key, bool& shift) {
+  shift = false;
+  if (name.size() == 1 && name[0] >= '0' && name[0] <= '9') {
+    key = static_cast<KeyCode>(static_cast<int>(KeyCode::Alpha0) + (name[0] - '0'));
+    return true;
+  }
+  static const std::pair<const char*, KeyCode> names[] = {
+      {"escape", KeyCode::Escape},    {"tab", KeyCode::Tab},
+      {"left", KeyCode::LeftArrow},   {"right", KeyCode::RightArrow},
+      {"up", KeyCode::UpArrow},       {"down", KeyCode::DownArrow},
+      {"plus", KeyCode::Plus},        {"minus", KeyCode::Minus},
+      {"home", KeyCode::Home},        {"f", KeyCode::F},
+      {"question", KeyCode::Question}};
+  if (name == "shift+tab") {
+    key = KeyCode::Tab;
+    shift = true;
+    return true;
+  }
+  for (const auto& [n, k] : names)
+    if (name == n) {
+      key = k;
+      return true;
+    }
+  return false;
 }
 
 std::vector<KeyBinding> KeyBindings::Pressed(const Input& input) {

@@ -36,9 +36,31 @@ void NumberButton::OnClick() {
   Sound::PlayButton();
 }
 
+void NumberButton::SetRemaining(int count) {
+  if (count == shownRemaining_ || !countText) return;
+  shownRemaining_ = count;
+  countText->text = std::to_string(count);
+  countText->color = ContrastColor(color);
+  countText->gameObject()->SetActive(!isComplete && count > 0);
+}
+
+void NumberButton::SetLookalike(bool lookalike) {
+  if (!numberText) return;
+  // The number in the swatch's opposite on a plate of the swatch's contrast: the
+  // player tells the two apart by number at a glance.
+  Image* plate = numberText->gameObject()->GetComponent<Image>();
+  if (lookalike && !plate) plate = numberText->gameObject()->AddComponent<Image>();
+  if (plate) {
+    plate->raycastTarget = false;
+    plate->color = lookalike ? ContrastColor(color) : Color::Clear();
+  }
+  numberText->color = lookalike ? (color.IsDark() ? Color::Black() : Color::White()) : ContrastColor(color);
+}
+
 void NumberButton::CompletePainting() {
   if (Button* button = gameObject()->GetComponent<Button>()) button->interactable = false;
   if (numberText) numberText->gameObject()->SetActive(false);
+  if (countText) countText->gameObject()->SetActive(false);
   if (checkedIcon) {
     checkedIcon->gameObject()->SetActive(true);
     Transform& check = checkedIcon->transform();

@@ -15,6 +15,7 @@ class NumberButton : public Component {
  public:
   Text* numberText = nullptr;    // template
   Image* checkedIcon = nullptr;  // template
+  Text* countText = nullptr;     // template: the number's unpainted tiles, until complete
   int number = 0;                // 1-based
   BottomButtons* bottomButtons = nullptr;
   bool isComplete = false;
@@ -26,6 +27,14 @@ class NumberButton : public Component {
   void OnClick();
   // Shows the button as complete: no taps, no number, a check mark.
   void CompletePainting();
+  // The count of the number's tiles still to paint, shown small in a corner.
+  void SetRemaining(int count);
+  int shownRemaining() const { return shownRemaining_; }
+  // Two swatches of one page look alike: the number gets a contrasting plate.
+  void SetLookalike(bool lookalike);
+
+ private:
+  int shownRemaining_ = -1;
 
  protected:
   void Start() override;

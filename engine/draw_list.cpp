@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <limits>
 #include <numbers>
 
@@ -86,6 +88,8 @@ struct DrawListBuilder::WorldItem {
 };
 
 void DrawList::Reset() {
+  signature = 0;
+  textures.clear();
   camera = nullptr;
   canvas = nullptr;
   clear = false;
@@ -188,7 +192,10 @@ void DrawListBuilder::EndTriangles() {
 }
 
 void DrawListBuilder::KeepTexture(const std::shared_ptr<Texture>& texture) {
-  if (texture && keptTextures_.insert(texture.get()).second) frame_.textures.push_back(texture);
+  if (!texture) return;
+  if (keptTextures_.insert(texture.get()).second) frame_.textures.push_back(texture);
+  if (list_ && std::find(list_->textures.begin(), list_->textures.end(), texture) == list_->textures.end())
+    list_->textures.push_back(texture);
 }
 
 void DrawListBuilder::SetCamera(const Camera& camera, int width, int height) {
@@ -202,15 +209,87 @@ void DrawListBuilder::SetCamera(const Camera& camera, int width, int height) {
 
 // ---------------------------------------------------------------- camera passes
 
+namespace {
+uint64_t Mix(uint64_t h, uint64_t v) { return MixVersion(h, v); }
+uint64_t Bits(float f) { return std::bit_cast<uint32_t>(f); }
+uint64_t MixRect(uint64_t h, const Rect& r) {
+  return Mix(Mix(Mix(Mix(h, Bits(r.x)), Bits(r.y)), Bits(r.width)), Bits(r.height));
+}
+uint64_t MixColor(uint64_t h, const Color& c) {
+  return Mix(Mix(Mix(Mix(h, Bits(c.r)), Bits(c.g)), Bits(c.b)), Bits(c.a));
+}
+uint64_t MixPlace(uint64_t h, const Transform& t) {
+  const Vec3 p = t.position(), s = t.lossyScale();
+  return Mix(Mix(Mix(Mix(h, Bits(p.x)), Bits(p.y)), Bits(s.x)), Bits(s.y));
+}
+}  // namespace
+
+uint64_t DrawListBuilder::PassSignature(const Camera& camera, Rect view) const {
+  uint64_t h = MixRect(Mix(Mix(17, static_cast<uint64_t>(frame_.width)), static_cast<uint64_t>(frame_.height)), view);
+  h = MixColor(Mix(h, camera.clearColor), camera.backgroundColor);
+  for (const WorldItem& item : worldItems_) {
+    h = Mix(Mix(h, reinterpret_cast<uintptr_t>(item.component)), static_cast<uint64_t>(item.kind));
+    switch (item.kind) {
+      case WorldItem::Kind::Mesh: {
+        const auto& r = *static_cast<const MeshRenderer*>(item.component);
+        h = MixPlace(Mix(h, reinterpret_cast<uintptr_t>(r.mesh.get())), r.transform());
+        if (r.mesh) h = Mix(Mix(h, r.mesh->geometryVersion()), r.mesh->colorVersion());
+        if (r.material) h = Mix(Mix(h, Bits(r.material->minVisibleAlpha)), Bits(r.material->faintAlpha));
+        break;
+      }
+      case WorldItem::Kind::Sprite: {
+        const auto& r = *static_cast<const SpriteRenderer*>(item.component);
+        h = MixColor(MixPlace(Mix(h, reinterpret_cast<uintptr_t>(r.sprite.get())), r.transform()), r.color);
+        if (r.sprite) {
+          h = MixRect(Mix(h, reinterpret_cast<uintptr_t>(r.sprite->texture.get())), r.sprite->rect);
+          h = MixRect(h, r.sprite->localBounds());
+          if (r.sprite->texture)
+            h = Mix(Mix(Mix(h, static_cast<uint64_t>(r.sprite->texture->filterMode)), r.sprite->texture->width()),
+                    r.sprite->texture->height());
+        }
+        break;
+      }
+      case WorldItem::Kind::TextMesh: {
+        const auto& t = *static_cast<const TextMesh*>(item.component);
+        h = MixColor(MixPlace(Mix(h, std::hash<std::string>{}(t.text)), t.transform()), t.color);
+        h = Mix(Mix(h, Bits(t.characterSize)), Bits(t.fontSize));
+        break;
+      }
+      case WorldItem::Kind::Source: {
+        const uint64_t v = item.source->DrawVersion(*this);
+        if (v == 0) return 0;
+        h = Mix(h, v);
+        break;
+      }
+    }
+  }
+  return h != 0 ? h : 1;
+}
+
 void DrawListBuilder::DrawCameraPass(const Camera& camera) {
+  const Rect view = camera.ViewRect();
+  const bool drawable = view.width > 0 && view.height > 0 && frame_.width > 0 && frame_.height > 0;
+  uint64_t signature = 0;
+  if (drawable) {
+    SetCamera(camera, frame_.width, frame_.height);
+    signature = PassSignature(camera, view);
+    // Nothing in the pass changed: last frame's list stands as it is.
+    if (signature != 0 && listCount_ < frame_.lists.size() && frame_.lists[listCount_].signature == signature &&
+        frame_.lists[listCount_].camera == &camera) {
+      list_ = &frame_.lists[listCount_++];
+      for (const auto& t : list_->textures)
+        if (keptTextures_.insert(t.get()).second) frame_.textures.push_back(t);
+      ++stats_.listsReused;
+      return;
+    }
+  }
   BeginList();
   list_->camera = &camera;
   list_->clear = camera.clearColor;
   list_->clearColor = camera.backgroundColor;
+  list_->signature = signature;
   clip_ = false;
-  Rect view = camera.ViewRect();
-  if (!(view.width > 0) || !(view.height > 0) || frame_.width <= 0 || frame_.height <= 0) return;
-  SetCamera(camera, frame_.width, frame_.height);
+  if (!drawable) return;
   for (const WorldItem& item : worldItems_) {
     switch (item.kind) {
       case WorldItem::Kind::Mesh:
@@ -508,10 +587,10 @@ void DrawListBuilder::AddWorldText(std::string_view text, Vec2 worldPosition, fl
   AddText(text, WorldToScreen(worldPosition), worldHeight * PixelsPerUnit(), color, pivot);
 }
 
-void DrawListBuilder::AddWorldQuad(Rect worldRect, Color color) {
+void DrawListBuilder::AddWorldQuad(Rect worldRect, Color color, const std::shared_ptr<Texture>& texture, Rect uv) {
   Vec2 a = WorldToScreen({worldRect.x, worldRect.yMax()});
   Vec2 b = WorldToScreen({worldRect.xMax(), worldRect.y});
-  AddQuad(RectOf(a.x, a.y, b.x, b.y), color);
+  AddQuad(RectOf(a.x, a.y, b.x, b.y), color, texture, uv);
 }
 
 // ---------------------------------------------------------------- primitives

@@ -96,6 +96,10 @@ struct DrawList {
   std::vector<DrawTextRun> texts;
   std::string textBytes;
   std::vector<DrawCommand> commands;
+  // What the list was built from (camera passes only; 0 for canvases and passes with
+  // something that cannot say): the same signature next frame reuses the list.
+  uint64_t signature = 0;
+  std::vector<std::shared_ptr<Texture>> textures;  // the textures its commands sample
 
   std::string_view TextOf(const DrawTextRun& run) const {
     return std::string_view(textBytes).substr(run.textOffset, run.textLength);
@@ -131,6 +135,7 @@ class DrawListBuilder {
     size_t quadsDrawn = 0;       // quads that went into a list (world and canvas)
     size_t textRuns = 0;
     size_t meshGridsBuilt = 0;  // culling grids (re)built during this Build
+    size_t listsReused = 0;     // camera passes whose list was kept from the last Build
   };
   const Stats& stats() const { return stats_; }
 
@@ -142,7 +147,9 @@ class DrawListBuilder {
   // One line of text at a world position; `worldHeight` is its em size in world units.
   void AddWorldText(std::string_view text, Vec2 worldPosition, float worldHeight, Color color,
                     Vec2 pivot = {0.5f, 0.5f});
-  void AddWorldQuad(Rect worldRect, Color color);
+  // A quad at a world rect; with a texture, `uv` as for AddQuad.
+  void AddWorldQuad(Rect worldRect, Color color, const std::shared_ptr<Texture>& texture = nullptr,
+                    Rect uv = {0, 0, 1, 1});
 
   // ---- Screen-space primitives on the current list (screen pixels, origin top-left).
   // `uv` is the texture's sub-rectangle with v = 0 at the top.
@@ -161,6 +168,8 @@ class DrawListBuilder {
   void SetCamera(const Camera& camera, int width, int height);
   void CollectObject(GameObject* object);
   void DrawCameraPass(const Camera& camera);
+  // What a camera pass would be built from; 0 when some item cannot say.
+  uint64_t PassSignature(const Camera& camera, Rect view) const;
   void DrawMesh(const MeshRenderer& renderer, Rect view);
   void DrawSprite(const SpriteRenderer& renderer, Rect view);
   void DrawTextMesh(const TextMesh& text, Rect view);

@@ -2,6 +2,8 @@
 // system's share sheet with a message and a subject. A desktop has no share sheet;
 // its implementation saves the capture where the player keeps pictures and says where.
 #pragma once
+#include <cstdint>
+#include <span>
 #include <string>
 
 namespace tesserae {
@@ -11,6 +13,13 @@ class ShareSheet {
   virtual ~ShareSheet() = default;
   // Called at the end of a frame, once the frame has been drawn.
   virtual void CaptureAndShare(const std::string& fileName, const std::string& message, const std::string& subject) = 0;
+  // Hands a file the game made (a GIF, a PNG) to the share sheet under `fileName`
+  // (a plain name with its extension). False where the platform cannot share files.
+  virtual bool ShareFile(const std::string& fileName, std::span<const uint8_t> bytes) {
+    (void)fileName;
+    (void)bytes;
+    return false;
+  }
 };
 
 }  // namespace tesserae

@@ -85,7 +85,30 @@ Texture& Texture::operator=(Texture&& other) noexcept {
   return *this;
 }
 
-void Texture::Touch() { version_ = NextVersion(); }
+void Texture::Touch() {
+  version_ = NextVersion();
+  dirty_ = {0, 0, width_, height_};
+}
+
+void Texture::TouchPixel(int x, int y) {
+  version_ = NextVersion();
+  if (dirty_.empty()) {
+    dirty_ = {x, y, 1, 1};
+    return;
+  }
+  const int x0 = std::min(dirty_.x, x), y0 = std::min(dirty_.y, y);
+  const int x1 = std::max(dirty_.x + dirty_.width, x + 1), y1 = std::max(dirty_.y + dirty_.height, y + 1);
+  dirty_ = {x0, y0, x1 - x0, y1 - y0};
+}
+
+void Texture::Reshape(int width, int height, Color32 fill) {
+  width = std::clamp(width, 0, kMaxSize);
+  height = std::clamp(height, 0, kMaxSize);
+  width_ = width;
+  height_ = height;
+  pixels_.assign(static_cast<size_t>(width) * static_cast<size_t>(height), fill);
+  Touch();
+}
 
 Color32 Texture::GetPixel32(int x, int y) const {
   if (pixels_.empty()) return {};
@@ -97,7 +120,7 @@ Color32 Texture::GetPixel32(int x, int y) const {
 void Texture::SetPixel32(int x, int y, Color32 color) {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
   pixels_[static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x)] = color;
-  Touch();
+  TouchPixel(x, y);
 }
 
 bool Texture::SetPixels32(std::vector<Color32> pixels) {

@@ -56,18 +56,45 @@ class Texture {
   bool SetPixels32(std::vector<Color32> pixels);
   void Fill(Color32 color);
 
+  // Bulk writing: the pixels, bottom row first, for a loop of the caller's own; the
+  // whole texture counts as changed.
+  std::vector<Color32>& MutablePixels() {
+    Touch();
+    return pixels_;
+  }
+  // A new size with every pixel `fill`, keeping the pixel memory when it is big enough.
+  void Reshape(int width, int height, Color32 fill = {});
+
+  // What changed since the last MarkClean, for a renderer that keeps a copy: when its
+  // copy is at cleanVersion(), only dirtyRegion() needs sending. Single-pixel writes
+  // grow the region; any other write makes it the whole texture.
+  struct Region {
+    int x = 0, y = 0, width = 0, height = 0;  // pixels, y up
+    bool empty() const { return width <= 0 || height <= 0; }
+  };
+  uint64_t cleanVersion() const { return cleanVersion_; }
+  Region dirtyRegion() const { return dirty_; }
+  // The renderer's copy is now current.
+  void MarkClean() const {
+    cleanVersion_ = version_;
+    dirty_ = {};
+  }
+
   // Nearest-neighbour copy at the new size: target (x, y) takes source
   // (floor(x × width / newWidth), floor(y × height / newHeight)). Keeps filterMode.
   // An empty source gives transparent pixels.
   Texture ResizeNearest(int newWidth, int newHeight) const;
 
  private:
-  void Touch();
+  void Touch();  // the whole texture changed
+  void TouchPixel(int x, int y);
 
   int width_ = 0;
   int height_ = 0;
   std::vector<Color32> pixels_;
   uint64_t version_ = NextVersion();
+  mutable uint64_t cleanVersion_ = 0;
+  mutable Region dirty_;
 
   static uint64_t NextVersion();
 };

@@ -120,6 +120,8 @@ class GameController : public BaseController {
   // (0, true) when a finished picture is opened again.
   virtual void OnComplete(float delay, bool canReplay);
   void CloseCompleteDialog();
+  // Slides the completion dialog in (again, after a time-lapse has played).
+  void ShowCompleteDialog(bool canReplay);
   void ShareCompleteGame();
   Routine ShareScreenshot();
   // Asks first ("Paint this picture again?"); only a yes clears the picture.
@@ -143,7 +145,6 @@ class GameController : public BaseController {
  private:
   LibraryItem* NewItem(GridLayoutGroup* grid);
   void AddPlaceholder(GridLayoutGroup* grid);
-  void ShowCompleteDialog(bool canReplay);
   void ReplayConfirmed();
   static void DestroyChildren(GridLayoutGroup* grid, int keep);
   // Grows each grid's rect to the rows it holds, so its scroll view can reach them.

@@ -1,13 +1,13 @@
 // Renderer copies of engine textures for one SDL renderer.
 //
 // Implements:
-//   - upload on first use and again whenever the texture's version changes
+//   - upload on first use and again whenever the texture's version changes: only the
+//     changed rectangle when the copy was current before (a paint sends one texel)
 //   - rows flipped on upload (engine textures keep the bottom row first)
 //   - point or linear sampling from the texture's filterMode
 //   - alpha blending
 //   - eviction of copies not drawn for 300 frames
 // Lacks:
-//   - partial re-uploads: a changed texture is sent whole
 //   - mipmaps
 //   - textures over the renderer's size limit: logged once each, then drawn as nothing
 
@@ -65,13 +65,24 @@ SDL_Texture* SdlTextureCache::Get(const Texture& texture) {
       e.width = w;
       e.height = h;
       e.scaleMode = -1;
+      e.uploaded = false;
     }
-    // Engine rows run bottom to top; the renderer's run top to bottom.
-    const size_t rowBytes = static_cast<size_t>(w) * 4;
-    staging_.resize(rowBytes * h);
-    const auto* src = reinterpret_cast<const uint8_t*>(texture.GetPixels32().data());
-    for (int y = 0; y < h; ++y) std::memcpy(&staging_[rowBytes * y], src + rowBytes * (h - 1 - y), rowBytes);
-    SDL_UpdateTexture(e.texture, nullptr, staging_.data(), static_cast<int>(rowBytes));
+    // Engine rows run bottom to top; the renderer's run top to bottom. A copy that was
+    // current when the texture was last marked clean needs only what changed since.
+    const bool current = e.version == texture.cleanVersion() && e.uploaded;
+    const Texture::Region r = current ? texture.dirtyRegion() : Texture::Region{0, 0, w, h};
+    if (!r.empty()) {
+      const size_t rowBytes = static_cast<size_t>(r.width) * 4, stride = static_cast<size_t>(w) * 4;
+      staging_.resize(rowBytes * r.height);
+      const auto* src = reinterpret_cast<const uint8_t*>(texture.GetPixels32().data());
+      for (int row = 0; row < r.height; ++row)
+        std::memcpy(&staging_[rowBytes * row], src + stride * (r.y + r.height - 1 - row) + size_t{4} * r.x, rowBytes);
+      const SDL_Rect area{r.x, h - r.y - r.height, r.width, r.height};
+      SDL_UpdateTexture(e.texture, &area, staging_.data(), static_cast<int>(rowBytes));
+      ++(current ? partialUploads_ : fullUploads_);
+    }
+    e.uploaded = true;
+    texture.MarkClean();
     e.version = texture.version();
     e.refused = false;
   }

@@ -1,13 +1,13 @@
 // Renderer copies of engine textures for one SDL renderer.
 //
 // Implements:
-//   - upload on first use and again whenever the texture's version changes
+//   - upload on first use and again whenever the texture's version changes: only the
+//     changed rectangle when the copy was current before (a paint sends one texel)
 //   - rows flipped on upload (engine textures keep the bottom row first)
 //   - point or linear sampling from the texture's filterMode
 //   - alpha blending
 //   - eviction of copies not drawn for 300 frames
 // Lacks:
-//   - partial re-uploads: a changed texture is sent whole
 //   - mipmaps
 //   - textures over the renderer's size limit: logged once each, then drawn as nothing
 #pragma once
@@ -35,6 +35,9 @@ class SdlTextureCache {
   // Call once a frame; drops copies unused for kIdleFrames.
   void EndFrame();
   size_t size() const { return entries_.size(); }
+  // Uploads so far: whole textures, and changed rectangles only.
+  long fullUploads() const { return fullUploads_; }
+  long partialUploads() const { return partialUploads_; }
 
   static constexpr long kIdleFrames = 300;
 
@@ -46,11 +49,13 @@ class SdlTextureCache {
     int scaleMode = -1;
     long lastUsed = 0;
     bool refused = false;
+    bool uploaded = false;  // the copy holds the texture's pixels as of `version`
   };
   SDL_Renderer* renderer_;
   std::unordered_map<const Texture*, Entry> entries_;
   std::vector<uint8_t> staging_;
   long frame_ = 0;
+  long fullUploads_ = 0, partialUploads_ = 0;
   int maxWidth_ = 0, maxHeight_ = 0;
 };
 

@@ -24,7 +24,9 @@ TEST(ScriptParseTest, ErrorsNameTheLine) {
   for (Case c : {Case{"wait 1\n\njump 3 4\n", "line 3: unknown command 'jump'"},
                  Case{"tap 10\n", "line 1: 'tap' takes 2 argument(s)"},
                  Case{"# fine\nframes ten\n", "line 2: 'ten' is not a number"},
-                 Case{"key enter\n", "line 1: unknown key 'enter' (only escape)"},
+                 Case{"key enter\n",
+                      "line 1: unknown key 'enter' (escape, 0-9, tab, shift+tab, left, right, up, down, "
+                      "plus, minus, home, f, question)"},
                  Case{"settle 1 2\n", "line 1: 'settle' takes 0 to 1 argument(s)"}}) {
     std::string error;
     EXPECT_FALSE(ScriptRunner::Parse(c.script, error)) << c.script;

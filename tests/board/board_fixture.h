@@ -14,6 +14,7 @@
 #include "app/audio_builder.h"
 #include "app/painting_screen.h"
 #include "board/board.h"
+#include "board/board_layer.h"
 #include "board/bottom_buttons.h"
 #include "board/main_camera.h"
 #include "board/number_button.h"
@@ -176,15 +177,6 @@ class BoardTest : public ::testing::Test {
   Vec2 UIScreenPoint(GameObject* o) {
     Vec2 c = o->transform().WorldRect().center();
     return {c.x, static_cast<float>(world().screen.height) - c.y};
-  }
-
-  // The colour of a mesh's quad q; its four vertices must agree.
-  static Color QuadColor(const Mesh& mesh, size_t quad) {
-    const auto& c = mesh.colors();
-    EXPECT_LE(quad * 4 + 4, c.size());
-    if (quad * 4 + 4 > c.size()) return {};
-    for (size_t k = 1; k < 4; ++k) EXPECT_EQ(c[quad * 4 + k], c[quad * 4]) << "quad " << quad;
-    return c[quad * 4];
   }
 
   // Selects number n with a tap on its palette button.

@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <utility>
 
+#include "board/board_layer.h"
 #include "board/tile_pooler.h"
 #include "engine/draw_list.h"
+#include "engine/mip_texture.h"
 #include "engine/renderers.h"
 #include "services/color_metrics.h"
 #include "tests/board/board_fixture.h"
@@ -28,18 +32,23 @@ TEST_F(LayersTest, LayersAreNamedOrderedAndShareTheMaterial) {
   Board& b = board();
   struct Layer {
     GameObject* object;
+    BoardLayer* layer;
     const char* name;
     int order;
   };
-  for (const Layer& l : {Layer{b.mainObject, "Main Tiles", 0}, Layer{b.coverObject, "Cover Tiles", 1},
-                         Layer{b.highlightObject, "Highlight Tiles", 2}, Layer{b.errorObject, "Error Tiles", 4}}) {
+  for (const Layer& l :
+       {Layer{b.mainObject, b.mainLayer, "Main Tiles", 0}, Layer{b.coverObject, b.coverLayer, "Cover Tiles", 1},
+        Layer{b.highlightObject, b.highlightLayer, "Highlight Tiles", 2},
+        Layer{b.errorObject, b.errorLayer, "Error Tiles", 4}}) {
     ASSERT_NE(l.object, nullptr);
     EXPECT_EQ(l.object->name, l.name);
     EXPECT_EQ(l.object->parent(), b.gameObject());
-    auto* r = l.object->GetComponent<MeshRenderer>();
+    auto* r = l.object->GetComponent<BoardLayer>();
     ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r, l.layer);
     EXPECT_EQ(r->sortingOrder, l.order) << l.name;
     EXPECT_EQ(r->material, b.material);
+    EXPECT_EQ(r->texture.width(), 8) << l.name;  // a texel a pixel
   }
   EXPECT_FLOAT_EQ(b.material->minVisibleAlpha, 0.01f);
   EXPECT_FLOAT_EQ(b.material->faintAlpha, 0.45f);
@@ -47,33 +56,59 @@ TEST_F(LayersTest, LayersAreNamedOrderedAndShareTheMaterial) {
   EXPECT_EQ(b.transform().position(), (Vec3{-0.4f, -0.4f, 0}));
 }
 
-TEST_F(LayersTest, QuadsRunBottomLeftTopLeftTopRightBottomRightWithTwoTriangles) {
+// The untextured quads of the board camera's list, as screen rects with their colour.
+struct DrawnQuad {
+  Rect rect;
+  Color32 color;
+};
+std::vector<DrawnQuad> BoardQuads(const DrawFrame& frame, const Camera* camera, bool textured = false) {
+  std::vector<DrawnQuad> quads;
+  for (const DrawList& list : frame.lists) {
+    if (list.camera != camera) continue;
+    for (const DrawCommand& c : list.commands) {
+      if (c.type != DrawCommand::Type::Triangles || (c.texture != nullptr) != textured) continue;
+      for (uint32_t k = c.first; k + 6 <= c.first + c.count; k += 6) {
+        float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+        for (uint32_t j = 0; j < 6; ++j) {
+          const Vec2 p = list.vertices[static_cast<size_t>(list.indices[k + j])].position;
+          x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+        }
+        quads.push_back({{x0, y0, x1 - x0, y1 - y0}, list.vertices[static_cast<size_t>(list.indices[k])].color});
+      }
+    }
+  }
+  return quads;
+}
+
+TEST_F(LayersTest, CloseUpEachTileIsAQuadOfItsOwnWithCoverAndHighlightInsetTo95Percent) {
   Open("quads", SmallPicture());
   Board& b = board();
-  const Tile& t = tile(2, 1);
-  size_t q = static_cast<size_t>(t.index());
-  struct LayerCase {
-    const Mesh* mesh;
+  ASSERT_EQ(tile(2, 1).number(), 1);  // highlighted
+  DrawListBuilder builder;
+  const DrawFrame& frame = builder.Build(world());
+  const float tilePx = Tile::size * builder.PixelsPerUnit();
+  ASSERT_GE(tilePx, BoardLayer::kDetailPixels);
+  const Vec2 centre = TileScreenPoint(2, 1);
+  const Color32 back = Color32::From(b.backColor), gray = Color32::From(tile(2, 1).gray());
+  const Color32 highlight = Color32::From(b.HighlightColorOf(tile(2, 1).index()));
+  struct Expect {
+    Color32 color;
     float coef;
   };
-  for (LayerCase l : {LayerCase{b.mainMesh.get(), 1.0f}, LayerCase{b.coverMesh.get(), 0.95f}}) {
-    ASSERT_EQ(l.mesh->vertices().size(), b.tiles().size() * 4);
-    ASSERT_EQ(l.mesh->indices().size(), b.tiles().size() * 6);
-    float cx = 0.25f, cy = 0.15f, h = 0.05f * l.coef;
-    const auto& v = l.mesh->vertices();
-    EXPECT_NEAR(v[4 * q].x, cx - h, 1e-6f);
-    EXPECT_NEAR(v[4 * q].y, cy - h, 1e-6f);
-    EXPECT_NEAR(v[4 * q + 1].x, cx - h, 1e-6f);
-    EXPECT_NEAR(v[4 * q + 1].y, cy + h, 1e-6f);
-    EXPECT_NEAR(v[4 * q + 2].x, cx + h, 1e-6f);
-    EXPECT_NEAR(v[4 * q + 2].y, cy + h, 1e-6f);
-    EXPECT_NEAR(v[4 * q + 3].x, cx + h, 1e-6f);
-    EXPECT_NEAR(v[4 * q + 3].y, cy - h, 1e-6f);
-    const auto& i = l.mesh->indices();
-    uint32_t b4 = static_cast<uint32_t>(4 * q);
-    EXPECT_EQ(std::vector<uint32_t>(i.begin() + 6 * q, i.begin() + 6 * q + 6),
-              (std::vector<uint32_t>{b4, b4 + 3, b4 + 1, b4 + 3, b4 + 2, b4 + 1}));
+  for (Expect e : {Expect{back, 1.0f}, Expect{gray, 0.95f}, Expect{highlight, 0.95f}}) {
+    int found = 0;
+    for (const DrawnQuad& q : BoardQuads(frame, screen.boardCam)) {
+      if (std::fabs(q.rect.center().x - centre.x) > 0.5f || std::fabs(q.rect.center().y - centre.y) > 0.5f) continue;
+      if (!(q.color == e.color)) continue;
+      ++found;
+      EXPECT_NEAR(q.rect.width, tilePx * e.coef, 0.05f);
+      EXPECT_NEAR(q.rect.height, tilePx * e.coef, 0.05f);
+    }
+    EXPECT_EQ(found, 1) << "colour " << int(e.color.r) << " coef " << e.coef;
   }
+  // Every tile is in view: 64 main, 64 cover and 56 highlight quads, nothing textured.
+  EXPECT_EQ(BoardQuads(frame, screen.boardCam).size(), 64u + 64u + 56u);
+  EXPECT_TRUE(BoardQuads(frame, screen.boardCam, true).empty());
 }
 
 struct ZoomCase {
@@ -98,26 +133,28 @@ TEST_P(ZoomColoursTest, CoverHighlightAndNumbersFollowTheZoom) {
   EXPECT_FLOAT_EQ(screen.fixedCam->orthographicSize, expectedSize);
 
   for (Tile t : b.NotPaintedTiles()) {
-    ASSERT_TRUE(ColorNear(QuadColor(*b.coverMesh, t.index()), Color::Lerp(t.gray(), Color::White(), c.zoom)))
+    ASSERT_TRUE(ColorNear(b.coverLayer->TileColor(t.index()), Color::Lerp(t.gray(), Color::White(), c.zoom)))
         << "tile " << t.index();
     ASSERT_EQ(t.NumberShown(), c.numbersShown)
         << "tile " << t.index() << ", camera " << screen.boardCam->orthographicSize;
   }
-  EXPECT_EQ(QuadColor(*b.coverMesh, tile(0, 0).index()), Color::Clear());
+  EXPECT_EQ(b.coverLayer->TileColor(tile(0, 0).index()), Color::Clear());
   EXPECT_FALSE(tile(0, 0).NumberShown());
+  // From afar the cover's texture keeps the plain grey and its quad fades with the zoom.
+  EXPECT_EQ(b.coverLayer->texture.Get(1, 1), Color32::From(tile(1, 1).gray()));
+  EXPECT_FLOAT_EQ(b.coverLayer->TextureTint().a, 1 - c.zoom);
 
   // The highlight stands out from each tile's own unpainted look at this zoom.
   std::vector<Tile> highlighted = b.HighlightedTiles();
   ASSERT_EQ(highlighted.size(), static_cast<size_t>(b.numTiles.at(1)));
-  // Without a zoom change the painted tile's quad is still there, cleared.
-  size_t shown = 0, next = 0;
-  for (size_t q = 0; q < b.highlightMesh->vertices().size() / 4; ++q) {
-    Color k = QuadColor(*b.highlightMesh, q);
+  size_t shown = 0;
+  for (Tile t : b.tiles()) {
+    Color k = b.highlightLayer->TileColor(t.index());
     if (k == Color::Clear()) continue;
     ++shown;
-    ASSERT_LT(next, highlighted.size());
-    Color cover = Color::Lerp(highlighted[next++].gray(), Color::White(), c.zoom);
-    ASSERT_GE(ColorMetrics::ContrastRatio(k, cover), 1.5f) << "quad " << q;
+    ASSERT_EQ(t.number(), 1);
+    Color cover = Color::Lerp(t.gray(), Color::White(), c.zoom);
+    ASSERT_GE(ColorMetrics::ContrastRatio(k, cover), 1.5f) << "tile " << t.index();
   }
   EXPECT_EQ(shown, highlighted.size());
 }
@@ -149,101 +186,154 @@ TEST_F(LayersTest, SliderSweepsTheCameraFromWholePictureToClosest) {
   EXPECT_FLOAT_EQ(b.zoom, 1);
 }
 
-TEST_F(LayersTest, AZoomThatDoesNotChangeRewritesNothing) {
+TEST_F(LayersTest, AZoomRewritesNoTexelAndAFrameWithoutChangeKeepsItsList) {
   Open("still", SmallPicture());
+  const uint64_t cover = board().coverLayer->texture.level(0)->version();
+  const uint64_t highlight = board().highlightLayer->texture.level(0)->version();
   SetZoom(0.5f);
-  uint64_t cover = board().coverMesh->colorVersion();
-  uint64_t highlight = board().highlightMesh->geometryVersion();
   hw->Frames(3);
-  EXPECT_EQ(board().coverMesh->colorVersion(), cover);
-  EXPECT_EQ(board().highlightMesh->geometryVersion(), highlight);
+  EXPECT_EQ(board().coverLayer->texture.level(0)->version(), cover);
+  EXPECT_EQ(board().highlightLayer->texture.level(0)->version(), highlight);
+
+  DrawListBuilder builder;
+  builder.Build(world());
+  builder.Build(world());
+  const size_t reused = builder.stats().listsReused;
+  EXPECT_EQ(reused, 1u);  // the board camera's pass; canvases are always built
+  EXPECT_EQ(builder.stats().quadsConsidered, 0u);
+  ASSERT_EQ(GameState::selectedNumber, 1);
+  tile(3, 3).Paint();
+  ASSERT_TRUE(tile(3, 3).isPainted());
+  builder.Build(world());
+  EXPECT_EQ(builder.stats().listsReused, reused - 1);  // a paint shows in the close-up quads
 }
 
-TEST_F(LayersTest, APaintRewritesFourColoursOfMainAndCoverAndClearsOneHighlightQuad) {
+TEST_F(LayersTest, APaintRewritesOneTexelOfMainCoverAndHighlight) {
   Open("paint", SmallPicture());
   Board& b = board();
-  const Tile& t = tile(3, 4);
-  size_t q = static_cast<size_t>(t.index());
-  const std::vector<Tile> highlighted = b.HighlightedTiles();
-  auto highlightAt = std::lower_bound(highlighted.begin(), highlighted.end(), t,
-                                      [](const Tile& l, const Tile& r) { return l.index() < r.index(); });
-  ASSERT_NE(highlightAt, highlighted.end());
-  size_t hq = static_cast<size_t>(highlightAt - highlighted.begin());
-  size_t highlightQuads = highlighted.size();
-  b.mainMesh->TakeDirtyColors();
-  b.coverMesh->TakeDirtyColors();
-  b.highlightMesh->TakeDirtyColors();
-  uint64_t mainGeometry = b.mainMesh->geometryVersion();
-  uint64_t highlightGeometry = b.highlightMesh->geometryVersion();
+  const Tile t = tile(3, 4);
+  const size_t highlighted = b.HighlightedTiles().size();
+  for (BoardLayer* l : {b.mainLayer, b.coverLayer, b.highlightLayer, b.errorLayer})
+    for (int k = 0; k < l->texture.levelCount(); ++k) l->texture.level(k)->MarkClean();
+  ASSERT_EQ(b.highlightLayer->texture.Get(3, 4).a, 255);
+  ASSERT_EQ(b.highlightLayer->mask.Get(3, 4), (Color32{255, 255, 255, 255}));
 
   TapTile(3, 4);
 
   ASSERT_TRUE(t.isPainted());
-  Mesh::Range main = b.mainMesh->TakeDirtyColors(), cover = b.coverMesh->TakeDirtyColors();
-  EXPECT_EQ(main.first, 4 * q);
-  EXPECT_EQ(main.count, 4u);
-  EXPECT_EQ(cover.first, 4 * q);
-  EXPECT_EQ(cover.count, 4u);
-  EXPECT_EQ(QuadColor(*b.mainMesh, q), t.color());
-  EXPECT_EQ(QuadColor(*b.coverMesh, q), Color::Clear());
-  EXPECT_EQ(b.mainMesh->geometryVersion(), mainGeometry);
-  // The highlight keeps its quads: the painted tile's goes clear, nothing is rebuilt.
-  Mesh::Range highlight = b.highlightMesh->TakeDirtyColors();
-  EXPECT_EQ(highlight.first, 4 * hq);
-  EXPECT_EQ(highlight.count, 4u);
-  EXPECT_EQ(b.highlightMesh->geometryVersion(), highlightGeometry);
-  EXPECT_EQ(b.highlightMesh->vertices().size(), highlightQuads * 4);
-  EXPECT_EQ(QuadColor(*b.highlightMesh, hq), Color::Clear());
-  EXPECT_EQ(b.HighlightedTiles().size(), highlightQuads - 1);
+  const Texture::Region one{3, 4, 1, 1};
+  for (BoardLayer* l : {b.mainLayer, b.coverLayer, b.highlightLayer}) {
+    const Texture::Region r = l->texture.level(0)->dirtyRegion();
+    EXPECT_EQ((std::vector<int>{r.x, r.y, r.width, r.height}), (std::vector<int>{one.x, one.y, 1, 1}));
+    // One texel a level above it, at most.
+    for (int k = 1; k < l->texture.levelCount(); ++k) EXPECT_LE(l->texture.level(k)->dirtyRegion().width, 1);
+  }
+  EXPECT_TRUE(b.errorLayer->texture.level(0)->dirtyRegion().empty());
+  EXPECT_EQ(b.mainLayer->texture.Get(3, 4), Color32::From(t.color()));
+  EXPECT_EQ(b.coverLayer->texture.Get(3, 4), (Color32{0, 0, 0, 0}));
+  EXPECT_EQ(b.highlightLayer->texture.Get(3, 4), (Color32{0, 0, 0, 0}));
+  EXPECT_EQ(b.highlightLayer->mask.Get(3, 4), (Color32{0, 0, 0, 0}));
+  EXPECT_EQ(b.highlightLayer->texture.Get(3, 5).a, 255);
+  EXPECT_EQ(b.mainLayer->TileColor(t.index()), t.color());
+  EXPECT_EQ(b.coverLayer->TileColor(t.index()), Color::Clear());
+  EXPECT_EQ(b.highlightLayer->TileColor(t.index()), Color::Clear());
+  EXPECT_EQ(b.HighlightedTiles().size(), highlighted - 1);
 }
 
-TEST_F(LayersTest, AShorterHighlightAfterALongerOneLeavesNoStrayTriangles) {
+// The highlighted texels, as (x, y).
+std::vector<std::pair<int, int>> Lit(const BoardLayer& layer) {
+  std::vector<std::pair<int, int>> lit;
+  for (int x = 0; x < layer.texture.width(); ++x)
+    for (int y = 0; y < layer.texture.height(); ++y)
+      if (layer.texture.Get(x, y).a != 0) lit.push_back({x, y});
+  return lit;
+}
+
+TEST_F(LayersTest, AnotherHighlightLightsOnlyThatNumbersUnpaintedTiles) {
   Open("short", SmallPicture());
   Board& b = board();
   ASSERT_EQ(b.HighlightedTiles().size(), 56u);
+  EXPECT_EQ(Lit(*b.highlightLayer).size(), 56u);
+  TapTile(7, 3);  // number 1 is selected: an error, which does not unlight anything
   b.Highlight(2);
   EXPECT_EQ(b.HighlightedTiles().size(), 8u);
-  EXPECT_EQ(b.highlightMesh->vertices().size(), 32u);
-  EXPECT_EQ(b.highlightMesh->colors().size(), 32u);
-  ASSERT_EQ(b.highlightMesh->indices().size(), 48u);
-  for (uint32_t i : b.highlightMesh->indices()) EXPECT_LT(i, 32u);
-  // Quads follow the list: the first is tile (7, 0), 0.95 of a tile.
-  EXPECT_NEAR(b.highlightMesh->vertices()[0].x, 0.75f - 0.0475f, 1e-6f);
-  EXPECT_NEAR(b.highlightMesh->vertices()[0].y, 0.05f - 0.0475f, 1e-6f);
+  std::vector<std::pair<int, int>> column;
+  for (int y = 0; y < 8; ++y) column.push_back({7, y});
+  EXPECT_EQ(Lit(*b.highlightLayer), column);
+  // The top level is the area average: 8 of 64 texels lit.
+  const auto& top = b.highlightLayer->texture.level(b.highlightLayer->texture.levelCount() - 1);
+  EXPECT_EQ(top->width(), 1);
+  EXPECT_EQ(top->GetPixel32(0, 0).a, 32);
   b.Highlight(99);
-  EXPECT_TRUE(b.highlightMesh->vertices().empty());
-  EXPECT_TRUE(b.highlightMesh->indices().empty());
+  EXPECT_EQ(b.HighlightedNumber(), 0);
+  EXPECT_TRUE(Lit(*b.highlightLayer).empty());
+  EXPECT_EQ(top->GetPixel32(0, 0).a, 0);
 }
 
-TEST_F(LayersTest, ErrorLayerGrowsOnErrorsAndClearsTheQuadOfATileThatIsPaintedRight) {
+TEST_F(LayersTest, ErrorLayerTintsErrorsFaintlyAndClearsATileThatIsPaintedRight) {
   Open("errors", SmallPicture());
   Board& b = board();
   // Number 1 is selected: two taps on number 2's column are errors.
   TapTile(7, 0);
   TapTile(7, 1);
   ASSERT_EQ(b.ErrorTiles().size(), 2u);
-  EXPECT_EQ(b.errorMesh->vertices().size(), 8u);
-  EXPECT_EQ(b.errorMesh->indices().size(), 12u);
   Color selected = b.colors[0];
-  EXPECT_EQ(QuadColor(*b.errorMesh, 0), (Color{selected.r, selected.g, selected.b, 0.0005f}));
-  // The error quad is a full tile.
-  EXPECT_NEAR(b.errorMesh->vertices()[0].x, 0.70f, 1e-6f);
+  const Color32 tint = Color32::From({selected.r, selected.g, selected.b, 0.45f});  // the material's faint alpha
+  EXPECT_EQ(Lit(*b.errorLayer), (std::vector<std::pair<int, int>>{{7, 0}, {7, 1}}));
+  EXPECT_EQ(b.errorLayer->texture.Get(7, 0), tint);
+  EXPECT_EQ(b.errorLayer->TileColor(tile(7, 0).index()), (Color{selected.r, selected.g, selected.b, 0.0005f}));
 
   SelectNumber(2);
-  uint64_t geometry = b.errorMesh->geometryVersion();
   TapTile(7, 0);
   ASSERT_TRUE(tile(7, 0).isPainted());
   EXPECT_EQ(b.ErrorTiles(), (std::vector<Tile>{tile(7, 1)}));
-  EXPECT_EQ(b.errorMesh->geometryVersion(), geometry);
-  EXPECT_EQ(QuadColor(*b.errorMesh, 0), Color::Clear());
-  EXPECT_EQ(QuadColor(*b.errorMesh, 1).a, 0.0005f);
+  EXPECT_EQ(Lit(*b.errorLayer), (std::vector<std::pair<int, int>>{{7, 1}}));
+  EXPECT_EQ(b.errorLayer->TileColor(tile(7, 0).index()), Color::Clear());
 
-  // The next error rebuilds the layer from the list, without the painted tile.
   SelectNumber(1);
   TapTile(7, 2);
-  EXPECT_EQ(b.ErrorTiles().size(), 2u);
-  EXPECT_EQ(b.errorMesh->vertices().size(), 8u);
-  EXPECT_NEAR(b.errorMesh->vertices()[0].y, 0.10f, 1e-6f);  // tile (7, 1) first now
+  EXPECT_EQ(b.ErrorTiles(), (std::vector<Tile>{tile(7, 1), tile(7, 2)}));
+  EXPECT_EQ(Lit(*b.errorLayer), (std::vector<std::pair<int, int>>{{7, 1}, {7, 2}}));
+}
+
+TEST_F(LayersTest, ABigPictureFromAfarIsOneTexturedQuadALayerAtTheLevelThatFits) {
+  const int size = 512;
+  auto picture = MakeFilled(size, DefaultLegend().at('a'));
+  for (int x = 0; x < size; ++x)
+    for (int y = 0; y < size; ++y)
+      if ((x * 7 + y * 3) % 5 == 0) picture->SetPixel32(x, y, DefaultLegend().at('b'));
+  Open("big", picture);
+  Board& b = board();
+  TapTile(0, 0);  // a paint, so main has a colour to show
+  // Whole picture, then four times as far: level 0, then a level of bigger texels.
+  for (float away : {1.0f, 4.0f}) {
+    screen.boardCam->orthographicSize = b.maxOrthographicSize * away;
+    DrawListBuilder builder;
+    const DrawFrame& frame = builder.Build(world());
+    const float tilePx = Tile::size * builder.PixelsPerUnit();
+    ASSERT_LT(tilePx, BoardLayer::kDetailPixels);
+    EXPECT_TRUE(BoardQuads(frame, screen.boardCam).empty());
+    const std::vector<DrawnQuad> quads = BoardQuads(frame, screen.boardCam, true);
+    // Main, cover and highlight (its close-up mask, then its whole-picture tints); the
+    // error layer has nothing to show.
+    ASSERT_EQ(quads.size(), 4u);
+    const int level = MipTexture::LevelFor(tilePx, b.mainLayer->texture.levelCount());
+    EXPECT_EQ(level, away == 1 ? 0 : 1) << tilePx;
+    std::vector<const Texture*> sampled;
+    for (const DrawList& list : frame.lists)
+      if (list.camera == screen.boardCam)
+        for (const DrawCommand& c : list.commands) sampled.push_back(c.texture);
+    ASSERT_EQ(sampled.size(), 4u);
+    EXPECT_EQ(sampled[0], b.mainLayer->texture.level(level).get());
+    EXPECT_EQ(sampled[1], b.coverLayer->texture.level(level).get());
+    EXPECT_EQ(sampled[2], b.highlightLayer->mask.level(level).get());
+    EXPECT_EQ(sampled[3], b.highlightLayer->texture.level(level).get());
+    for (const Texture* t : sampled) EXPECT_EQ(t->filterMode, FilterMode::Point);
+    // The quad is the board's edge in pixels.
+    EXPECT_NEAR(quads[0].rect.width, size * tilePx, 1.0f);
+    // A frame's cost does not grow with the tiles.
+    EXPECT_LE(builder.stats().quadsDrawn, 40u);
+  }
 }
 
 TEST_F(LayersTest, NumbersAreDrawnForUnpaintedTilesInViewOnlyWhileShown) {

@@ -114,8 +114,9 @@ TEST_F(LoadingTest, RestoredProgressPaintsTheTilesWhoseDigitIsOne) {
     const Tile& t = b.tiles()[i];
     bool painted = i == 1 || i == 2;
     EXPECT_EQ(t.isPainted(), painted) << "tile " << i;
-    EXPECT_EQ(QuadColor(*b.mainMesh, i), painted ? t.color() : b.backColor) << "tile " << i;
-    EXPECT_EQ(QuadColor(*b.coverMesh, i), painted ? Color::Clear() : t.gray()) << "tile " << i;
+    EXPECT_EQ(b.mainLayer->TileColor(i), painted ? t.color() : b.backColor) << "tile " << i;
+    EXPECT_EQ(b.coverLayer->TileColor(i), painted ? Color::Clear() : t.gray()) << "tile " << i;
+    EXPECT_EQ(b.coverLayer->texture.Get(t.x(), t.y()), painted ? Color32{} : Color32::From(t.gray())) << "tile " << i;
     if (painted) {
       EXPECT_FALSE(t.NumberShown()) << "tile " << i;
     }
@@ -178,7 +179,8 @@ TEST_F(LoadingTest, PictureWithNothingToPaintOpensEmpty) {
   EXPECT_EQ(b.GetSelectedNumber(), -1);
   EXPECT_TRUE(screen.bottomButtons->numButtons.empty());
   EXPECT_GT(b.maxOrthographicSize, 0);
-  EXPECT_EQ(b.mainMesh->vertices().size(), 0u);
+  for (int x = 0; x < 2; ++x)
+    for (int y = 0; y < 2; ++y) EXPECT_EQ(b.mainLayer->texture.Get(x, y).a, 0);
   // Input on an empty board goes nowhere.
   hw->Tap(540, 960);
   hw->Drag(300, 900, 700, 1000);

@@ -66,7 +66,8 @@ TEST_F(PaintingTest, AWrongTapErrorsInTheSelectedColourAndVibratesAtMostOncePerF
   EXPECT_EQ(t.errorNumber(), 1);
   EXPECT_EQ(t.errorColor(), (Color{selected.r, selected.g, selected.b, 0.0005f}));
   EXPECT_EQ(b.ErrorTiles(), (std::vector<Tile>{t}));
-  EXPECT_EQ(QuadColor(*b.errorMesh, 0), t.errorColor());
+  EXPECT_EQ(b.errorLayer->TileColor(t.index()), t.errorColor());
+  EXPECT_EQ(b.errorLayer->texture.Get(16, 14), Color32::From({selected.r, selected.g, selected.b, 0.45f}));
   EXPECT_EQ(vibrations.size(), 1u);
 
   TapTile(16, 15);  // 1/30 s later: an error, no vibration
@@ -80,10 +81,10 @@ TEST_F(PaintingTest, AWrongTapErrorsInTheSelectedColourAndVibratesAtMostOncePerF
 
   // The same wrong number again on an errored tile: no new error, no vibration.
   hw->Seconds(0.25);
-  uint64_t geometry = b.errorMesh->geometryVersion();
+  uint64_t geometry = b.errorLayer->texture.level(0)->version();
   TapTile(16, 14);
   EXPECT_EQ(vibrations.size(), 2u);
-  EXPECT_EQ(b.errorMesh->geometryVersion(), geometry);
+  EXPECT_EQ(b.errorLayer->texture.level(0)->version(), geometry);
 
   // With another number the tile shows a new error, and a right one paints it.
   SelectNumber(3);
@@ -224,13 +225,13 @@ TEST_F(PaintingTest, PressingAnErrorMadeWithTheSelectedNumberNeitherHoldsNorShow
   TapTile(16, 14);
   Tile t = tile(16, 14);
   ASSERT_TRUE(t.isErrored());
-  uint64_t geometry = b.errorMesh->geometryVersion();
+  uint64_t geometry = b.errorLayer->texture.level(0)->version();
   DownOnTile(16, 14);
   EXPECT_FALSE(t.isHolding());
   hw->Seconds(0.5);
   EXPECT_FALSE(GameState::continuousPaint);
   hw->Up();
-  EXPECT_EQ(b.errorMesh->geometryVersion(), geometry);
+  EXPECT_EQ(b.errorLayer->texture.level(0)->version(), geometry);
   EXPECT_EQ(b.ErrorTiles().size(), 1u);
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -203,6 +204,70 @@ TEST_F(DrawListTest, CullingGridIsBuiltOncePerGeometryVersion) {
   builder.Build(w);
   EXPECT_EQ(builder.stats().meshGridsBuilt, 1u);
   EXPECT_TRUE(builder.frame().lists[0].vertices.empty());
+}
+
+// A source that says what it draws by a version it is handed.
+class VersionedSource : public Component, public IDrawSource {
+ public:
+  uint64_t version = 1;
+  int calls = 0;
+  int DrawSortingOrder() const override { return 0; }
+  void AppendDraw(DrawListBuilder& builder, const Camera&, Rect) override {
+    ++calls;
+    builder.AddWorldQuad({0, 0, 1, 1}, Color::White());
+  }
+  uint64_t DrawVersion(const DrawListBuilder&) const override { return version; }
+};
+
+TEST_F(DrawListTest, APassWhereNothingChangedKeepsItsListAndAnyChangeRebuildsIt) {
+  auto mesh = GridMesh(3, 3);
+  AddMesh(mesh);
+  auto* source = w.CreateObject("Source")->AddComponent<VersionedSource>();
+  builder.Build(w);
+  const std::vector<DrawVertex> first = builder.frame().lists[0].vertices;
+  EXPECT_EQ(builder.stats().listsReused, 0u);
+  builder.Build(w);
+  EXPECT_EQ(builder.stats().listsReused, 1u);
+  EXPECT_EQ(builder.stats().quadsConsidered, 0u);
+  EXPECT_EQ(source->calls, 1);
+  EXPECT_EQ(builder.frame().lists[0].vertices.size(), first.size());
+
+  // Each of these makes the pass be built again, once.
+  const std::vector<std::function<void()>> changes{
+      [&] { mesh->SetColorRange(0, 4, Color::White()); },
+      [&] { source->version = 2; },
+      [&] {
+        camera->transform().SetPosition({0.5f, 0, -10});
+      },
+      [&] { camera->orthographicSize = 2; },
+      [&] { w.screen.width = 300; },
+      [&] { camera->backgroundColor = Color::White(); },
+  };
+  for (size_t i = 0; i < changes.size(); ++i) {
+    changes[i]();
+    builder.Build(w);
+    EXPECT_EQ(builder.stats().listsReused, 0u) << "change " << i;
+    builder.Build(w);
+    EXPECT_EQ(builder.stats().listsReused, 1u) << "change " << i;
+  }
+  // A source that cannot say is drawn every frame.
+  source->version = 0;
+  builder.Build(w);
+  builder.Build(w);
+  EXPECT_EQ(builder.stats().listsReused, 0u);
+}
+
+TEST_F(DrawListTest, AKeptListKeepsItsTexturesAlive) {
+  auto* source = w.CreateObject("Source")->AddComponent<VersionedSource>();
+  (void)source;
+  auto texture = Texture::Create(2, 2, {255, 0, 0, 255});
+  auto* sprite = w.CreateObject("Sprite")->AddComponent<SpriteRenderer>();
+  sprite->sprite = Sprite::Create(texture);
+  builder.Build(w);
+  builder.Build(w);
+  ASSERT_EQ(builder.stats().listsReused, 1u);
+  ASSERT_EQ(builder.frame().textures.size(), 1u);
+  EXPECT_EQ(builder.frame().textures[0], texture);
 }
 
 TEST_F(DrawListTest, MeshWithoutQuadStructureIsCulledByTriangle) {

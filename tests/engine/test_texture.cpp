@@ -123,6 +123,30 @@ TEST_F(TextureTest, EveryWriteBumpsTheVersionAndReadsDoNot) {
   EXPECT_NE(other.version(), texture.version());
 }
 
+TEST_F(TextureTest, PixelWritesGrowTheDirtyRegionAndOtherWritesMakeItWhole) {
+  Texture t(8, 4);
+  t.MarkClean();
+  EXPECT_EQ(t.cleanVersion(), t.version());
+  EXPECT_TRUE(t.dirtyRegion().empty());
+  t.SetPixel32(2, 1, {1, 1, 1, 1});
+  t.SetPixel32(5, 3, {1, 1, 1, 1});
+  t.SetPixel32(9, 3, {1, 1, 1, 1});  // outside: nothing
+  Texture::Region r = t.dirtyRegion();
+  EXPECT_EQ((std::vector<int>{r.x, r.y, r.width, r.height}), (std::vector<int>{2, 1, 4, 3}));
+  EXPECT_NE(t.cleanVersion(), t.version());
+  t.MarkClean();
+  t.Fill({2, 2, 2, 2});
+  r = t.dirtyRegion();
+  EXPECT_EQ((std::vector<int>{r.x, r.y, r.width, r.height}), (std::vector<int>{0, 0, 8, 4}));
+  t.MarkClean();
+  t.MutablePixels()[0] = {};
+  EXPECT_EQ(t.dirtyRegion().width, 8);
+  t.Reshape(3, 2, {9, 9, 9, 9});
+  EXPECT_EQ(t.width(), 3);
+  EXPECT_EQ(t.GetPixel32(2, 1), (Color32{9, 9, 9, 9}));
+  EXPECT_EQ(t.dirtyRegion().width, 3);
+}
+
 TEST_F(TextureTest, SetPixelsWithTheWrongCountIsRefused) {
   Texture texture = Coordinates(2, 2);
   const auto before = texture.GetPixels32();

@@ -1,0 +1,127 @@
+#include "app/player_features_builder.h"
+
+#include <string>
+
+#include "app/painting_screen.h"
+#include "app/ui_builder.h"
+#include "board/board.h"
+#include "board/find_next.h"
+#include "board/key_bindings.h"
+#include "board/keyboard_play.h"
+#include "board/progress_view.h"
+#include "board/time_lapse_player.h"
+#include "engine/game_object.h"
+#include "engine/ui/button.h"
+#include "engine/ui/canvas_scaler.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/image.h"
+#include "engine/ui/text.h"
+#include "engine/world.h"
+#include "library/completion_extras.h"
+
+namespace tesserae {
+
+namespace {
+
+constexpr Color kInk{0.16f, 0.16f, 0.2f, 1};
+constexpr Color kButton{0.22f, 0.22f, 0.25f, 1};
+constexpr Color kAccent{0.30f, 0.55f, 0.95f, 1};
+constexpr Color kDim{0, 0, 0, 0.55f};
+constexpr Color kPanel{1, 1, 1, 1};
+constexpr int kHelpSortingOrder = 60;  // over the completion dialog and the dialogs
+
+Button* LabelledButton(GameObject* parent, const std::string& name, const std::string& label, Vec2 position, Vec2 size,
+                       Color color, float fontSize) {
+  GameObject* o = MakeCentred(parent, name, position, size);
+  Button* b = AddButton(o, color);
+  AddLabel(MakeStretched(o, "Label"), label, fontSize, Color::White());
+  return b;
+}
+
+GameObject* BuildHelpOverlay(World& w) {
+  GameObject* canvas = w.CreateUIObject("HelpCanvas");
+  canvas->AddComponent<Canvas>()->sortingOrder = kHelpSortingOrder;
+  auto* scaler = canvas->AddComponent<CanvasScaler>();
+  scaler->referenceResolution = {1080, 1920};
+  scaler->matchWidthOrHeight = 1;
+  GameObject* overlay = MakeStretched(canvas, "HelpOverlay");
+  AddImage(overlay, kDim);
+  Button* dismiss = overlay->AddComponent<Button>();
+  dismiss->onClick.AddListener([overlay] { overlay->SetActive(false); });
+  const auto& lines = KeyBindings::Help();
+  const float rowH = 70, height = 200 + rowH * static_cast<float>(lines.size());
+  GameObject* panel = MakeCentred(overlay, "HelpPanel", {0, 0}, {900, height});
+  AddImage(panel, kPanel, false);
+  AddLabel(MakeCentred(panel, "Title", {0, height / 2 - 70}, {800, 80}), "Keyboard keys", 54, kInk);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    float y = height / 2 - 160 - rowH * static_cast<float>(i);
+    Text* keys = AddLabel(MakeCentred(panel, "Keys", {-230, y}, {340, rowH}), lines[i].keys, 38, kInk);
+    keys->alignment = TextAnchor::MiddleRight;
+    Text* what = AddLabel(MakeCentred(panel, "Action", {200, y}, {480, rowH}), lines[i].action, 34, kInk);
+    what->alignment = TextAnchor::MiddleLeft;
+  }
+  overlay->SetActive(false);
+  return overlay;
+}
+
+}  // namespace
+
+PaintingExtras BuildPaintingExtras(World& w, PaintingScreen& s) {
+  PaintingExtras e;
+  GameObject* top = s.topTr ? s.topTr->gameObject : s.canvas;
+  GameObject* progress = MakeRect(top, "ProgressText", {1, 0.5f}, {1, 0.5f}, {1, 0.5f}, {-150, 0}, {140, 110});
+  e.progressText = AddLabel(progress, "0%", 42, kInk);
+  GameObject* find = MakeRect(top, "FindNextButton", {1, 0.5f}, {1, 0.5f}, {1, 0.5f}, {-30, 0}, {110, 110});
+  e.findNextButton = AddButton(find, kButton);
+  AddLabel(MakeStretched(find, "Label"), "F", 56, Color::White());
+
+  GameObject* boardObject = s.board->gameObject();
+  e.findNext = boardObject->AddComponent<FindNext>();
+  e.findNext->board = s.board;
+  e.findNext->bottomButtons = s.bottomButtons;
+  FindNext* findNext = e.findNext;
+  e.findNextButton->onClick.AddListener([findNext] { findNext->Go(); });
+
+  e.progress = boardObject->AddComponent<ProgressView>();
+  e.progress->board = s.board;
+  e.progress->bottomButtons = s.bottomButtons;
+  e.progress->progressText = e.progressText;
+
+  e.helpOverlay = BuildHelpOverlay(w);
+  e.keyboard = boardObject->AddComponent<KeyboardPlay>();
+  e.keyboard->board = s.board;
+  e.keyboard->bottomButtons = s.bottomButtons;
+  e.keyboard->findNext = e.findNext;
+  e.keyboard->helpOverlay = e.helpOverlay;
+
+  e.timeLapsePlayer = boardObject->AddComponent<TimeLapsePlayer>();
+  e.timeLapsePlayer->completeArt = s.completeArt;
+  return e;
+}
+
+void BuildCompletionExtras(World&, GameObject* dialog, GameController* controller, TimeLapsePlayer* player) {
+  GameObject* row = MakeCentred(dialog, "CompletionExtras", {0, -160}, {860, 80});
+  auto* extras = dialog->AddComponent<CompletionExtras>();
+  extras->controller = controller;
+  extras->player = player;
+  struct Entry {
+    const char* name;
+    const char* label;
+    void (CompletionExtras::*action)();
+  };
+  const Entry entries[] = {{"WatchButton", "Watch", &CompletionExtras::OnWatch},
+                           {"ShareGifButton", "GIF", &CompletionExtras::OnShareGif},
+                           {"SharePngButton", "PNG", &CompletionExtras::OnSharePng},
+                           {"PrintSheetButton", "Sheet", &CompletionExtras::OnPrintSheet}};
+  float x = -321;
+  for (const Entry& entry : entries) {
+    Button* b = LabelledButton(row, entry.name, entry.label, {x, 0}, {200, 80}, kAccent, 36);
+    auto action = entry.action;
+    b->onClick.AddListener([extras, action] { (extras->*action)(); });
+    if (std::string(entry.name) == "WatchButton") extras->watchButton = b->gameObject();
+    if (std::string(entry.name) == "ShareGifButton") extras->gifButton = b->gameObject();
+    x += 214;
+  }
+}
+
+}  // namespace tesserae

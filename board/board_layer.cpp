@@ -1,0 +1,185 @@
+#include "board/board_layer.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+#include "board/board.h"
+#include "board/highlight_style.h"
+#include "board/tile.h"
+#include "engine/draw_list.h"
+#include "engine/transform.h"
+
+namespace tesserae {
+
+namespace {
+constexpr Color32 kClear{0, 0, 0, 0};
+constexpr Color32 kWhite{255, 255, 255, 255};
+
+uint64_t Mix(uint64_t h, uint64_t v) { return MixVersion(h, v); }
+uint64_t Bits(float f) { return std::bit_cast<uint32_t>(f); }
+}  // namespace
+
+Color32 BoardLayer::Faint(Color c) const {
+  const float minAlpha = material ? material->minVisibleAlpha : 0;
+  if (c.a > 0 && c.a < minAlpha) c.a = material->faintAlpha;
+  return Color32::From(c);
+}
+
+Color BoardLayer::TileColor(int index) const {
+  const TileModel& m = board->model();
+  const size_t i = static_cast<size_t>(index);
+  switch (kind) {
+    case Kind::Main:
+      return m.Painted(i) ? board->ColorOfNumber(m.number[i]) : board->backColor;
+    case Kind::Cover:
+      return m.Painted(i) ? Color::Clear()
+                          : Color::LerpUnclamped(Board::Lighten(m.gray[i]), Color::White(), Clamp01(board->zoom));
+    case Kind::Highlight:
+      return !m.Painted(i) && m.number[i] == board->HighlightedNumber() ? board->HighlightColorOf(index)
+                                                                        : Color::Clear();
+    case Kind::Error:
+      return m.Errored(i) ? Tile(board, index).errorColor() : Color::Clear();
+  }
+  return Color::Clear();
+}
+
+Color32 BoardLayer::Texel(int index) const {
+  const TileModel& m = board->model();
+  const size_t i = static_cast<size_t>(index);
+  switch (kind) {
+    case Kind::Main:
+      // White under the cover: the cover quad, drawn at 1 - zoom, then moves its grey
+      // toward white as the per-tile cover does. Unpainted tiles never show main alone
+      // at this distance.
+      return m.Painted(i) ? Color32::From(board->ColorOfNumber(m.number[i])) : kWhite;
+    case Kind::Cover:
+      return m.Painted(i) ? kClear : Color32::From(Board::Lighten(m.gray[i]));
+    case Kind::Highlight: {
+      if (m.Painted(i) || m.number[i] != board->HighlightedNumber()) return kClear;
+      // The tint of the whole-picture look; the close-up one comes from the mask.
+      static const HighlightStyle::Table whole = [] {
+        HighlightStyle::Table t;
+        t.Build(0);
+        return t;
+      }();
+      return Color32::From(whole.Lookup(Board::Lighten(m.gray[i])));
+    }
+    case Kind::Error:
+      return m.Errored(i) ? Faint(Tile(board, index).errorColor()) : kClear;
+  }
+  return kClear;
+}
+
+Color BoardLayer::TextureTint() const {
+  switch (kind) {
+    case Kind::Cover:
+      return {1, 1, 1, 1 - Clamp01(board->zoom)};
+    case Kind::Highlight:
+      return {1, 1, 1, 1 - Clamp01(board->zoom)};
+    default:
+      return Color::White();
+  }
+}
+
+void BoardLayer::Rebuild() {
+  const TileModel& m = board->model();
+  std::vector<Color32>& px = texture.Begin(m.size, m.size);
+  for (size_t i = 0; i < m.count; ++i) {
+    const Color32 t = Texel(static_cast<int>(i));
+    // Texture rows are y; the model's cells are column-major.
+    px[static_cast<size_t>(m.Y(i)) * m.size + m.X(i)] = t;
+  }
+  texture.BuildLevels();
+  if (kind != Kind::Highlight) return;
+  std::vector<Color32>& mk = mask.Begin(m.size, m.size);
+  for (size_t i = 0; i < m.count; ++i)
+    if (px[static_cast<size_t>(m.Y(i)) * m.size + m.X(i)].a != 0)
+      mk[static_cast<size_t>(m.Y(i)) * m.size + m.X(i)] = kWhite;
+  mask.BuildLevels();
+}
+
+void BoardLayer::Refresh(int index) {
+  const TileModel& m = board->model();
+  const size_t i = static_cast<size_t>(index);
+  if (i >= m.count) return;
+  const Color32 t = Texel(index);
+  texture.Set(m.X(i), m.Y(i), t);
+  if (kind == Kind::Highlight) mask.Set(m.X(i), m.Y(i), t.a != 0 ? kWhite : kClear);
+}
+
+bool BoardLayer::Empty() const {
+  switch (kind) {
+    case Kind::Cover:
+      return board->UnpaintedCount() == 0;
+    case Kind::Highlight:
+      return board->HighlightedCount() == 0;
+    case Kind::Error:
+      return board->ErrorCount() == 0;
+    default:
+      return false;
+  }
+}
+
+bool BoardLayer::Detailed(const DrawListBuilder& builder) const {
+  return Tile::size * builder.PixelsPerUnit() >= kDetailPixels;
+}
+
+uint64_t BoardLayer::DrawVersion(const DrawListBuilder& builder) const {
+  const Vec3 o = transform().position();
+  uint64_t h = Mix(Mix(Mix(1, Bits(o.x)), Bits(o.y)), static_cast<uint64_t>(kind));
+  h = Mix(h, static_cast<uint64_t>(sortingOrder));
+  if (Detailed(builder)) {
+    // Per-tile quads: any paint, error or highlight changes them.
+    h = Mix(Mix(h, 2), board->ChangeCount());
+    h = Mix(h, Bits(board->zoom));
+  } else {
+    // One quad: texel changes reach the renderer through the texture itself.
+    const Color t = TextureTint();
+    h = Mix(h, Empty());
+    h = Mix(Mix(Mix(Mix(Mix(h, 1), Bits(t.r)), Bits(t.g)), Bits(t.b)), Bits(t.a));
+    h = Mix(h, reinterpret_cast<uintptr_t>(texture.levelCount() > 0 ? texture.level(0).get() : nullptr));
+    h = Mix(h, static_cast<uint64_t>(texture.width()));
+  }
+  return h != 0 ? h : 1;  // never 0
+}
+
+void BoardLayer::AppendDraw(DrawListBuilder& builder, const Camera&, Rect view) {
+  const TileModel& m = board->model();
+  if (m.count == 0 || texture.levelCount() == 0) return;
+  const Vec3 o = transform().position();
+  const float s = Tile::size;
+  const float edge = s * static_cast<float>(m.size);
+  const float left = view.x - o.x, bottom = view.y - o.y;
+  if (left > edge || bottom > edge || left + view.width < 0 || bottom + view.height < 0) return;
+
+  if (!Detailed(builder)) {
+    const Color tint = TextureTint();
+    if ((Color32::From(tint).a == 0 && kind != Kind::Highlight) || Empty()) return;
+    const int k = MipTexture::LevelFor(s * builder.PixelsPerUnit(), texture.levelCount());
+    const std::shared_ptr<Texture>& level = texture.level(k);
+    // A level-k texel covers 2^k tiles; the last may reach past the picture's edge.
+    const float w = s * static_cast<float>(level->width() << k), h = s * static_cast<float>(level->height() << k);
+    if (kind == Kind::Highlight && k < mask.levelCount()) {
+      static const Color closeUp = HighlightStyle::For(Color::White());
+      builder.AddWorldQuad({o.x, o.y, w, h}, closeUp, mask.level(k));
+    }
+    builder.AddWorldQuad({o.x, o.y, w, h}, tint, level);
+    return;
+  }
+
+  auto cell = [&](float v) { return std::clamp(static_cast<int>(std::floor(v / s)), 0, m.size - 1); };
+  const int x0 = cell(left), x1 = cell(left + view.width), y0 = cell(bottom), y1 = cell(bottom + view.height);
+  const float half = s / 2 * tileSizeCoef;
+  for (int x = x0; x <= x1; ++x)
+    for (int y = y0; y <= y1; ++y) {
+      const int32_t i = m.IndexAt(x, y);
+      if (i < 0) continue;
+      const Color32 c = Faint(TileColor(i));
+      if (c.a == 0) continue;
+      const float cx = o.x + (x + 0.5f) * s, cy = o.y + (y + 0.5f) * s;
+      builder.AddWorldQuad({cx - half, cy - half, 2 * half, 2 * half}, c.ToColor());
+    }
+}
+
+}  // namespace tesserae

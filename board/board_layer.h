@@ -1,0 +1,64 @@
+// One layer of the board, drawn by level of detail. While a tile covers fewer than
+// kDetailPixels screen pixels the layer is one quad of its texture (a texel a tile,
+// point-sampled, at the mip level whose texels are at least a pixel), so a frame
+// costs the same at any picture size and a big picture shows no moire or seams.
+// Closer, it draws a quad for each tile in view, the cover and highlight inset to
+// 0.95 of a tile so the grid shows.
+//
+// Kinds: main (the painted colour, else the board's back colour), cover (the tile's
+// grey moving toward white with the zoom; clear once painted), highlight (the
+// unpainted tiles of the highlighted number, each in a tint of its unpainted look), error (the
+// tint of a wrong paint). The texture keeps what does not depend on the zoom; the
+// zoom comes in as the quad's vertex colour, so a zoom step rewrites no texel.
+#pragma once
+#include <cstdint>
+#include <memory>
+
+#include "engine/draw_source.h"
+#include "engine/mip_texture.h"
+#include "engine/renderers.h"
+
+namespace tesserae {
+
+class Board;
+
+class BoardLayer : public Renderer, public IDrawSource {
+ public:
+  enum class Kind : uint8_t { Main, Cover, Highlight, Error };
+  // Smallest tile, in screen pixels, drawn as a quad of its own.
+  static constexpr float kDetailPixels = 16;
+
+  Kind kind = Kind::Main;
+  Board* board = nullptr;
+  std::shared_ptr<Material> material;
+  float tileSizeCoef = 1;  // quad edge over tile edge, per-tile drawing
+  MipTexture texture;      // a texel a pixel of the picture; see Texel
+  // Highlight only: white where the highlight shows. Drawn under `texture` in the
+  // close-up tint, so that fading `texture` out with the zoom moves each tile's tint
+  // from its whole-picture one to its close-up one.
+  MipTexture mask;
+
+  // The colour the layer shows for tile `index` now, before the material's faint rule.
+  Color TileColor(int index) const;
+  // The texel kept for tile `index` (zoom-independent; the material's faint rule applied).
+  Color32 Texel(int index) const;
+  // The vertex colour of the texture quad at the current zoom.
+  Color TextureTint() const;
+  size_t Bytes() const { return texture.Bytes() + mask.Bytes(); }
+  // Every texel from the model, then the levels; the texture's memory is reused.
+  void Rebuild();
+  // One tile's texel again (and the levels above it): after a paint or an error.
+  void Refresh(int index);
+
+  // IDrawSource.
+  int DrawSortingOrder() const override { return sortingOrder; }
+  void AppendDraw(DrawListBuilder& builder, const Camera& camera, Rect worldView) override;
+  uint64_t DrawVersion(const DrawListBuilder& builder) const override;
+
+ private:
+  bool Detailed(const DrawListBuilder& builder) const;
+  bool Empty() const;  // nothing to show, whatever the zoom
+  Color32 Faint(Color c) const;
+};
+
+}  // namespace tesserae

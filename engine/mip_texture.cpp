@@ -1,0 +1,103 @@
+#include "engine/mip_texture.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tesserae {
+
+Color32 MipTexture::Average(Color32 a, Color32 b, Color32 c, Color32 d) {
+  const uint32_t sa = uint32_t{a.a} + b.a + c.a + d.a;
+  if (sa == 0) return {};
+  // Weighted by alpha, so a transparent neighbour does not darken the colour.
+  auto channel = [&](uint8_t Color32::*m) {
+    const uint32_t sum = uint32_t{a.*m} * a.a + uint32_t{b.*m} * b.a + uint32_t{c.*m} * c.a + uint32_t{d.*m} * d.a;
+    return static_cast<uint8_t>((sum + sa / 2) / sa);
+  };
+  return {channel(&Color32::r), channel(&Color32::g), channel(&Color32::b), static_cast<uint8_t>((sa + 2) / 4)};
+}
+
+std::vector<Color32>& MipTexture::Begin(int width, int height) {
+  width = std::clamp(width, 0, Texture::kMaxSize);
+  height = std::clamp(height, 0, Texture::kMaxSize);
+  size_t count = 0;
+  if (width > 0 && height > 0)
+    for (int w = width, h = height;; w = (w + 1) / 2, h = (h + 1) / 2) {
+      ++count;
+      if (w == 1 && h == 1) break;
+    }
+  count = std::max<size_t>(count, 1);
+  if (levels_.size() > count) levels_.resize(count);
+  while (levels_.size() < count) {
+    levels_.push_back(std::make_shared<Texture>());
+    levels_.back()->filterMode = FilterMode::Point;
+  }
+  levels_[0]->Reshape(width, height);
+  return levels_[0]->MutablePixels();
+}
+
+void MipTexture::BuildLevels() {
+  if (levels_.empty()) return;
+  int w = levels_[0]->width(), h = levels_[0]->height();
+  for (size_t k = 1; k < levels_.size(); ++k) {
+    w = (w + 1) / 2;
+    h = (h + 1) / 2;
+    if (levels_[k]->width() != w || levels_[k]->height() != h) levels_[k]->Reshape(w, h);
+    BuildLevel(k);
+  }
+}
+
+void MipTexture::BuildLevel(size_t k) {
+  const Texture& below = *levels_[k - 1];
+  Texture& level = *levels_[k];
+  const int bw = below.width(), bh = below.height();
+  const Color32* in = below.GetPixels32().data();
+  Color32* out = level.MutablePixels().data();
+  const int w = level.width(), h = level.height();
+  for (int y = 0; y < h; ++y) {
+    const int y0 = 2 * y, y1 = 2 * y + 1;
+    const Color32* r0 = in + static_cast<size_t>(y0) * bw;
+    const Color32* r1 = y1 < bh ? in + static_cast<size_t>(y1) * bw : nullptr;
+    for (int x = 0; x < w; ++x) {
+      const int x0 = 2 * x, x1 = 2 * x + 1;
+      const bool right = x1 < bw;
+      *out++ = Average(r0[x0], right ? r0[x1] : Color32{}, r1 ? r1[x0] : Color32{}, r1 && right ? r1[x1] : Color32{});
+    }
+  }
+}
+
+void MipTexture::Clear() {
+  for (auto& l : levels_) l->Reshape(0, 0);
+  levels_.clear();
+}
+
+void MipTexture::Set(int x, int y, Color32 c) {
+  if (levels_.empty() || x < 0 || y < 0 || x >= levels_[0]->width() || y >= levels_[0]->height()) return;
+  if (levels_[0]->GetPixel32(x, y) == c) return;
+  levels_[0]->SetPixel32(x, y, c);
+  for (size_t k = 1; k < levels_.size(); ++k) {
+    const Texture& below = *levels_[k - 1];
+    const int px = x & ~1, py = y & ~1;
+    auto at = [&](int bx, int by) {
+      return bx < below.width() && by < below.height() ? below.GetPixel32(bx, by) : Color32{};
+    };
+    x >>= 1;
+    y >>= 1;
+    const Color32 avg = Average(at(px, py), at(px + 1, py), at(px, py + 1), at(px + 1, py + 1));
+    if (levels_[k]->GetPixel32(x, y) == avg) return;  // nothing above changes either
+    levels_[k]->SetPixel32(x, y, avg);
+  }
+}
+
+size_t MipTexture::Bytes() const {
+  size_t n = 0;
+  for (const auto& l : levels_) n += l->GetPixels32().capacity() * sizeof(Color32);
+  return n;
+}
+
+int MipTexture::LevelFor(float pixelsPerTexel, int levelCount) {
+  if (levelCount <= 1 || !(pixelsPerTexel > 0) || pixelsPerTexel >= 1) return 0;
+  const int k = static_cast<int>(std::ceil(std::log2(1 / pixelsPerTexel) - 1e-4f));
+  return std::clamp(k, 0, levelCount - 1);
+}
+
+}  // namespace tesserae

@@ -1,0 +1,50 @@
+// A texture and its chain of halved levels, each texel the area average of the four
+// texels below it (colour weighted by alpha), so that a picture drawn small shows
+// the picture rather than a sample of its pixels. Point-sampled at every level: pick
+// the level whose texels are at least a screen pixel (LevelFor) and nothing aliases.
+//
+// Level 0 is width × height; level k is ceil(width / 2^k) × ceil(height / 2^k), down
+// to 1 × 1; texels past a level-0 edge count as transparent. A Set rewrites one
+// level-0 texel and the one texel above it in each level: O(levels). Memory: 4/3 of
+// level 0. Levels are shared textures, so a draw list can keep them alive.
+#pragma once
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+#include "engine/math.h"
+#include "engine/texture.h"
+
+namespace tesserae {
+
+class MipTexture {
+ public:
+  // Level 0 reshaped to width × height, transparent, for the caller to fill (bottom
+  // row first); then BuildLevels makes every level above from it. The memory of an
+  // earlier picture is reused, so opening pictures of one size again allocates nothing.
+  std::vector<Color32>& Begin(int width, int height);
+  void BuildLevels();
+  // Drops the levels' pixels (the textures stay, empty).
+  void Clear();
+
+  int width() const { return levels_.empty() ? 0 : levels_[0]->width(); }
+  int height() const { return levels_.empty() ? 0 : levels_[0]->height(); }
+  int levelCount() const { return static_cast<int>(levels_.size()); }
+  const std::shared_ptr<Texture>& level(int k) const { return levels_[static_cast<size_t>(k)]; }
+  Color32 Get(int x, int y) const { return levels_.empty() ? Color32{} : levels_[0]->GetPixel32(x, y); }
+  // One level-0 texel, and the chain above it. Out-of-range writes are ignored.
+  void Set(int x, int y, Color32 c);
+  size_t Bytes() const;
+
+  // The finest level whose texels cover at least one screen pixel, for a level-0
+  // texel of `pixelsPerTexel` screen pixels.
+  static int LevelFor(float pixelsPerTexel, int levelCount);
+  // The area average of four texels (a, b, c, d), alpha weighted.
+  static Color32 Average(Color32 a, Color32 b, Color32 c, Color32 d);
+
+ private:
+  void BuildLevel(size_t k);
+  std::vector<std::shared_ptr<Texture>> levels_;
+};
+
+}  // namespace tesserae

@@ -1,0 +1,46 @@
+// The completion dialog's extras: Watch (the time-lapse, played on the board), the
+// time-lapse as a GIF, the clean enlarged PNG and the printable sheet, each shared
+// through the platform's share sheet. Watch and the GIF need a recording: a picture
+// finished before recordings were kept has neither. Sits on the completion dialog;
+// each time the dialog shows, it looks the open picture's recording up.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/component.h"
+
+namespace tesserae {
+
+class GameController;
+class GameObject;
+class TimeLapsePlayer;
+
+class CompletionExtras : public Component {
+ public:
+  GameController* controller = nullptr;
+  TimeLapsePlayer* player = nullptr;
+  GameObject* watchButton = nullptr;
+  GameObject* gifButton = nullptr;
+
+  // The open picture's recording, as of the dialog's last showing.
+  const std::vector<uint32_t>& recording() const { return recording_; }
+
+  void OnWatch();
+  void OnShareGif();
+  void OnSharePng();
+  void OnPrintSheet();
+  // The open picture's file names as shared.
+  static std::string GifName(const std::string& picture) { return picture + "-timelapse.gif"; }
+  static std::string PngName(const std::string& picture) { return picture + ".png"; }
+  static std::string SheetName(const std::string& picture) { return picture + "-sheet.png"; }
+
+ protected:
+  void OnEnable() override;
+
+ private:
+  bool Share(const std::string& fileName, const std::vector<uint8_t>& bytes);
+  std::vector<uint32_t> recording_;
+};
+
+}  // namespace tesserae

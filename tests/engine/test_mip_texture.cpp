@@ -1,0 +1,108 @@
+#include "engine/mip_texture.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+namespace tesserae {
+namespace {
+
+std::vector<Color32> RandomPixels(int w, int h, uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::vector<Color32> p(static_cast<size_t>(w) * h);
+  for (Color32& c : p) {
+    uint32_t v = rng();
+    // A quarter transparent, to exercise the alpha weighting.
+    c = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
+         static_cast<uint8_t>((v >> 24) < 64 ? 0 : 255)};
+  }
+  return p;
+}
+
+void BuildFrom(MipTexture& mip, int w, int h, const std::vector<Color32>& pixels) {
+  mip.Begin(w, h) = pixels;
+  mip.BuildLevels();
+}
+
+TEST(MipTextureTest, LevelsHalveRoundingUpDownToOneTexel) {
+  MipTexture mip;
+  BuildFrom(mip, 5, 3, RandomPixels(5, 3, 1));
+  std::vector<std::pair<int, int>> sizes;
+  for (int k = 0; k < mip.levelCount(); ++k) sizes.push_back({mip.level(k)->width(), mip.level(k)->height()});
+  EXPECT_EQ(sizes, (std::vector<std::pair<int, int>>{{5, 3}, {3, 2}, {2, 1}, {1, 1}}));
+  for (int k = 0; k < mip.levelCount(); ++k) EXPECT_EQ(mip.level(k)->filterMode, FilterMode::Point);
+}
+
+TEST(MipTextureTest, ATexelIsTheAlphaWeightedAverageOfTheFourBelow) {
+  struct Case {
+    Color32 a, b, c, d, expected;
+  };
+  for (const Case& k : {
+           Case{{255, 0, 0, 255}, {0, 0, 255, 255}, {255, 0, 0, 255}, {0, 0, 255, 255}, {128, 0, 128, 255}},
+           // Transparent neighbours thin the alpha but do not darken the colour.
+           Case{{200, 100, 50, 255}, {}, {}, {}, {200, 100, 50, 64}},
+           Case{{}, {}, {}, {}, {}},
+           Case{{10, 10, 10, 255}, {250, 250, 250, 255}, {10, 10, 10, 255}, {250, 250, 250, 255}, {130, 130, 130, 255}},
+       })
+    EXPECT_EQ(MipTexture::Average(k.a, k.b, k.c, k.d), k.expected);
+  // An odd edge averages with the transparent texels past it.
+  MipTexture mip;
+  BuildFrom(mip, 3, 1, {{255, 255, 255, 255}, {255, 255, 255, 255}, {255, 255, 255, 255}});
+  EXPECT_EQ(mip.level(1)->GetPixel32(0, 0), (Color32{255, 255, 255, 128}));
+  EXPECT_EQ(mip.level(1)->GetPixel32(1, 0), (Color32{255, 255, 255, 64}));
+}
+
+TEST(MipTextureTest, SetKeepsEveryLevelAsAFullRebuildWouldMakeIt) {
+  const int w = 37, h = 22;
+  std::vector<Color32> pixels = RandomPixels(w, h, 2);
+  MipTexture mip;
+  BuildFrom(mip, w, h, pixels);
+  std::mt19937 rng(3);
+  const std::vector<Color32> more = RandomPixels(200, 1, 4);
+  for (int i = 0; i < 200; ++i) {
+    const int x = static_cast<int>(rng() % w), y = static_cast<int>(rng() % h);
+    mip.Set(x, y, more[static_cast<size_t>(i)]);
+    pixels[static_cast<size_t>(y) * w + x] = more[static_cast<size_t>(i)];
+  }
+  MipTexture fresh;
+  BuildFrom(fresh, w, h, pixels);
+  for (int k = 0; k < mip.levelCount(); ++k)
+    EXPECT_EQ(mip.level(k)->GetPixels32(), fresh.level(k)->GetPixels32()) << "level " << k;
+  mip.Set(-1, 0, {});  // ignored
+  mip.Set(w, 0, {});
+}
+
+TEST(MipTextureTest, ASetMarksOneTexelALevelChanged) {
+  MipTexture mip;
+  BuildFrom(mip, 16, 16, RandomPixels(16, 16, 5));
+  for (int k = 0; k < mip.levelCount(); ++k) mip.level(k)->MarkClean();
+  mip.Set(9, 6, {1, 2, 3, 255});
+  const Texture::Region r0 = mip.level(0)->dirtyRegion();
+  EXPECT_EQ((std::vector<int>{r0.x, r0.y, r0.width, r0.height}), (std::vector<int>{9, 6, 1, 1}));
+  const Texture::Region r1 = mip.level(1)->dirtyRegion();
+  EXPECT_EQ((std::vector<int>{r1.x, r1.y, r1.width, r1.height}), (std::vector<int>{4, 3, 1, 1}));
+}
+
+TEST(MipTextureTest, AgainAtTheSameSizeReusesTheLevels) {
+  MipTexture mip;
+  BuildFrom(mip, 64, 64, RandomPixels(64, 64, 6));
+  const Texture* base = mip.level(0).get();
+  const Color32* memory = base->GetPixels32().data();
+  BuildFrom(mip, 64, 64, RandomPixels(64, 64, 7));
+  EXPECT_EQ(mip.level(0).get(), base);
+  EXPECT_EQ(mip.level(0)->GetPixels32().data(), memory);
+}
+
+TEST(MipTextureTest, TheLevelForATexelSizeMakesTexelsAtLeastAPixel) {
+  struct Case {
+    float pixelsPerTexel;
+    int level;
+  };
+  for (Case c : {Case{16, 0}, Case{1, 0}, Case{0.99f, 1}, Case{0.5f, 1}, Case{0.49f, 2}, Case{0.25f, 2},
+                 Case{0.001f, 9}, Case{0, 0}})
+    EXPECT_EQ(MipTexture::LevelFor(c.pixelsPerTexel, 10), c.level) << c.pixelsPerTexel;
+}
+
+}  // namespace
+}  // namespace tesserae
