@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config git clang-format
+  build-essential cmake ninja-build pkg-config git clang-format clang libclang-rt-14-dev
   libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev
   libspng-dev libturbojpeg0-dev libcurl4-openssl-dev nlohmann-json3-dev
   libcpp-httplib-dev libgtest-dev libbenchmark-dev libgif-dev

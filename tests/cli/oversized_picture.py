@@ -12,30 +12,22 @@ usage: oversized_picture.py path/to/tesserae
 import json
 import os
 import resource
-import struct
 import subprocess
 import sys
 import tempfile
-import zlib
+
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from cli_support import write_png  # noqa: E402
 
 TOAST = "This picture is too large to paint"
 
 
 def write_checker_png(path, side):
-    """A side x side RGBA picture of red and blue pixels, written row by row."""
-    even = b"\0" + (bytes((200, 40, 40, 255, 40, 60, 200, 255)) * (side // 2 + 1))[: side * 4]
-    odd = b"\0" + (bytes((40, 60, 200, 255, 200, 40, 40, 255)) * (side // 2 + 1))[: side * 4]
-    z = zlib.compressobj(9)
-    data = b"".join(z.compress(odd if y % 2 else even) for y in range(side)) + z.flush()
-
-    def chunk(kind, body):
-        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
-
-    with open(path, "wb") as f:
-        f.write(b"\x89PNG\r\n\x1a\n")
-        f.write(chunk(b"IHDR", struct.pack(">IIBBBBB", side, side, 8, 6, 0, 0, 0)))
-        f.write(chunk(b"IDAT", data))
-        f.write(chunk(b"IEND", b""))
+    """A side x side picture of red and blue pixels."""
+    pair = bytes((200, 40, 40, 255, 40, 60, 200, 255)) * (side // 2 + 1)
+    even, odd = pair[: side * 4], pair[4 : side * 4 + 4]
+    write_png(path, side, side, lambda y: odd if y % 2 else even)
 
 
 def run(game, work, name, picture, max_tiles, memory_limit=None):

@@ -1,19 +1,11 @@
-// libFuzzer target for the image decoders: any bytes must give a texture or an error,
-// never a crash, a leak or a read out of bounds. Not part of the unit-test build.
-// Build, from the repository root:
-//   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -I. tests/fuzz/fuzz_image_decode.cpp
-//     engine/image_codec.cpp engine/texture.cpp engine/log.cpp -lspng -lturbojpeg -o fuzz_image_decode
+// Image decoding: any bytes give a texture or an error, never a crash, a leak or a read
+// out of bounds, and a texture is as large as it says.
 #include <cstddef>
 #include <cstdint>
 #include <span>
 
 #include "engine/image_codec.h"
-#include "engine/log.h"
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  tesserae::Log::SetEcho(false);
-  return 0;
-}
+#include "fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const tesserae::ImageResult result = tesserae::ImageCodec::Decode(std::span<const uint8_t>(data, size));

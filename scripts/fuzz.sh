@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets of fuzz/ with clang, AddressSanitizer and
+# UndefinedBehaviorSanitizer into build-fuzz/ and runs each one for FUZZ_SECONDS
+# (default 30), all four at once. New inputs go to build-fuzz/corpus/<target>; the
+# seeds in fuzz/corpus/ are only read. A crash, leak or UB report fails the run and
+# leaves the input in build-fuzz/. Usage: scripts/fuzz.sh [target...]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${FUZZ_SECONDS:-30}
+build_dir=${FUZZ_BUILD_DIR:-build-fuzz}
+targets=("$@")
+[ ${#targets[@]} -eq 0 ] && targets=(image_decode catalogue pref_file script_parse)
+
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+cmake -S . -B "$build_dir" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DTESSERAE_FUZZ=ON -DTESSERAE_BENCH=OFF -DTESSERAE_SDL=OFF "${launcher[@]}" >/dev/null
+cmake --build "$build_dir" -j "$(nproc)" --target "${targets[@]/#/fuzz_}"
+
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+pids=()
+for t in "${targets[@]}"; do
+  mkdir -p "$build_dir/corpus/$t" "$build_dir/crashes/$t"
+  "$build_dir/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
+    -artifact_prefix="$build_dir/crashes/$t/" "$build_dir/corpus/$t" "fuzz/corpus/$t" \
+    >"$build_dir/fuzz_$t.log" 2>&1 &
+  pids+=($!)
+done
+status=0
+for i in "${!targets[@]}"; do
+  t=${targets[$i]}
+  if wait "${pids[$i]}"; then
+    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$build_dir/fuzz_$t.log")
+    echo "fuzz: $t: ${runs:-?} runs in ${seconds} s, nothing found"
+  else
+    status=1
+    echo "fuzz: $t FAILED; its output ($build_dir/fuzz_$t.log) ends:"
+    tail -n 40 "$build_dir/fuzz_$t.log"
+  fi
+done
+exit $status
