@@ -149,8 +149,9 @@ void DesktopFilePicker::ReapDying() {
 
 void DesktopFilePicker::StartChooser(const std::string& title, const std::string& mimeType) {
   auto noChooser = [&](const std::string& why) {
-    if (!warnedNoChooser_) Log::Warning("No file chooser (" + why + "): drop a PNG file on the window to pick it");
+    if (!warnedNoChooser_) Log::Warning("No file chooser (" + why + "): drop a PNG or JPEG file on the window");
     warnedNoChooser_ = true;
+    if (options_.onNoChooser) options_.onNoChooser();
   };
   if (!options_.useSystemChooser) return noChooser("turned off");
   if (options_.requireDisplay && Env("DISPLAY").empty() && Env("WAYLAND_DISPLAY").empty())

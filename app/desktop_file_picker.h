@@ -11,9 +11,10 @@
 // older one is answered as cancelled and an open chooser now answers the newer.
 // Lacks: permissions (a desktop has none), previews, several files at once, any
 // chooser other than the two above. Without a chooser (none installed, no display,
-// or turned off for headless runs) a request waits for a drop or a newer request, and
-// one warning says so.
+// or turned off for headless runs) a request waits for a drop or a newer request; one
+// warning says so, and each such request calls onNoChooser.
 #pragma once
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -32,12 +33,16 @@ struct DesktopFilePickerOptions {
   // A chooser needs a display ($DISPLAY or $WAYLAND_DISPLAY); tests of the process
   // handling turn the check off.
   bool requireDisplay = true;
+  // Told each time a request finds no chooser to start (the game shows a toast).
+  std::function<void()> onNoChooser;
 };
 
 class DesktopFilePicker : public FilePicker {
  public:
   // The chooser's output is a path; anything past this is dropped.
   static constexpr size_t kMaxAnswerBytes = 64 * 1024;
+  // What the player is told when no chooser can start.
+  static constexpr const char* kNoChooserMessage = "No file chooser could start. Drop a PNG or JPEG on the window.";
 
   explicit DesktopFilePicker(DesktopFilePickerOptions options = DesktopFilePickerOptions());
   ~DesktopFilePicker() override;  // a chooser still open is killed and reaped

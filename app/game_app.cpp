@@ -28,6 +28,8 @@ namespace tesserae {
 
 namespace {
 
+constexpr float kNoChooserToastSeconds = 4;
+
 nlohmann::json ColorJson(Color c) { return {c.r, c.g, c.b, c.a}; }
 
 void DumpBoard(World&, nlohmann::json& d) {
@@ -150,6 +152,9 @@ bool GameApp::Start(World& world, const RunOptions& o, std::string& error) {
 
   DesktopFilePickerOptions pickerOptions;
   pickerOptions.useSystemChooser = !o.headless;
+  pickerOptions.onNoChooser = [] {
+    if (Toast::instance) Toast::instance->ShowMessage(DesktopFilePicker::kNoChooserMessage, kNoChooserToastSeconds);
+  };
   auto picker = std::make_unique<DesktopFilePicker>(pickerOptions);
   GameObject* pump = world.CreateObject("FilePicker");
   pump->AddComponent<PickerPump>()->picker = picker.get();
@@ -184,8 +189,8 @@ void GameApp::PrepareScriptHost(ScriptHost& host) { host.tileLocator = BoardTile
 void GameApp::OnFileDropped(const std::string& path) {
   std::string ext = std::filesystem::path(path).extension().string();
   for (char& ch : ext) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-  if (ext != ".png") {
-    Log::Info("Dropped file is not a PNG; ignored: " + path);
+  if (ext != ".png" && ext != ".jpg" && ext != ".jpeg") {
+    Log::Info("Dropped file is not a PNG or JPEG; ignored: " + path);
     return;
   }
   if (auto* picker = dynamic_cast<DesktopFilePicker*>(picker_.get())) picker->AnswerPending(path);

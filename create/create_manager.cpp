@@ -128,9 +128,12 @@ std::shared_ptr<Texture> CreateManager::LoadPngTexture(const std::string& path, 
   std::vector<uint8_t> bytes(static_cast<size_t>(size));
   in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   bytes.resize(static_cast<size_t>(in.gcount()));
-  if (bytes.size() < kPngSignature.size() || !std::equal(kPngSignature.begin(), kPngSignature.end(), bytes.begin()))
-    return fail("not a PNG file");
-  ImageResult decoded = ImageCodec::DecodePng(bytes);
+  // Told apart by content, never by the name.
+  const bool png =
+      bytes.size() >= kPngSignature.size() && std::equal(kPngSignature.begin(), kPngSignature.end(), bytes.begin());
+  const bool jpeg = bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF;
+  if (!png && !jpeg) return fail("not a PNG or JPEG file");
+  ImageResult decoded = png ? ImageCodec::DecodePng(bytes) : ImageCodec::DecodeJpeg(bytes);
   if (!decoded) return fail(decoded.error);
   std::shared_ptr<Texture> texture = decoded.texture;
   const int longSide = std::max(texture->width(), texture->height());

@@ -115,9 +115,9 @@ class CreateManager : public Component, public IDragHandler {
   // The preview's grey of one pixel: transparent black stays so, any other colour is
   // an opaque grey of its luma.
   static Color32 Gray(Color32 color);
-  // Reads a PNG file (nothing else) into a texture, shrunk to fit maxSize × maxSize
-  // when maxSize is positive. Null, logged, when the file is missing, not a regular
-  // file, too large, not a PNG or broken.
+  // Reads a PNG or JPEG file (told apart by content) into a texture, shrunk to fit
+  // maxSize × maxSize when maxSize is positive. Null, logged, when the file is
+  // missing, not a regular file, too large, neither a PNG nor a JPEG, or broken.
   static std::shared_ptr<Texture> LoadPngTexture(const std::string& path, int maxSize);
 
  protected:

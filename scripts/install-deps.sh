@@ -8,7 +8,7 @@ packages=(
   libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev
   libspng-dev libturbojpeg0-dev libcurl4-openssl-dev nlohmann-json3-dev
   libcpp-httplib-dev libgtest-dev libbenchmark-dev libgif-dev
-  fonts-dejavu-core xvfb xdotool imagemagick python3
+  fonts-dejavu-core xvfb xdotool imagemagick python3 zenity
 )
 
 sudo_cmd=()

@@ -1,11 +1,15 @@
 #include "services/toast.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/animator.h"
+#include "engine/font_metrics.h"
 #include "engine/game_object.h"
 #include "engine/log.h"
+#include "engine/transform.h"
 #include "engine/ui/text.h"
+#include "engine/world.h"
 #include "services/timer.h"
 
 namespace tesserae {
@@ -64,12 +68,69 @@ void Toast::SetMessage(const std::string& msg) {
     return;
   }
   text->text = msg;
+  message_ = msg;
   // The text's size is known once it has been laid out, so the box follows next frame.
-  Timer::Schedule(this, 0, [this] {
-    Text* laidOut = messageTransform ? messageTransform->gameObject->GetComponent<Text>() : nullptr;
-    if (laidOut && backgroundTransform)
-      backgroundTransform->SetSizeWithCurrentAnchors(0, laidOut->preferredWidth() + kBackgroundPadding);
+  Timer::Schedule(this, 0, [this] { Layout(); });
+}
+
+std::string Toast::Wrap(const std::string& msg, float maxWidth, const std::function<float(std::string_view)>& width) {
+  // Pieces end after a space or a '/', so a path breaks between its folders.
+  std::vector<std::string> pieces;
+  std::string piece;
+  for (char c : msg) {
+    piece += c;
+    if (c == ' ' || c == '/' || c == '\n') {
+      pieces.push_back(std::move(piece));
+      piece.clear();
+    }
+  }
+  if (!piece.empty()) pieces.push_back(std::move(piece));
+  std::string out, line;
+  auto endLine = [&] {
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    if (!out.empty()) out += '\n';
+    out += line;
+    line.clear();
+  };
+  for (std::string& p : pieces) {
+    const bool forced = !p.empty() && p.back() == '\n';
+    if (forced) p.pop_back();
+    if (!line.empty() && width(line + p) > maxWidth) endLine();
+    // A piece wider than a line on its own is cut where it must be (never inside a
+    // UTF-8 sequence).
+    while (width(p) > maxWidth && p.size() > 1) {
+      size_t cut = p.size() - 1;
+      while (cut > 1 && (width(p.substr(0, cut)) > maxWidth || (static_cast<unsigned char>(p[cut]) & 0xC0) == 0x80))
+        --cut;
+      line = p.substr(0, cut);
+      endLine();
+      p.erase(0, cut);
+    }
+    line += p;
+    if (forced) endLine();
+  }
+  if (!line.empty() || out.empty()) endLine();
+  return out;
+}
+
+void Toast::Layout() {
+  laidOutScreen_ = world().screenChanges();
+  Text* text = messageTransform ? messageTransform->gameObject->GetComponent<Text>() : nullptr;
+  if (!text || !backgroundTransform) return;
+  // Never wider than the screen: the message wraps to what the canvas leaves.
+  const Transform* area = backgroundTransform->parent();
+  const float room = (area ? area->rect().width : 1080) - 2 * kScreenMargin - kBackgroundPadding;
+  FontMetrics* metrics = world().services.fontMetrics;
+  const float size = text->fontSize;
+  text->text = Wrap(message_, std::max(room, size), [metrics, size](std::string_view s) {
+    return metrics ? metrics->MeasureWidth(s, size) : FixedAdvanceWidth(s, size);
   });
+  backgroundTransform->SetSizeWithCurrentAnchors(0, text->preferredWidth() + kBackgroundPadding);
+  backgroundTransform->SetSizeWithCurrentAnchors(1, std::max(kMinHeight, text->preferredHeight() + kBackgroundPadding));
+}
+
+void Toast::Update() {
+  if (isShowing && world().screenChanges() != laidOutScreen_) Layout();
 }
 
 void Toast::Hide() {

@@ -1,4 +1,5 @@
-// Short messages shown one at a time in a box that fits the text; messages that come
+// Short messages shown one at a time in a box that fits the text (wrapped to the
+// screen's width, and again when the screen changes); messages that come
 // while one is up wait in a queue. Each takes the screen for its time plus the
 // one-second hide.
 //
@@ -7,7 +8,9 @@
 // objects are the visible toast and are active only while a message is up.
 #pragma once
 #include <deque>
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "engine/component.h"
 
@@ -25,6 +28,8 @@ class Toast : public Component {
 
   static constexpr float kHideSeconds = 1.0f;
   static constexpr float kBackgroundPadding = 30;  // canvas units around the text
+  static constexpr float kScreenMargin = 40;       // canvas units kept free at each side
+  static constexpr float kMinHeight = 100;         // the box of a one-line message
 
   // Set in the scene. The background's width follows the message; messageTransform's
   // object carries the Text.
@@ -39,6 +44,11 @@ class Toast : public Component {
   void ShowOldestToast();
   void Show(const AToast& aToast);
   void SetMessage(const std::string& msg);
+  // Sizes the box to the message, wrapped to the screen's width.
+  void Layout();
+  // `msg` in lines no wider than `maxWidth` (as `width` measures), broken after spaces
+  // and '/', a longer piece cut where it must be; its own line breaks kept.
+  static std::string Wrap(const std::string& msg, float maxWidth, const std::function<float(std::string_view)>& width);
   void Hide();
   void CompleteHiding();
   // Activates the direct children of the toast's object; the object itself stays
@@ -53,11 +63,14 @@ class Toast : public Component {
  protected:
   void Awake() override;
   void Start() override;
+  void Update() override;
   void OnDestroy() override;
 
  private:
   Animator* animator();
   std::string shown_;
+  std::string message_;     // as given, before wrapping
+  long laidOutScreen_ = 0;  // World::screenChanges() as of the last layout
 };
 
 }  // namespace tesserae

@@ -188,12 +188,20 @@ TEST_F(ChooserTest, OnlyAbsoluteFoldersAreSearched) {
   EXPECT_EQ(DesktopFilePicker::FindProgram("kdialog", dir + "/sub"), "");
 }
 
-TEST_F(ChooserTest, WithNoChooserInstalledAPickWaitsForADrop) {
-  DesktopFilePicker picker(Options());
+TEST_F(ChooserTest, WithNoChooserInstalledAPickWaitsForADropAndEachRequestSaysSo) {
+  DesktopFilePickerOptions options = Options();
+  int told = 0;
+  options.onNoChooser = [&told] { ++told; };
+  DesktopFilePicker picker(options);
   Answers a;
   picker.PickImage("t", "image/png", -1, a.Callback());
   EXPECT_FALSE(picker.chooserRunning());
   EXPECT_TRUE(Log::Contains("neither zenity nor kdialog is installed"));
+  EXPECT_EQ(told, 1);
+  picker.PickImage("t", "image/png", -1, a.Callback());  // the first is cancelled
+  EXPECT_EQ(told, 2);
+  picker.Poll();
+  a.heard.clear();
   picker.Poll();
   EXPECT_TRUE(a.heard.empty());
   picker.AnswerPending("/photos/x.png");

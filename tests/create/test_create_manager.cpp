@@ -376,7 +376,7 @@ std::vector<unsigned char> EncodeJpeg(int width, int height) {
   return bytes;
 }
 
-TEST_F(CreateManagerTest, ANonPngOrBrokenFileShowsCouldntLoadTextureAndKeepsTheList) {
+TEST_F(CreateManagerTest, ANonImageOrBrokenFileShowsCouldntLoadTextureAndKeepsTheList) {
   const std::string dir = hw.dataDir();
   auto write = [&](const std::string& name, const std::string& bytes) {
     std::ofstream(dir + "/" + name, std::ios::binary) << bytes;
@@ -390,9 +390,9 @@ TEST_F(CreateManagerTest, ANonPngOrBrokenFileShowsCouldntLoadTextureAndKeepsTheL
   }
   fs::create_directories(dir + "/folder.png");
   const std::string paths[] = {
-      write("photo.jpg.png", std::string(jpeg.begin(), jpeg.end())),  // a real JPEG, named as a PNG
       write("notes.png", "just some text"),
-      write("cut.png", png.substr(0, png.size() / 2)),  // a PNG cut short
+      write("cut.jpg", std::string(jpeg.begin(), jpeg.begin() + 20)),  // a JPEG's header alone
+      write("cut.png", png.substr(0, png.size() / 2)),                 // a PNG cut short
       write("empty.png", ""),
       dir + "/missing.png",
       dir + "/folder.png",
@@ -407,6 +407,19 @@ TEST_F(CreateManagerTest, ANonPngOrBrokenFileShowsCouldntLoadTextureAndKeepsTheL
     EXPECT_FALSE(screen->activeSelf());
     EXPECT_EQ(manager->imageTexture, nullptr);
     hw.Seconds(3);  // the toast goes
+  }
+}
+
+TEST_F(CreateManagerTest, AJpegIsReadByItsContentWhateverItsName) {
+  const auto jpeg = EncodeJpeg(64, 48);
+  for (const char* name : {"photo.jpg", "photo.jpeg", "photo.png"}) {
+    SCOPED_TRACE(name);
+    std::ofstream(hw.dataDir() + "/" + name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(jpeg.data()), static_cast<std::streamsize>(jpeg.size()));
+    auto texture = CreateManager::LoadPngTexture(hw.dataDir() + "/" + name, -1);
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->width(), 64);
+    EXPECT_EQ(texture->height(), 48);
   }
 }
 

@@ -120,5 +120,45 @@ TEST_F(ToastTest, BackgroundFitsTheTextOnTheNextFrame) {
   EXPECT_FLOAT_EQ(toast->backgroundTransform->rect().height, height);
 }
 
+TEST(ToastWrapTest, BreaksAfterSpacesAndSlashesAndCutsWhatCannotBreak) {
+  // One unit a byte, so widths are lengths.
+  auto width = [](std::string_view s) { return static_cast<float>(s.size()); };
+  struct Case {
+    const char* msg;
+    float max;
+    const char* wrapped;
+  };
+  for (Case c :
+       {Case{"short", 20, "short"},
+        Case{"Saved to /home/player/Pictures/screenshot.png", 20, "Saved to /home/\nplayer/Pictures/\nscreenshot.png"},
+        Case{"no file chooser found", 10, "no file\nchooser\nfound"}, Case{"abcdefghij", 4, "abcd\nefgh\nij"},
+        Case{"two\nlines", 20, "two\nlines"}, Case{"", 10, ""}}) {
+    EXPECT_EQ(Toast::Wrap(c.msg, c.max, width), c.wrapped) << c.msg;
+  }
+  // A multi-byte character is never split.
+  EXPECT_EQ(Toast::Wrap("\xC3\xA9\xC3\xA9\xC3\xA9", 3, width), "\xC3\xA9\n\xC3\xA9\n\xC3\xA9");
+}
+
+TEST_F(ToastTest, ALongMessageWrapsInsideANarrowScreenAndAgainWhenItWidens) {
+  world.screen.width = 540;
+  world.screen.height = 960;
+  Steps(1);
+  const std::string path = "Saved to /home/player/Pictures/a-rather-long-folder-name/screenshot-2.png";
+  toast->ShowMessage(path, 2);
+  Steps(3);
+  EXPECT_EQ(toast->shownMessage(), path);
+  const Rect box = toast->backgroundTransform->WorldRect();
+  EXPECT_GE(box.x, 0);
+  EXPECT_LE(box.xMax(), 540);
+  Text* text = toast->messageTransform->gameObject->GetComponent<Text>();
+  EXPECT_GT(text->lineCount(), 1);
+  EXPECT_GE(box.height, text->preferredHeight() * 0.5f);  // canvas units at half scale
+  world.screen.width = 2160;
+  world.screen.height = 960;
+  Steps(2);
+  EXPECT_EQ(text->lineCount(), 1);
+  EXPECT_EQ(text->text, path);
+}
+
 }  // namespace
 }  // namespace tesserae
