@@ -109,6 +109,9 @@ void AdmobController::RequestBannerAd() {
   l.onPaid = MainThreadQueue::Bind<const AdValue&>(
       events_, [](const AdValue& value) { Log::Info(PaidText("Banner ad received a paid event.", value)); });
   bannerView->SetListener(std::move(l));
+  // Off the painting screen the banner waits hidden: a loaded banner shows at once,
+  // a frame before the loaded event could hide it.
+  if (!AnyActiveWithTag(world(), kMainContentTag)) HideBanner();
   bannerView->LoadAd(CreateAdRequest());
 }
 

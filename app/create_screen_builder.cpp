@@ -138,7 +138,7 @@ CreateManager* BuildCreateScreen(GameObject* panel, const CreateScreenOptions& o
   previewImage->preserveAspect = true;
 
   const float sliderWidth = 820;
-  AddText(controls, "PixelSizeLabel", "Pixel size", 40, kMuted, {0.5f, 0}, {0, 150}, {600, 60});
+  AddText(controls, "PixelSizeLabel", "Pixel size", 40, kMuted, {0.5f, 0}, {0, 172}, {600, 60});
   AddText(controls, "CoarseLabel", "Large", 32, kMuted, {0.5f, 0}, {-sliderWidth / 2 + 60, 30}, {200, 40});
   AddText(controls, "FineLabel", "Small", 32, kMuted, {0.5f, 0}, {sliderWidth / 2 - 60, 30}, {200, 40});
   Slider* slider = MakeSlider(controls, options, sliderWidth);

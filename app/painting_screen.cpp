@@ -29,9 +29,13 @@ constexpr Color kButton{0.22f, 0.22f, 0.25f, 1};
 constexpr Color kSliderTrack{0.85f, 0.85f, 0.88f, 1};
 constexpr Color kSliderFill{0.35f, 0.55f, 0.95f, 1};
 constexpr float kCameraZ = -10;
+// Below the middle of the top bar, so the advert strip along the top edge (50 units)
+// never covers the handle.
+constexpr float kSliderDrop = PaintingScreen::kSliderDrop;
 
 Slider* BuildZoomSlider(GameObject* topBar) {
-  GameObject* o = MakeRect(topBar, "ZoomSlider", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {-30, 0}, {560, 48});
+  GameObject* o =
+      MakeRect(topBar, "ZoomSlider", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {-30, kSliderDrop}, {560, 48});
   Slider* slider = AddSlider(o, kSliderTrack, kSliderFill, kButton, 40, {40, 16});
   slider->minValue = 0;
   slider->maxValue = 1;

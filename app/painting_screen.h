@@ -23,6 +23,8 @@ class Transform;
 class World;
 
 struct PaintingScreen {
+  // How far below the top bar's middle the zoom slider (and the progress beside it) sit.
+  static constexpr float kSliderDrop = -16;
   GameObject* canvas = nullptr;         // "MainCanvas": UI root, 1080 x 1920 matched on height
   GameObject* screenObjects = nullptr;  // "MainScreen": world root of the board's objects
   Board* board = nullptr;

@@ -69,7 +69,8 @@ GameObject* BuildHelpOverlay(World& w) {
 PaintingExtras BuildPaintingExtras(World& w, PaintingScreen& s) {
   PaintingExtras e;
   GameObject* top = s.topTr ? s.topTr->gameObject : s.canvas;
-  GameObject* progress = MakeRect(top, "ProgressText", {1, 0.5f}, {1, 0.5f}, {1, 0.5f}, {-150, 0}, {140, 110});
+  GameObject* progress =
+      MakeRect(top, "ProgressText", {1, 0.5f}, {1, 0.5f}, {1, 0.5f}, {-150, PaintingScreen::kSliderDrop}, {140, 110});
   e.progressText = AddLabel(progress, "0%", 42, kInk);
   GameObject* find = MakeRect(top, "FindNextButton", {1, 0.5f}, {1, 0.5f}, {1, 0.5f}, {-30, 0}, {110, 110});
   e.findNextButton = AddButton(find, kButton);

@@ -58,7 +58,8 @@ Button* AddButton(GameObject* o, Color color) {
 
 Slider* AddSlider(GameObject* o, Color track, Color fill, Color handle, float inset, Vec2 handleSize) {
   AddImage(o, track);
-  GameObject* fillArea = MakeRect(o, "Fill Area", {0, 0}, {1, 1}, kCentre, {0, 0}, {-inset, 0});
+  // The fill starts at the track's own left end and ends under the handle's centre.
+  GameObject* fillArea = MakeRect(o, "Fill Area", {0, 0}, {1, 1}, kCentre, {-inset / 4, 0}, {-inset / 2, 0});
   GameObject* fillRect = MakeRect(fillArea, "Fill", {0, 0}, {0, 1}, kCentre, {0, 0}, {0, 0});
   AddImage(fillRect, fill, false);
   GameObject* slideArea = MakeRect(o, "Handle Slide Area", {0, 0}, {1, 1}, kCentre, {0, 0}, {-inset, 0});

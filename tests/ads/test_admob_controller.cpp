@@ -74,10 +74,11 @@ TEST_F(AdmobControllerTest, EventsFromAnotherThreadWaitForTheMainThread) {
   StartAds();
   int loaded = 0;
   admob->OnAdLoadedEvent.AddListener([&] { ++loaded; });
+  const int hides = adsSdk->banner()->hides;  // off the painting screen it waits hidden
   std::thread([&] { adsSdk->banner()->FireLoaded(); }).join();
   EXPECT_EQ(admob->pendingEvents(), 1u);
   EXPECT_FALSE(Log::Contains("Banner ad loaded."));
-  EXPECT_EQ(adsSdk->banner()->hides, 0) << "no handler ran on the SDK's thread";
+  EXPECT_EQ(adsSdk->banner()->hides, hides) << "no handler ran on the SDK's thread";
   Frames(1);
   EXPECT_EQ(admob->pendingEvents(), 0u);
   EXPECT_EQ(loaded, 1);
@@ -88,9 +89,12 @@ TEST_F(AdmobControllerTest, BannerLoadedWithoutMainContentIsHiddenBeforeItIsLogg
   content->tag = AdmobController::kMainContentTag;
   content->SetActive(false);
   StartAds();
+  // Hidden before it loads, so it is never drawn off the painting screen.
+  EXPECT_EQ(adsSdk->banner()->hides, 1);
+  EXPECT_FALSE(adsSdk->banner()->visible);
   adsSdk->banner()->FireLoaded();
   Frames(1);
-  EXPECT_EQ(adsSdk->banner()->hides, 1);
+  EXPECT_EQ(adsSdk->banner()->hides, 2);
   EXPECT_FALSE(adsSdk->banner()->visible);
   int hidden = LastIndexOf("BANNER ADMOB LEUNGIT");
   ASSERT_GE(hidden, 0);

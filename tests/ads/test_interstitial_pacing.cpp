@@ -87,10 +87,11 @@ TEST_F(InterstitialPacingTest, NoReadyMediationInterstitialStartsALoadAndRecords
 }
 
 TEST_F(InterstitialPacingTest, BannerSwitchShowsAndHidesTheControllersBanner) {
+  const int hides = adsSdk->banner()->hides;  // off the painting screen it waits hidden
   CUtils::ShowBannerAd();
   EXPECT_EQ(adsSdk->banner()->shows, 1);
   CUtils::CloseBannerAd();
-  EXPECT_EQ(adsSdk->banner()->hides, 1);
+  EXPECT_EQ(adsSdk->banner()->hides, hides + 1);
   EXPECT_LT(LastIndexOf("BANNER ADMOB TAMPIL"), LastIndexOf("BANNER ADMOB LEUNGIT"));
 }
 
