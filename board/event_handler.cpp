@@ -1,6 +1,8 @@
 #include "board/event_handler.h"
 
+#include "board/board.h"
 #include "board/main_camera.h"
+#include "engine/world.h"
 #include "services/game_state.h"
 
 namespace tesserae {
@@ -8,6 +10,15 @@ namespace tesserae {
 void EventHandler::OnPointerUp(PointerEventData&) {
   GameState::continuousPaint = false;
   if (mainCam) mainCam->isDragLocked = false;
+}
+
+void EventHandler::OnPointerClick(PointerEventData& e) {
+  // A finger lifted while another is down ends a pinch, not a tap.
+  if (world().input.touchCount() > 1) {
+    doubleTap_.Reset();
+    return;
+  }
+  if (mainCam && mainCam->board) doubleTap_.OnTap(*mainCam->board, e.position, world().time.time);
 }
 
 void EventHandler::OnBeginDrag(PointerEventData&) {

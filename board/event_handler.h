@@ -1,7 +1,8 @@
 // The drag surface over the board: forwards UI drags and the wheel to the camera, and its
 // pointer-up ends continuous painting. It takes the press (so the pointer-up comes
-// back to it) but a click does nothing.
+// back to it); a double click zooms.
 #pragma once
+#include "board/double_tap_zoom.h"
 #include "engine/component.h"
 #include "engine/ui/event_system.h"
 
@@ -22,12 +23,16 @@ class EventHandler : public Component,
 
   void OnPointerDown(PointerEventData&) override {}
   void OnPointerUp(PointerEventData& e) override;
-  void OnPointerClick(PointerEventData&) override {}
+  // A double click or double tap zooms (DoubleTapZoom).
+  void OnPointerClick(PointerEventData& e) override;
   void OnBeginDrag(PointerEventData& e) override;
   void OnDrag(PointerEventData& e) override;
   void OnEndDrag(PointerEventData& e) override;
   // The wheel over the board zooms it about the pointer.
   void OnScroll(PointerEventData& e) override;
+
+ private:
+  DoubleTapZoom doubleTap_;
 };
 
 }  // namespace tesserae

@@ -26,6 +26,8 @@ KeyBinding KeyBindings::For(KeyCode key, bool shift) {
       return {KeyAction::WholePicture, 0};
     case KeyCode::F:
       return {KeyAction::FindNext, 0};
+    case KeyCode::Space:
+      return {KeyAction::PaintFound, 0};
     case KeyCode::Question:
       return {KeyAction::Help, 0};
     case KeyCode::Escape:
@@ -43,6 +45,7 @@ const std::vector<KeyBindings::HelpLine>& KeyBindings::Help() {
       {"+ / -", "Zoom in / out"},
       {"Home", "Whole picture"},
       {"F", "Find the next tile"},
+      {"Space", "Paint the tile found"},
       {"?", "This help"},
       {"Esc", "Back"},
   };
@@ -56,12 +59,12 @@ bool KeyBindings::KeyFromName(const std::string& name, KeyCode& key, bool& shift
     return true;
   }
   static const std::pair<const char*, KeyCode> names[] = {
-      {"escape", KeyCode::Escape},    {"tab", KeyCode::Tab},
-      {"left", KeyCode::LeftArrow},   {"right", KeyCode::RightArrow},
-      {"up", KeyCode::UpArrow},       {"down", KeyCode::DownArrow},
-      {"plus", KeyCode::Plus},        {"minus", KeyCode::Minus},
-      {"home", KeyCode::Home},        {"f", KeyCode::F},
-      {"question", KeyCode::Question}};
+      {"escape", KeyCode::Escape},  {"tab", KeyCode::Tab},
+      {"left", KeyCode::LeftArrow}, {"right", KeyCode::RightArrow},
+      {"up", KeyCode::UpArrow},     {"down", KeyCode::DownArrow},
+      {"plus", KeyCode::Plus},      {"minus", KeyCode::Minus},
+      {"home", KeyCode::Home},      {"f", KeyCode::F},
+      {"space", KeyCode::Space},    {"question", KeyCode::Question}};
   if (name == "shift+tab") {
     key = KeyCode::Tab;
     shift = true;

@@ -1,7 +1,8 @@
 // Keyboard play on a desktop: which action each key takes on the painting screen.
 // 1-9 and 0 pick the palette's first ten numbers, Tab and Shift+Tab the next and
 // previous unfinished number, the arrows pan, + and - zoom, Home shows the whole
-// picture, F finds the next tile, ? opens the help and Escape goes back.
+// picture, F finds the next tile, Space paints it, ? opens the help and Escape goes
+// back.
 #pragma once
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@ enum class KeyAction {
   ZoomOut,
   WholePicture,
   FindNext,
+  PaintFound,  // paints the tile find-next went to
   Help,
   Back,
 };
@@ -41,7 +43,7 @@ class KeyBindings {
   };
   static const std::vector<HelpLine>& Help();
   // A key by the automation script's name ("escape", "0".."9", "tab", "shift+tab",
-  // "left", "right", "up", "down", "plus", "minus", "home", "f", "question"); false
+  // "left", "right", "up", "down", "plus", "minus", "home", "f", "space", "question"); false
   // for any other name.
   static bool KeyFromName(const std::string& name, KeyCode& key, bool& shift);
   // The actions whose key went down this frame, in key order.

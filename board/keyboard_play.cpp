@@ -64,6 +64,12 @@ void KeyboardPlay::Apply(KeyBinding k) {
     case KeyAction::FindNext:
       if (findNext) findNext->Go();
       return;
+    case KeyAction::PaintFound:
+      if (findNext && findNext->lastTile() >= 0 && static_cast<size_t>(findNext->lastTile()) < board->tiles().size()) {
+        Tile t = board->tiles()[static_cast<size_t>(findNext->lastTile())];
+        if (!t.isPainted()) t.Paint();
+      }
+      return;
     default:
       return;
   }

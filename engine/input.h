@@ -41,6 +41,7 @@ enum class KeyCode {
   Home,
   F,
   Question,
+  Space,
   Shift,
   Count
 };

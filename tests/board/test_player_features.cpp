@@ -166,10 +166,36 @@ TEST_F(PlayerFeaturesTest, EachKeyboardActionActsOnTheBoard) {
   EXPECT_FLOAT_EQ(screen.boardCam->orthographicSize, b.maxOrthographicSize);
   hw->Key(KeyCode::F);
   EXPECT_EQ(screen.extras.findNext->lastTile(), b.TileAt(63, 0).index());
+  hw->Key(KeyCode::Space);
+  EXPECT_TRUE(b.TileAt(63, 0).isPainted());
   hw->Key(KeyCode::Question);
   EXPECT_TRUE(screen.extras.helpOverlay->activeSelf());
   hw->Key(KeyCode::Question);
   EXPECT_FALSE(screen.extras.helpOverlay->activeSelf());
+}
+
+TEST_F(PlayerFeaturesTest, DoubleClickZoomsTowardThePointAndBackToTheWholePicture) {
+  Open("double", Spread());
+  Board& b = board();
+  const float whole = screen.boardCam->orthographicSize;
+  Vec2 p = TileScreenPoint(20, 40);
+  hw->Tap(p.x, p.y);
+  hw->Frames(30);  // too slow for a double click
+  hw->Tap(p.x, p.y);
+  EXPECT_FLOAT_EQ(screen.boardCam->orthographicSize, whole);
+  hw->Tap(p.x, p.y);
+  hw->Frames(1);
+  EXPECT_LT(screen.boardCam->orthographicSize, whole * 0.6f);
+  EXPECT_TRUE(b.NumbersShown());
+  // The tapped tile stays under the pointer.
+  Vec2 q = TileScreenPoint(20, 40);
+  EXPECT_NEAR(q.x, p.x, 2);
+  EXPECT_NEAR(q.y, p.y, 2);
+  hw->Frames(30);
+  hw->Tap(p.x, p.y);
+  hw->Tap(p.x, p.y);
+  hw->Frames(1);
+  EXPECT_FLOAT_EQ(screen.boardCam->orthographicSize, b.maxOrthographicSize);
 }
 
 TEST_F(PlayerFeaturesTest, WatchPlaysThePaintsBackInOrderInAboutFiveSeconds) {
