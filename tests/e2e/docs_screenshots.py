@@ -2,7 +2,8 @@
 """Takes the screenshots in docs/screenshots/ from the game in a real window under
 Xvfb, adverts off: painting.png (the house, a few numbers painted, zoomed in so the
 numbers show), complete.png (the heart painted to the end, 0.5 s later), myworks.png
-and library.png (the home screen's tabs afterwards).
+and library.png (the home screen's tabs afterwards), resized.png (the house being
+painted, the window then resized from 540 x 960 to 960 x 600).
 
 usage: docs_screenshots.py path/to/tesserae OUT_DIR
 """
@@ -14,10 +15,12 @@ import sys
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_support import Game, VirtualDisplay, check, find_window, load_dump, main, read_png, ui_rect
+from e2e_support import (Game, VirtualDisplay, check, find_window, load_dump, main, png_size, read_png, ui_rect,
+                         xdotool)
 from home_e2e import paint_lines
 
 PAINTING_ITEM, PAINTED_NUMBERS, ZOOM_TO = "house", 6, 0.6
+RESIZED = (960, 600)
 
 
 def open_lines(item):
@@ -69,7 +72,19 @@ def body(work):
         ]
         run(game, display, work, "complete", lines)
 
-    for name in ("painting.png", "complete.png", "myworks.png", "library.png"):
+        # The painting screen again, then the window resized to landscape while painting:
+        # the board laid out again, whole and centred, the palette along the new bottom.
+        lines = open_lines(PAINTING_ITEM) + painting[:-3] + [
+            "wait 0.5", "dump ready.json", "wait 2", "screenshot resized.png"]
+        r = game.start("resized", lines, os.path.join(work, "data-resized"), window=display)
+        window = find_window(display, r)
+        r.wait_for_file(os.path.join(work, "ready.json"))
+        code, _ = xdotool(display, "windowsize", window, str(RESIZED[0]), str(RESIZED[1]))
+        check(code == 0, "xdotool could not resize the window")
+        r.wait()
+        check(png_size(os.path.join(work, "resized.png")) == RESIZED, "the window was not resized")
+
+    for name in ("painting.png", "complete.png", "myworks.png", "library.png", "resized.png"):
         shutil.copyfile(os.path.join(work, name), os.path.join(out, name))
         print("wrote " + os.path.join(out, name))
 

@@ -248,6 +248,11 @@ class VirtualDisplay:
             deadline = time.monotonic() + 15
             while proc.poll() is None and time.monotonic() < deadline:
                 if os.path.exists("/tmp/.X11-unix/X%d" % n):
+                    # The socket may be another server's that took the number first;
+                    # ours then exits at once, having found the display in use.
+                    time.sleep(0.3)
+                    if proc.poll() is not None:
+                        break
                     self.proc, self.name = proc, ":%d" % n
                     log.close()
                     return self
