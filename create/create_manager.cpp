@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <span>
 
 #include "create/color_merger.h"
@@ -125,7 +126,12 @@ std::shared_ptr<Texture> CreateManager::LoadPngTexture(const std::string& path, 
   if (size > ImageCodec::kMaxFileBytes) return fail("file of " + std::to_string(size) + " bytes is too large");
   std::ifstream in(path, std::ios::binary);
   if (!in) return fail("cannot open the file");
-  std::vector<uint8_t> bytes(static_cast<size_t>(size));
+  std::vector<uint8_t> bytes;
+  try {
+    bytes.resize(static_cast<size_t>(size));
+  } catch (const std::bad_alloc&) {
+    return fail("not enough memory to read it");
+  }
   in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   bytes.resize(static_cast<size_t>(in.gcount()));
   // Told apart by content, never by the name.

@@ -206,6 +206,18 @@ std::vector<uint8_t> EncodePngQuietly(const Texture& texture, std::string& error
   return bytes;
 }
 
+// A picture's copy for the disk needs a buffer as large as its PNG; running out is a
+// failed save, not a crash.
+std::vector<uint8_t> EncodePngGuarded(const Texture& texture, std::string& error) {
+  try {
+    return EncodePngQuietly(texture, error);
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
+  error = "not enough memory to encode the image";
+  return {};
+}
+
 ImageResult Logged(ImageResult result) {
   if (!result) Log::Error("Couldn't decode image: " + result.error);
   return result;
@@ -231,7 +243,7 @@ ImageResult ImageCodec::Decode(std::string_view bytes, uint64_t maxPixels) {
 
 std::vector<uint8_t> ImageCodec::EncodePng(const Texture& texture) {
   std::string error;
-  std::vector<uint8_t> bytes = EncodePngQuietly(texture, error);
+  std::vector<uint8_t> bytes = EncodePngGuarded(texture, error);
   if (bytes.empty()) Log::Error("Couldn't encode image: " + error);
   return bytes;
 }
@@ -260,7 +272,7 @@ bool ImageCodec::SavePng(const std::string& path, const Texture& texture) {
   };
   if (path.empty()) return fail("empty path");
   std::string encodeError;
-  const std::vector<uint8_t> bytes = EncodePngQuietly(texture, encodeError);
+  const std::vector<uint8_t> bytes = EncodePngGuarded(texture, encodeError);
   if (bytes.empty()) return fail(encodeError);
 
   std::string error;
