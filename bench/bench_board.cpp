@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/painting_screen.h"
+#include "bench/bench_pictures.h"
 #include "board/board.h"
 #include "board/tile_pooler.h"
 #include "engine/log.h"
@@ -29,20 +30,7 @@
 namespace tesserae {
 namespace {
 
-constexpr int kColours = 40;
-
-std::shared_ptr<Texture> RandomPicture(int size, uint32_t seed) {
-  std::mt19937 rng(seed);
-  std::vector<Color32> palette;
-  std::uniform_int_distribution<int> channel(0, 254);  // never opaque white
-  for (int i = 0; i < kColours; ++i)
-    palette.push_back({static_cast<uint8_t>(channel(rng)), static_cast<uint8_t>(channel(rng)),
-                       static_cast<uint8_t>(channel(rng)), 255});
-  std::uniform_int_distribution<int> pick(0, kColours - 1);
-  std::vector<Color32> pixels(static_cast<size_t>(size) * size);
-  for (Color32& p : pixels) p = palette[static_cast<size_t>(pick(rng))];
-  return Texture::FromPixels(size, size, std::move(pixels));
-}
+using bench::RandomPicture;
 
 // A headless app with the painting screen, showing one picture.
 struct Screen {

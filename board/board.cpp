@@ -206,11 +206,23 @@ void Board::LoadUncompleteGame() {
   Picture pic = ReadPicture(colorImage, grayImage, GameState::libraryItemName);
   size = pic.size;
 
-  // Count first, so the arrays are sized once.
-  size_t paintable = 0;
-  for (int x = 0; x < size; ++x)
-    for (int y = 0; y < size; ++y)
-      if (!pic.Skipped(pic.ColorAt(x, y))) ++paintable;
+  // Tiles are numbered column by column while the picture is stored by rows, and a
+  // walk down whole columns misses the cache at every pixel (it was most of a big
+  // open). So pixels are read by rows: first to count each column's tiles, then in
+  // 64 × 64 blocks to fill the model, each tile at its own index.
+  const Texture* colorTex = pic.color;
+  const size_t width = colorTex ? static_cast<size_t>(colorTex->width()) : 0;
+  const Color32* pixels = colorTex ? colorTex->GetPixels32().data() : nullptr;
+  auto skipped = [](Color32 c) { return c.a == 0 || (c.r == 255 && c.g == 255 && c.b == 255 && c.a == 255); };
+  std::vector<uint32_t>& columnNext = scanColumns_;
+  columnNext.assign(static_cast<size_t>(size) + 1, 0);
+  for (int y = 0; y < size; ++y) {
+    const Color32* row = pixels + static_cast<size_t>(y) * width;
+    for (int x = 0; x < size; ++x)
+      if (!skipped(row[x])) ++columnNext[static_cast<size_t>(x) + 1];
+  }
+  for (int x = 0; x < size; ++x) columnNext[static_cast<size_t>(x) + 1] += columnNext[static_cast<size_t>(x)];
+  size_t paintable = size > 0 ? columnNext[static_cast<size_t>(size)] : 0;
   if (paintable > 0 && !tilePooler) {
     Log::Error("Board: no tile pool; nothing to paint");
     paintable = 0;
@@ -226,53 +238,79 @@ void Board::LoadUncompleteGame() {
   m.dense = paintable == static_cast<size_t>(size) * size;
   if (!m.dense && paintable > 0) {
     m.indexOf.assign(static_cast<size_t>(size) * size, -1);
-    m.cellOf.reserve(paintable);
+    m.cellOf.resize(paintable);
   }
+  m.number.resize(paintable);
+  m.status.assign(paintable, 0);
+  m.errorNumber.assign(paintable, 0);
+  m.gray.resize(paintable);
 
-  std::unordered_map<uint32_t, int> numberOf;
-  // Tiles and unpainted tiles by number, gathered here and put into numTiles and the
-  // per-number lists once at the end.
-  std::vector<uint32_t> tilesOf(1, 0), unpaintedOf(1, 0);
-  uint32_t lastKey = 0;
-  int lastNumber = 0;
+  // Colours get provisional ids in block order; numbers are then given in the order
+  // the colours are first met in the column scan (the smallest tile index of each).
+  std::unordered_map<uint32_t, uint32_t> idOf;
+  struct Recent {
+    uint32_t key = 0;  // 0 is transparent: never looked up
+    uint32_t id = 0;
+  };
+  std::vector<Recent> recent(1024);
+  std::vector<Color32> colourOfId;
+  std::vector<uint32_t> firstOfId;
   bool tooManyColours = false;
-  for (int x = 0; x < size && paintable > 0 && !tooManyColours; ++x) {
-    for (int y = 0; y < size; ++y) {
-      Color32 c32 = pic.ColorAt(x, y);
-      if (pic.Skipped(c32)) continue;
-      const size_t i = m.count;
-      // Digits missing from a short progress string read as not painted.
-      const bool painted = i < progress.size() && progress[i] != '0';
-      uint32_t key = Pack(c32);
-      if (i == 0 || key != lastKey) {
-        auto [it, added] = numberOf.try_emplace(key, 0);
-        if (added && colors.size() == kMaxColours) {
-          tooManyColours = true;
-          break;
+  constexpr int kBlock = 64;
+  for (int by = 0; by < size && paintable > 0 && !tooManyColours; by += kBlock) {
+    const int yEnd = std::min(size, by + kBlock);
+    for (int bx = 0; bx < size && !tooManyColours; bx += kBlock) {
+      const int xEnd = std::min(size, bx + kBlock);
+      for (int y = by; y < yEnd && !tooManyColours; ++y) {
+        const Color32* row = pixels + static_cast<size_t>(y) * width;
+        for (int x = bx; x < xEnd; ++x) {
+          const Color32 c32 = row[x];
+          if (skipped(c32)) continue;
+          const uint32_t i = columnNext[static_cast<size_t>(x)]++;
+          const uint32_t key = Pack(c32);
+          Recent& r = recent[(key * 2654435761u) >> 22];
+          if (r.key != key) {
+            auto [it, added] = idOf.try_emplace(key, static_cast<uint32_t>(colourOfId.size()));
+            if (added) {
+              if (colourOfId.size() == kMaxColours) {
+                tooManyColours = true;
+                break;
+              }
+              colourOfId.push_back(c32);
+              firstOfId.push_back(i);
+            }
+            r = {key, it->second};
+          }
+          firstOfId[r.id] = std::min(firstOfId[r.id], i);
+          m.number[i] = static_cast<uint16_t>(r.id);
+          m.gray[i] = pic.GrayAt(x, y, c32);
+          // Digits missing from a short progress string read as not painted.
+          if (i < progress.size() && progress[i] != '0') m.status[i] = TileModel::kPainted;
+          if (!m.dense) {
+            const size_t cell = static_cast<size_t>(x) * size + y;
+            m.cellOf[i] = static_cast<uint32_t>(cell);
+            m.indexOf[cell] = static_cast<int32_t>(i);
+          }
         }
-        if (added) {
-          colors.push_back(c32.ToColor());
-          it->second = static_cast<int>(colors.size());
-          tilesOf.push_back(0);
-          unpaintedOf.push_back(0);
-        }
-        lastKey = key;
-        lastNumber = it->second;
       }
-      const Color32 gray = pic.GrayAt(x, y, c32);
-      m.number.push_back(static_cast<uint16_t>(lastNumber));
-      m.status.push_back(painted ? TileModel::kPainted : 0);
-      m.errorNumber.push_back(0);
-      m.gray.push_back(gray);
-      if (!m.dense) {
-        const size_t cell = static_cast<size_t>(x) * size + y;
-        m.cellOf.push_back(static_cast<uint32_t>(cell));
-        m.indexOf[cell] = static_cast<int32_t>(i);
-      }
-      ++tilesOf[static_cast<size_t>(lastNumber)];
-      if (!painted) ++unpaintedOf[static_cast<size_t>(lastNumber)];
-      ++m.count;
     }
+  }
+  m.count = tooManyColours ? 0 : paintable;
+  std::vector<uint32_t> order(colourOfId.size());
+  for (uint32_t k = 0; k < order.size(); ++k) order[k] = k;
+  std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return firstOfId[a] < firstOfId[b]; });
+  std::vector<uint16_t> numberOfId(order.size());
+  for (size_t k = 0; k < order.size(); ++k) {
+    numberOfId[order[k]] = static_cast<uint16_t>(k + 1);
+    colors.push_back(colourOfId[order[k]].ToColor());
+  }
+  // Tiles and unpainted tiles by number, put into numTiles and the per-number lists.
+  std::vector<uint32_t> tilesOf(colors.size() + 1, 0), unpaintedOf(colors.size() + 1, 0);
+  for (size_t i = 0; i < m.count; ++i) {
+    const uint16_t n = numberOfId[m.number[i]];
+    m.number[i] = n;
+    ++tilesOf[n];
+    if (!(m.status[i] & TileModel::kPainted)) ++unpaintedOf[n];
   }
   if (tooManyColours) {
     // Numbers are 16 bits, and no palette bar shows more anyway.
@@ -365,6 +403,14 @@ void Board::ResetVariables() {
   emptyModel_.Clear();
   model_ = &emptyModel_;
   if (bottomButtons) bottomButtons->ResetVariables();
+  // The layers' textures stay for the next picture; the layer objects go.
+  BoardLayer* layers[] = {mainLayer, coverLayer, highlightLayer, errorLayer};
+  for (int k = 0; k < 4; ++k)
+    if (BoardLayer* l = layers[k]) {
+      spareTextures_[k] = std::move(l->texture);
+      if (l->kind == BoardLayer::Kind::Highlight) spareMask_ = std::move(l->mask);
+      l->SetEnabled(false);
+    }
   for (GameObject** layer : {&mainObject, &coverObject, &highlightObject, &errorObject}) {
     if (*layer) world().Destroy(*layer);
     *layer = nullptr;
@@ -421,6 +467,8 @@ GameObject* Board::CreateLayer(int kind, const char* name, int sortingOrder, flo
   layer->tileSizeCoef = tileSizeCoef;
   BoardLayer** slot[] = {&mainLayer, &coverLayer, &highlightLayer, &errorLayer};
   *slot[kind] = layer;
+  layer->texture = std::move(spareTextures_[kind]);
+  if (layer->kind == BoardLayer::Kind::Highlight) layer->mask = std::move(spareMask_);
   layer->Rebuild();
   return o;
 }

@@ -27,6 +27,7 @@
 #include "engine/component.h"
 #include "engine/draw_source.h"
 #include "engine/math.h"
+#include "engine/mip_texture.h"
 #include "engine/ui/event_system.h"
 
 namespace tesserae {
@@ -259,6 +260,11 @@ class Board : public Component, public IWorldPointerTarget, public IDrawSource {
   bool loaded_ = false;        // tiles or layers of a load are out
   bool numbersShown_ = false;  // as of the last ZoomUpdate
   uint64_t changes_ = 0;
+  // The layers' textures between openings, so a picture of the same size opens into
+  // the memory of the last one.
+  MipTexture spareTextures_[4];
+  MipTexture spareMask_;
+  std::vector<uint32_t> scanColumns_;  // the open's per-column tile counters
   bool registered_ = false;
   long laidOutScreen_ = 0;  // World::screenChanges() as of the last layout
 };

@@ -1,6 +1,7 @@
 #include "board/board_layer.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 
@@ -84,18 +85,56 @@ Color BoardLayer::TextureTint() const {
 
 void BoardLayer::Rebuild() {
   const TileModel& m = board->model();
-  std::vector<Color32>& px = texture.Begin(m.size, m.size);
-  for (size_t i = 0; i < m.count; ++i) {
-    const Color32 t = Texel(static_cast<int>(i));
-    // Texture rows are y; the model's cells are column-major.
-    px[static_cast<size_t>(m.Y(i)) * m.size + m.X(i)] = t;
+  // Highlight and error layers open with nothing lit (Highlight fills its number in).
+  const bool lit = (kind == Kind::Main || kind == Kind::Cover) ||
+                   (kind == Kind::Highlight && board->HighlightedCount() > 0) ||
+                   (kind == Kind::Error && board->ErrorCount() > 0);
+  if (!lit || m.count == 0) {
+    texture.Reset(m.size, m.size);
+    if (kind == Kind::Highlight) mask.Reset(m.size, m.size);
+    return;
   }
+  std::vector<Color32>& px = texture.Begin(m.size, m.size);
+  // Main and cover are the bulk of an open: their texels come from tables, and the
+  // texture (by rows) and the model (by columns) are walked in blocks that stay in
+  // the cache.
+  std::array<Color32, 256> lightened{};
+  for (int v = 0; v < 256; ++v) {
+    const Color l = Board::Lighten(
+        {static_cast<uint8_t>(v), static_cast<uint8_t>(v), static_cast<uint8_t>(v), static_cast<uint8_t>(v)});
+    lightened[static_cast<size_t>(v)] = Color32::From(l);
+  }
+  std::vector<Color32> palette(board->colors.size() + 1);
+  for (size_t k = 0; k < board->colors.size(); ++k) palette[k + 1] = Color32::From(board->colors[k]);
+  const int n = m.size;
+  constexpr int kBlock = 64;
+  for (int bx = 0; bx < n; bx += kBlock)
+    for (int by = 0; by < n; by += kBlock)
+      for (int y = by; y < std::min(n, by + kBlock); ++y) {
+        Color32* row = px.data() + static_cast<size_t>(y) * n;
+        for (int x = bx; x < std::min(n, bx + kBlock); ++x) {
+          const int32_t t = m.IndexAt(x, y);
+          if (t < 0) continue;
+          const size_t i = static_cast<size_t>(t);
+          switch (kind) {
+            case Kind::Main:
+              row[x] = m.Painted(i) ? palette[m.number[i]] : kWhite;
+              break;
+            case Kind::Cover: {
+              const Color32 g = m.gray[i];
+              row[x] = m.Painted(i) ? kClear
+                                    : Color32{lightened[g.r].r, lightened[g.g].g, lightened[g.b].b, lightened[g.a].a};
+              break;
+            }
+            default:
+              row[x] = Texel(t);
+          }
+        }
+      }
   texture.BuildLevels();
   if (kind != Kind::Highlight) return;
   std::vector<Color32>& mk = mask.Begin(m.size, m.size);
-  for (size_t i = 0; i < m.count; ++i)
-    if (px[static_cast<size_t>(m.Y(i)) * m.size + m.X(i)].a != 0)
-      mk[static_cast<size_t>(m.Y(i)) * m.size + m.X(i)] = kWhite;
+  for (size_t k = 0; k < px.size(); ++k) mk[k] = px[k].a != 0 ? kWhite : kClear;
   mask.BuildLevels();
 }
 

@@ -135,6 +135,15 @@ const DrawFrame& DrawListBuilder::Build(World& world) {
   return frame_;
 }
 
+size_t DrawListBuilder::MemoryBytes() const {
+  auto bytes = [](const auto& v) { return v.capacity() * sizeof(v[0]); };
+  size_t n = bytes(frame_.lists) + bytes(visibleQuads_) + bytes(gridCentres_) + bytes(gridCells_) + bytes(gridFill_);
+  for (const DrawList& l : frame_.lists)
+    n += bytes(l.vertices) + bytes(l.indices) + bytes(l.texts) + l.textBytes.capacity() + bytes(l.commands);
+  for (const auto& [mesh, g] : grids_) n += bytes(g->cellStart) + bytes(g->cellQuads) + bytes(g->visible);
+  return n;
+}
+
 void DrawListBuilder::CollectObject(GameObject* object) {
   if (!object->activeInHierarchy() || object->destroyed()) return;
   for (const auto& owned : object->components()) {

@@ -128,6 +128,8 @@ class DrawListBuilder {
   // lists' memory.
   const DrawFrame& Build(World& world);
   const DrawFrame& frame() const { return frame_; }
+  // Memory the builder holds: its lists and its culling grids, in bytes.
+  size_t MemoryBytes() const;
 
   // What the last Build did, for tests and benchmarks.
   struct Stats {

@@ -8,6 +8,12 @@ namespace tesserae {
 Color32 MipTexture::Average(Color32 a, Color32 b, Color32 c, Color32 d) {
   const uint32_t sa = uint32_t{a.a} + b.a + c.a + d.a;
   if (sa == 0) return {};
+  if (sa == 4 * 255) {  // all opaque: a plain mean, as the weighted one comes to
+    auto mean = [](uint32_t p, uint32_t q, uint32_t r, uint32_t s) {
+      return static_cast<uint8_t>((p + q + r + s + 2) / 4);
+    };
+    return {mean(a.r, b.r, c.r, d.r), mean(a.g, b.g, c.g, d.g), mean(a.b, b.b, c.b, d.b), 255};
+  }
   // Weighted by alpha, so a transparent neighbour does not darken the colour.
   auto channel = [&](uint8_t Color32::*m) {
     const uint32_t sum = uint32_t{a.*m} * a.a + uint32_t{b.*m} * b.a + uint32_t{c.*m} * c.a + uint32_t{d.*m} * d.a;
@@ -33,6 +39,16 @@ std::vector<Color32>& MipTexture::Begin(int width, int height) {
   }
   levels_[0]->Reshape(width, height);
   return levels_[0]->MutablePixels();
+}
+
+void MipTexture::Reset(int width, int height) {
+  Begin(width, height);
+  int w = levels_[0]->width(), h = levels_[0]->height();
+  for (size_t k = 1; k < levels_.size(); ++k) {
+    w = (w + 1) / 2;
+    h = (h + 1) / 2;
+    levels_[k]->Reshape(w, h);
+  }
 }
 
 void MipTexture::BuildLevels() {

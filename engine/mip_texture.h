@@ -24,6 +24,8 @@ class MipTexture {
   // earlier picture is reused, so opening pictures of one size again allocates nothing.
   std::vector<Color32>& Begin(int width, int height);
   void BuildLevels();
+  // Every level at the size for width × height, all transparent.
+  void Reset(int width, int height);
   // Drops the levels' pixels (the textures stay, empty).
   void Clear();
 

@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -70,9 +71,8 @@ bool SdlGlyphCache::Open(const std::string& path) {
   SDL_SetTextureBlendMode(atlas_, SDL_BLENDMODE_BLEND);
   // Linear: glyphs are made a little larger than drawn and scaled down.
   SDL_SetTextureScaleMode(atlas_, SDL_ScaleModeLinear);
-  // Start transparent, so the one-pixel gutters between glyphs sample as nothing.
-  std::vector<uint32_t> clear(static_cast<size_t>(kAtlasSize) * kAtlasSize, 0);
-  SDL_UpdateTexture(atlas_, nullptr, clear.data(), kAtlasSize * 4);
+  // Not cleared (16 MiB at start-up): each glyph goes up with its own transparent
+  // gutter, the one-pixel column and row that keep neighbours from bleeding in.
   return true;
 }
 
@@ -182,8 +182,13 @@ bool SdlGlyphCache::GlyphFor(Face& face, uint32_t cp, Glyph& out) {
                               ? surface
                               : SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
       if (argb) {
-        const SDL_Rect where{shelfX_, shelfY_, w, h};
-        SDL_UpdateTexture(atlas_, &where, argb->pixels, argb->pitch);
+        const SDL_Rect where{shelfX_, shelfY_, w + 1, h + 1};
+        upload_.assign(static_cast<size_t>(w + 1) * (h + 1), 0);
+        for (int row = 0; row < h; ++row)
+          std::memcpy(&upload_[static_cast<size_t>(row) * (w + 1)],
+                      static_cast<const uint8_t*>(argb->pixels) + static_cast<size_t>(row) * argb->pitch,
+                      static_cast<size_t>(w) * 4);
+        SDL_UpdateTexture(atlas_, &where, upload_.data(), (w + 1) * 4);
         g.x = shelfX_;
         g.y = shelfY_;
         g.w = w;

@@ -87,6 +87,7 @@ class SdlGlyphCache {
   std::vector<int> batchIndices_;
   std::vector<Glyph> runGlyphs_;
   std::vector<uint32_t> runCodes_;
+  std::vector<uint32_t> upload_;  // a glyph with its gutter, on its way to the atlas
 };
 
 }  // namespace tesserae

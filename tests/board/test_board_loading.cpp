@@ -234,6 +234,7 @@ TEST_F(LoadingTest, PoolDoesNotGrowWhenAPictureIsOpenedAgainAndAgain) {
   Open("again", picture);
   size_t capacity = screen.tilePooler->capacity();
   EXPECT_EQ(screen.tilePooler->inUse(), 9u);
+  const Color32* layerMemory = board().coverLayer->texture.level(0)->GetPixels32().data();
   for (int i = 0; i < 10; ++i) {
     // Leave marks on the tiles: a paint, an error, a hold.
     TapTile(0, 0);
@@ -245,6 +246,7 @@ TEST_F(LoadingTest, PoolDoesNotGrowWhenAPictureIsOpenedAgainAndAgain) {
     board().DeleteProgress();
     Open("again", picture);
     EXPECT_EQ(screen.tilePooler->capacity(), capacity) << "open " << i;
+    EXPECT_EQ(board().coverLayer->texture.level(0)->GetPixels32().data(), layerMemory) << "open " << i;
     EXPECT_EQ(screen.tilePooler->inUse(), 9u);
     for (Tile t : board().tiles()) {
       EXPECT_FALSE(t.isPainted());

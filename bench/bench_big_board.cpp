@@ -1,0 +1,275 @@
+// Big pictures on the real painting screen, headless: 1024², 2048² and 4096² boards of
+// 40 random colours (as BM_OpenPicture). Each case reports bytes_per_tile, all in:
+// the board's model, its layers' textures with their levels, the draw lists, and the
+// decoded picture pair the board reads.
+//
+// BM_LeanOpen is the baseline every later change is measured against: from the same
+// decoded pixels, a palette look-up, u16 numbers, u8 status and one RGBA8 texture.
+// BM_BigOpen times the game's own open and first frame, and reports its ratio to the
+// baseline measured in the same run (lean_ratio).
+//
+// Budgets: open + first frame 1024² ≤ 80 ms and ≤ 3 × lean; ≤ 48 bytes a tile (1024²,
+// 4096²); a frame's draw lists zoomed out ≤ 1 ms (1024², 4096²); zoomed in ≤ 2 ms;
+// a correct paint at 1024² ≤ 2 µs median; a zoom step at 4096² ≤ 1 ms.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "app/painting_screen.h"
+#include "bench/bench_pictures.h"
+#include "board/board.h"
+#include "board/board_layer.h"
+#include "engine/camera.h"
+#include "engine/draw_list.h"
+#include "engine/log.h"
+#include "engine/sprite.h"
+#include "engine/texture.h"
+#include "engine/transform.h"
+#include "engine/ui/slider.h"
+#include "engine/world.h"
+#include "platform/headless/headless_platform.h"
+#include "services/game_state.h"
+
+namespace tesserae {
+namespace {
+
+using bench::RandomPicture;
+
+// The lean board: what the board's open cannot do with less.
+struct LeanBoard {
+  std::vector<uint16_t> number;
+  std::vector<uint8_t> status;
+  std::vector<Color32> texture;
+  std::vector<Color32> palette;
+};
+
+void LeanOpen(const Texture& color, const Texture& gray, LeanBoard& b) {
+  const size_t n = color.GetPixels32().size();
+  b.number.resize(n);
+  b.status.assign(n, 0);
+  b.texture.resize(n);
+  b.palette.clear();
+  std::unordered_map<uint32_t, uint16_t> numberOf;
+  const Color32* c = color.GetPixels32().data();
+  const Color32* g = gray.GetPixels32().data();
+  uint32_t lastKey = 0;
+  uint16_t last = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const uint32_t key = uint32_t{c[i].r} | uint32_t{c[i].g} << 8 | uint32_t{c[i].b} << 16 | uint32_t{c[i].a} << 24;
+    if (i == 0 || key != lastKey) {
+      auto [it, added] = numberOf.try_emplace(key, static_cast<uint16_t>(b.palette.size() + 1));
+      if (added) b.palette.push_back(c[i]);
+      last = it->second;
+      lastKey = key;
+    }
+    b.number[i] = last;
+    const uint8_t l = static_cast<uint8_t>(g[i].r + (255 - g[i].r) * 3 / 10);
+    b.texture[i] = {l, l, l, 255};
+  }
+}
+
+long ResidentKiB() {
+  std::ifstream statm("/proc/self/statm");
+  long pages = 0, resident = 0;
+  statm >> pages >> resident;
+  return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+struct BigScreen {
+  std::string dir;
+  std::unique_ptr<HeadlessPlatform> platform;
+  PaintingScreen screen;
+  DrawListBuilder builder;
+  std::shared_ptr<Texture> color;
+
+  explicit BigScreen(int size) {
+    Log::SetEcho(false);
+    dir = (std::filesystem::temp_directory_path() / ("tesserae-bench-big-" + std::to_string(::getpid()))).string();
+    std::filesystem::create_directories(dir);
+    HeadlessOptions o;
+    o.dataDir = dir;
+    platform = std::make_unique<HeadlessPlatform>(o);
+    screen = BuildPaintingScreen(platform->world());
+    color = RandomPicture(size, 7);
+    GameState::colorImage = Sprite::Create(color);
+    GameState::grayImage = Sprite::Create(color);
+    GameState::libraryItemName = "bench-big";
+    ShowPaintingScreen(screen, true);
+    Frame();
+  }
+  ~BigScreen() {
+    platform.reset();
+    GameState::Reset();
+    std::filesystem::remove_all(dir);
+  }
+  Board& board() { return *screen.board; }
+  World& world() { return platform->world(); }
+  // A frame as the game runs it: the step, then the draw lists.
+  void Frame() {
+    world().Step(platform->step());
+    builder.Build(world());
+  }
+  double BytesPerTile() {
+    Board& b = board();
+    const double picture = 2.0 * static_cast<double>(color->GetPixels32().capacity() * sizeof(Color32));
+    const double all = static_cast<double>(b.ModelBytes() + b.LayerBytes() + builder.MemoryBytes()) + picture;
+    return all / static_cast<double>(b.tiles().size());
+  }
+  void Report(benchmark::State& state) {
+    state.counters["tiles"] = static_cast<double>(board().tiles().size());
+    state.counters["bytes_per_tile"] = BytesPerTile();
+    state.counters["model_bytes_per_tile"] =
+        static_cast<double>(board().ModelBytes()) / static_cast<double>(board().tiles().size());
+    state.counters["layer_bytes_per_tile"] =
+        static_cast<double>(board().LayerBytes()) / static_cast<double>(board().tiles().size());
+    state.counters["resident_MiB"] = static_cast<double>(ResidentKiB()) / 1024;
+  }
+  void ZoomTo(float value) {
+    screen.zoomSlider->SetValue(value);
+    world().Step(platform->step());
+  }
+  void Pan(float dx) {
+    Transform& t = screen.boardCam->transform();
+    Vec3 p = t.position();
+    t.SetPosition({p.x + dx, p.y, p.z});
+  }
+};
+
+// The draw lists of frames whose camera moves by `dx` and back, so none is kept.
+void PanningFrames(benchmark::State& state, BigScreen& s, float dx) {
+  for (auto _ : state) {
+    s.Pan(dx);
+    dx = -dx;
+    s.builder.Build(s.world());
+  }
+  state.counters["quads"] = static_cast<double>(s.builder.stats().quadsDrawn);
+  state.counters["texts"] = static_cast<double>(s.builder.stats().textRuns);
+  s.Report(state);
+}
+
+void BM_LeanOpen(benchmark::State& state) {
+  const int size = static_cast<int>(state.range(0));
+  auto color = RandomPicture(size, 7);
+  LeanBoard b;
+  for (auto _ : state) {
+    LeanOpen(*color, *color, b);
+    benchmark::DoNotOptimize(b.number.data());
+  }
+  const double bytes = static_cast<double>(b.number.capacity() * 2 + b.status.capacity() + b.texture.capacity() * 4);
+  state.counters["bytes_per_tile"] = bytes / (static_cast<double>(size) * size);
+}
+BENCHMARK(BM_LeanOpen)->Arg(1024)->Arg(2048)->Arg(4096)->Unit(benchmark::kMillisecond);
+
+// The enabling routine (scan, palette, model, layers, limits, highlight) and the first
+// frame (step and draw lists), zoomed out. The teardown before it is not timed.
+void BM_BigOpen(benchmark::State& state) {
+  const int size = static_cast<int>(state.range(0));
+  BigScreen s(size);
+  LeanBoard lean;
+  double leanSeconds = 0, openSeconds = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    s.board().ResetVariables();
+    s.world().Step(s.platform->step());  // the old layers go at the end of a frame
+    auto l0 = std::chrono::steady_clock::now();
+    LeanOpen(*s.color, *s.color, lean);
+    leanSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - l0).count();
+    state.ResumeTiming();
+    auto start = std::chrono::steady_clock::now();
+    s.board().RunEnablingRoutine();
+    s.Frame();
+    openSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  s.Report(state);
+  state.counters["lean_ms"] = leanSeconds * 1000 / static_cast<double>(state.iterations());
+  state.counters["lean_ratio"] = leanSeconds > 0 ? openSeconds / leanSeconds : 0;
+}
+BENCHMARK(BM_BigOpen)->Arg(1024)->Arg(2048)->Arg(4096)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// One frame's draw lists zoomed out while the camera pans (a frame that changes).
+void BM_BigFrameOut(benchmark::State& state) {
+  BigScreen s(static_cast<int>(state.range(0)));
+  PanningFrames(state, s, 0.01f);
+}
+BENCHMARK(BM_BigFrameOut)->Arg(1024)->Arg(2048)->Arg(4096)->Unit(benchmark::kMicrosecond);
+
+// The same with nothing changed: the board camera's list is kept.
+void BM_BigFrameOutStill(benchmark::State& state) {
+  BigScreen s(static_cast<int>(state.range(0)));
+  for (auto _ : state) s.builder.Build(s.world());
+  state.counters["lists_reused"] = static_cast<double>(s.builder.stats().listsReused);
+}
+BENCHMARK(BM_BigFrameOutStill)->Arg(1024)->Arg(4096)->Unit(benchmark::kMicrosecond);
+
+// One frame's draw lists at the closest zoom (per-tile quads and numbers for the tiles
+// in view), panning.
+void BM_BigFrameIn(benchmark::State& state) {
+  BigScreen s(static_cast<int>(state.range(0)));
+  s.ZoomTo(1);
+  PanningFrames(state, s, 0.05f);
+}
+BENCHMARK(BM_BigFrameIn)->Arg(1024)->Arg(2048)->Arg(4096)->Unit(benchmark::kMicrosecond);
+
+// One correct paint through Tile::Paint: model, counts, three layers' texels and their
+// levels, the highlight. Tiles of the selected number in random order.
+void BM_BigPaint(benchmark::State& state) {
+  BigScreen s(static_cast<int>(state.range(0)));
+  Board& b = s.board();
+  std::mt19937 rng(11);
+  int number = 1;
+  GameState::selectedNumber = number;
+  GameState::selectedColor = b.colors[0];
+  b.Highlight(number);
+  const TileModel& m = b.model();
+  std::vector<int32_t> order(m.TilesOfBegin(number), m.TilesOfEnd(number));
+  std::shuffle(order.begin(), order.end(), rng);
+  size_t next = 0;
+  for (auto _ : state) {
+    if (next == order.size()) {
+      state.PauseTiming();
+      ++number;
+      GameState::selectedNumber = number;
+      GameState::selectedColor = b.colors[static_cast<size_t>(number - 1)];
+      order.assign(m.TilesOfBegin(number), m.TilesOfEnd(number));
+      std::shuffle(order.begin(), order.end(), rng);
+      next = 0;
+      state.ResumeTiming();
+    }
+    Tile(&b, order[next++]).Paint();
+  }
+  s.Report(state);
+}
+BENCHMARK(BM_BigPaint)
+    ->Arg(1024)
+    ->Arg(2048)
+    ->Arg(4096)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(20000)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+// One zoom step: the slider moves, a frame runs (zoom follow, numbers switch) and its
+// draw lists are built.
+void BM_BigZoomStep(benchmark::State& state) {
+  BigScreen s(static_cast<int>(state.range(0)));
+  bool in = false;
+  for (auto _ : state) {
+    s.screen.zoomSlider->SetValue(in ? 0.30f : 0.31f);
+    in = !in;
+    s.Frame();
+  }
+  s.Report(state);
+}
+BENCHMARK(BM_BigZoomStep)->Arg(1024)->Arg(2048)->Arg(4096)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace tesserae
