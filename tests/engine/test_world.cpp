@@ -40,6 +40,31 @@ class WorldTest : public ::testing::Test {
   World world;
 };
 
+TEST_F(WorldTest, AFrameWhoseScreenChangedSizeOrDensityIsCountedOnce) {
+  Step();
+  EXPECT_EQ(world.screenChanges(), 0);
+  struct Change {
+    const char* what;
+    void (*apply)(Screen&);
+  };
+  long expected = 0;
+  for (Change c :
+       {Change{"width", [](Screen& s) { s.width = 540; }}, Change{"height", [](Screen& s) { s.height = 960; }},
+        Change{"pixel density", [](Screen& s) { s.dpi = 320; }}}) {
+    SCOPED_TRACE(c.what);
+    c.apply(world.screen);
+    Step();
+    EXPECT_EQ(world.screenChanges(), ++expected);
+    Step();  // the same screen again: no change
+    EXPECT_EQ(world.screenChanges(), expected);
+  }
+  // Set and set back between two frames: nothing to lay out again.
+  world.screen.width = 100;
+  world.screen.width = 540;
+  Step();
+  EXPECT_EQ(world.screenChanges(), expected);
+}
+
 TEST_F(WorldTest, LifecycleRunsInTheOrderAGameProgrammerExpects) {
   GameObject* o = world.CreateObject("o");
   o->AddComponent<Probe>();
