@@ -56,7 +56,7 @@ AudioObjects BuildAudio(World& w, GameObject* parent) {
   out.sound->audioSource = effects;
   out.sound->loopAudioSource = looping;
   out.sound->buttonClips = {Tone("ButtonDefault", 880, 0.08f)};
-  out.sound->otherClips = {Tone("Win", 523, 0.6f)};
+  out.sound->otherClips = {Tone("Win", 523, 0.6f), Tone("Fill", 660, 0.12f)};
   return out;
 }
 

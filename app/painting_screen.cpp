@@ -6,6 +6,7 @@
 #include "app/ui_builder.h"
 #include "board/board.h"
 #include "board/event_handler.h"
+#include "board/fill_tool.h"
 #include "board/main_camera.h"
 #include "board/tile_pooler.h"
 #include "engine/camera.h"
@@ -71,6 +72,7 @@ PaintingScreen BuildPaintingScreen(World& w, const PaintingScreenOptions& option
   s.zoomSlider = BuildZoomSlider(top);
 
   s.bottomButtons = BuildPaletteBar(w, s.canvas);
+  s.fillTool = BuildFillToggle(s.bottomButtons);
 
   // The world side.
   s.screenObjects = w.CreateObject("MainScreen");
@@ -117,6 +119,8 @@ PaintingScreen BuildPaintingScreen(World& w, const PaintingScreenOptions& option
   b.completeArt = s.completeArt;
   b.mainCanvasTr = &s.canvas->transform();
   b.topTr = s.topTr;
+  b.fillTool = s.fillTool;
+  s.fillTool->board = s.board;
 
   s.mainCam->fixedCamera = s.fixedCam;
   s.mainCam->mainCamera = s.boardCam;

@@ -1,7 +1,7 @@
 // The painting screen's scene: the board with its tile pool, layers' material and
 // completion picture, the board camera (with its pan and zoom controller) and the
 // fixed camera, and the main canvas with the drag surface, the top bar (back button,
-// zoom slider) and the palette bar. Values chosen here are listed in docs/board.md.
+// zoom slider) and the palette bar with the fill tool's toggle. Values chosen here are listed in docs/board.md.
 //
 // Everything is built hidden. Show the canvas before the board objects: the palette
 // bar hides its marker when it becomes active, and the board's loading shows it.
@@ -15,6 +15,7 @@ class BottomButtons;
 class Button;
 class Camera;
 class EventHandler;
+class FillTool;
 class GameObject;
 class MainCamera;
 class Slider;
@@ -39,7 +40,8 @@ struct PaintingScreen {
   Button* backButton = nullptr;  // "BackButton"; bound by the home controller
   Slider* zoomSlider = nullptr;  // "ZoomSlider"
   BottomButtons* bottomButtons = nullptr;
-  PaintingExtras extras;  // progress, find-next, keyboard play, time-lapse player
+  PaintingExtras extras;         // progress, find-next, keyboard play, time-lapse player
+  FillTool* fillTool = nullptr;  // "FillToolButton", above the palette bar's right end
 };
 
 struct PaintingScreenOptions {

@@ -1,11 +1,14 @@
 #include "app/palette_bar_builder.h"
 
+#include "app/ui_builder.h"
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
 
 #include "board/bottom_buttons.h"
+#include "board/fill_tool.h"
 #include "board/number_button.h"
 #include "board/snap_scroll_rect.h"
 #include "engine/game_object.h"
@@ -59,6 +62,59 @@ std::shared_ptr<Sprite> MakeFrameSprite() {
     for (int x = 0; x < size; ++x)
       if (x < border || y < border || x >= size - border || y >= size - border)
         tex->SetPixel32(x, y, {255, 255, 255, 255});
+  return Sprite::Create(tex);
+}
+
+// The fill toggle's picture: a tipped bucket pouring a drop, on a rounded square.
+// Four samples a pixel each way for smooth edges.
+std::shared_ptr<Sprite> MakeFillSprite(bool on) {
+  constexpr int kSize = 128, kSamples = 4;
+  constexpr float kRadius = 30, kBorder = 5;
+  const Color back = on ? Color{0.35f, 0.55f, 0.95f, 1} : Color{1, 1, 1, 1};
+  const Color edge = on ? back : Color{0.72f, 0.72f, 0.76f, 1};
+  const Color ink = on ? Color{1, 1, 1, 1} : Color{0.22f, 0.22f, 0.25f, 1};
+  // Distance outside a rounded square of half-edge h (negative inside).
+  auto roundedSquare = [](Vec2 p, float h, float r) {
+    float qx = std::fabs(p.x) - (h - r), qy = std::fabs(p.y) - (h - r);
+    float ox = std::max(qx, 0.0f), oy = std::max(qy, 0.0f);
+    return std::sqrt(ox * ox + oy * oy) + std::min(std::max(qx, qy), 0.0f) - r;
+  };
+  const float tilt = 0.6f;  // radians, the bucket tipped to the right
+  const float ct = std::cos(tilt), st = std::sin(tilt);
+  auto isInk = [&](Vec2 p) {
+    // The bucket in its own frame: opening up, wider at the top.
+    Vec2 c{54, 66};
+    Vec2 d = p - c;
+    Vec2 q{d.x * ct - d.y * st, d.x * st + d.y * ct};
+    if (q.y >= -24 && q.y <= 20) {
+      float half = 20 + (q.y + 24) * (6.0f / 44);
+      if (std::fabs(q.x) <= half) return true;
+    }
+    // The handle: a ring arc over the opening.
+    float r = Vec2::Distance(q, {0, 20});
+    if (q.y > 24 && r >= 22 && r <= 28) return true;
+    // The drop falling from the lip: a round bottom and a point on top.
+    Vec2 drop{98, 34};
+    float dr = Vec2::Distance(p, drop);
+    if (dr <= 11) return true;
+    float dy = p.y - drop.y;
+    if (dy > 0 && dy < 22 && std::fabs(p.x - drop.x) <= 11 * (1 - dy / 22)) return true;
+    return false;
+  };
+  auto tex = Texture::Create(kSize, kSize);
+  for (int y = 0; y < kSize; ++y)
+    for (int x = 0; x < kSize; ++x) {
+      Color sum{0, 0, 0, 0};  // premultiplied, so the clear corners add no dark fringe
+      for (int sy = 0; sy < kSamples; ++sy)
+        for (int sx = 0; sx < kSamples; ++sx) {
+          Vec2 p{x + (sx + 0.5f) / kSamples, y + (sy + 0.5f) / kSamples};
+          float dist = roundedSquare(p - Vec2{kSize / 2.0f, kSize / 2.0f}, kSize / 2.0f - 1, kRadius);
+          Color c = Color::Clear();
+          if (dist <= 0) c = dist > -kBorder ? edge : isInk(p) ? ink : back;
+          sum = sum + Color{c.r * c.a, c.g * c.a, c.b * c.a, c.a};
+        }
+      if (sum.a > 0) tex->SetPixel(x, y, {sum.r / sum.a, sum.g / sum.a, sum.b / sum.a, sum.a / (kSamples * kSamples)});
+    }
   return Sprite::Create(tex);
 }
 
@@ -157,6 +213,19 @@ BottomButtons* BuildPaletteBar(World& w, GameObject* canvasRoot) {
   auto check = MakeCheckSprite();
   buttons->numberButtonPrefab = [&w, check](GameObject* parent) { return MakeNumberButton(w, parent, check); };
   return buttons;
+}
+
+FillTool* BuildFillToggle(BottomButtons* bar) {
+  GameObject* o =
+      MakeRect(bar->gameObject(), "FillToolButton", {1, 0}, {1, 0}, {1, 0}, {-24, FillTool::paletteGap}, {130, 130});
+  auto* image = o->AddComponent<Image>();
+  o->AddComponent<Button>()->targetGraphic = image;
+  auto* tool = o->AddComponent<FillTool>();
+  tool->on = MakeFillSprite(true);
+  tool->off = MakeFillSprite(false);
+  image->sprite = tool->off;
+  if (bar->scrollRect) tool->paletteView = &bar->scrollRect->transform();
+  return tool;
 }
 
 }  // namespace tesserae

@@ -2,14 +2,20 @@
 // strip ("PaletteBar") with the paged scroll view, its page and button templates and
 // the selection marker. Buttons are named "NumberButton_<n>". Built active; the
 // caller hides the canvas as it sees fit.
+//
+// The fill tool's toggle ("FillToolButton") sits above the bar's right end, with a
+// bucket icon on white when off and on blue when on.
 #pragma once
 
 namespace tesserae {
 
 class BottomButtons;
+class FillTool;
 class GameObject;
 class World;
 
 BottomButtons* BuildPaletteBar(World& world, GameObject* canvasRoot);
+// The toggle, on the bar that BuildPaletteBar made; the caller gives it the board.
+FillTool* BuildFillToggle(BottomButtons* bar);
 
 }  // namespace tesserae

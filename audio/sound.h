@@ -1,4 +1,4 @@
-// Short sound effects: the button click and the win sound. The "sound_enabled"
+// Short sound effects: the button click, the win sound and the fill tool's pour. The "sound_enabled"
 // setting mutes both effect sources; a one-shot on a muted source is silent.
 #pragma once
 #include <memory>
@@ -14,7 +14,7 @@ struct AudioClip;
 class Sound : public Component {
  public:
   enum class Button { Default = 0 };
-  enum class Others { Win = 0 };
+  enum class Others { Win = 0, Fill = 1 };
 
   AudioSource* audioSource = nullptr;                   // one-shot effects
   AudioSource* loopAudioSource = nullptr;               // longer or looping sounds; muted with the effects

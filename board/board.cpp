@@ -8,6 +8,7 @@
 #include "audio/sound.h"
 #include "board/board_layer.h"
 #include "board/bottom_buttons.h"
+#include "board/fill_tool.h"
 #include "board/main_camera.h"
 #include "board/number_button.h"
 #include "board/number_visibility.h"
@@ -399,6 +400,7 @@ int Board::GetSelectedNumber() const {
 }
 
 void Board::ResetVariables() {
+  if (fillTool) fillTool->StopSpreading();  // its tiles are the pool's again
   if (tilePooler && model_ == &tilePooler->model()) tilePooler->Release();
   emptyModel_.Clear();
   model_ = &emptyModel_;
@@ -561,9 +563,7 @@ void Board::PaintTile(int index) {
     if (errorLayer) errorLayer->Refresh(index);
   }
 
-  if (mainLayer) mainLayer->Refresh(index);
-  if (coverLayer) coverLayer->Refresh(index);
-  UnHighlight(index);
+  if (!layersHeld) ShowPainted(index);
   ++changes_;
 
   if (unpaintedCount_ > 0) return;
@@ -586,6 +586,13 @@ void Board::PaintTile(int index) {
     else
       Log::Warning("Board: no sound player for the win sound");
   });
+}
+
+void Board::ShowPainted(int index) {
+  if (index < 0 || static_cast<size_t>(index) >= model().count) return;
+  if (mainLayer) mainLayer->Refresh(index);
+  if (coverLayer) coverLayer->Refresh(index);
+  UnHighlight(index);
 }
 
 void Board::PaintErrorTile(int index, int number) {

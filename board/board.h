@@ -34,6 +34,7 @@ namespace tesserae {
 
 class BottomButtons;
 class Camera;
+class FillTool;
 class GameObject;
 class MainCamera;
 class BoardLayer;
@@ -64,6 +65,7 @@ class Board : public Component, public IWorldPointerTarget, public IDrawSource {
   MainCamera* mainCam = nullptr;
   TilePooler* tilePooler = nullptr;
   GameObject* completeArt = nullptr;  // with a SpriteRenderer
+  FillTool* fillTool = nullptr;       // the fill toggle: it takes taps while it is on
   Transform* mainCanvasTr = nullptr;
   Transform* topTr = nullptr;
   // Camera clamp limits, world units.
@@ -181,6 +183,12 @@ class Board : public Component, public IWorldPointerTarget, public IDrawSource {
   // Painting.
   // A correct paint of tile `index` / a wrong one with `number`.
   void PaintTile(int index);
+  // The layers of painted tile `index`: its colour on the main layer, no cover, out of
+  // the highlight.
+  void ShowPainted(int index);
+  // While set, PaintTile leaves the main, cover and highlight layers to its caller: a
+  // fill paints a whole region at once and shows it spreading (ShowPainted).
+  bool layersHeld = false;
   void PaintErrorTile(int index, int number);
   void VibrateOnError();
   void Highlight(int number);

@@ -28,6 +28,8 @@ KeyBinding KeyBindings::For(KeyCode key, bool shift) {
       return {KeyAction::FindNext, 0};
     case KeyCode::Space:
       return {KeyAction::PaintFound, 0};
+    case KeyCode::B:
+      return {KeyAction::ToggleFill, 0};
     case KeyCode::Question:
       return {KeyAction::Help, 0};
     case KeyCode::Escape:
@@ -46,6 +48,7 @@ const std::vector<KeyBindings::HelpLine>& KeyBindings::Help() {
       {"Home", "Whole picture"},
       {"F", "Find the next tile"},
       {"Space", "Paint the tile found"},
+      {"B", "Fill tool on / off"},
       {"?", "This help"},
       {"Esc", "Back"},
   };

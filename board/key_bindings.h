@@ -1,8 +1,8 @@
 // Keyboard play on a desktop: which action each key takes on the painting screen.
 // 1-9 and 0 pick the palette's first ten numbers, Tab and Shift+Tab the next and
 // previous unfinished number, the arrows pan, + and - zoom, Home shows the whole
-// picture, F finds the next tile, Space paints it, ? opens the help and Escape goes
-// back.
+// picture, F finds the next tile, Space paints it, B turns the fill tool on or off,
+// ? opens the help and Escape goes back.
 #pragma once
 #include <string>
 #include <vector>
@@ -25,6 +25,7 @@ enum class KeyAction {
   WholePicture,
   FindNext,
   PaintFound,  // paints the tile find-next went to
+  ToggleFill,
   Help,
   Back,
 };

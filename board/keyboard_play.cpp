@@ -3,6 +3,7 @@
 #include "board/board.h"
 #include "board/board_view.h"
 #include "board/bottom_buttons.h"
+#include "board/fill_tool.h"
 #include "board/find_next.h"
 #include "board/main_camera.h"
 #include "board/number_button.h"
@@ -69,6 +70,9 @@ void KeyboardPlay::Apply(KeyBinding k) {
         Tile t = board->tiles()[static_cast<size_t>(findNext->lastTile())];
         if (!t.isPainted()) t.Paint();
       }
+      return;
+    case KeyAction::ToggleFill:
+      if (board->fillTool) board->fillTool->OnButtonClick();
       return;
     default:
       return;

@@ -1,6 +1,6 @@
 // Keyboard play on a desktop's painting screen: reads this frame's keys through
 // KeyBindings and acts on the board (pick, next and previous unfinished number, pan,
-// zoom, whole picture, find-next, help). Escape is left to the screens' own back
+// zoom, whole picture, find-next, the fill tool, help). Escape is left to the screens' own back
 // handling. Idle once the picture is complete or while a playback runs. Sits on the
 // board's object.
 #pragma once

@@ -1,6 +1,7 @@
 #include "board/tile.h"
 
 #include "board/board.h"
+#include "board/fill_tool.h"
 #include "board/main_camera.h"
 #include "engine/ui/event_system.h"
 #include "engine/world.h"
@@ -78,8 +79,10 @@ void Tile::OnPointerOver() const {
 }
 
 void Tile::OnPointerUpAsButton() const {
-  if (isHolding() && SinglePointer(*this) && !IsPointerOverUIObject(board_->eventHandler) && !CameraDragging(*this))
-    Paint();
+  if (!isHolding() || !SinglePointer(*this) || IsPointerOverUIObject(board_->eventHandler) || CameraDragging(*this))
+    return;
+  if (board_->fillTool && board_->fillTool->Tap(*this)) return;
+  Paint();
 }
 
 bool Tile::Update() const {

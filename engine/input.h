@@ -18,7 +18,7 @@ struct Touch {
 };
 
 // Escape also stands for a phone's back key. Shift is either shift key, held; the
-// keys of a desktop's keyboard play follow it.
+// keys of a desktop's keyboard play follow it; B toggles the fill tool.
 enum class KeyCode {
   Escape,
   Alpha0,
@@ -40,6 +40,7 @@ enum class KeyCode {
   Minus,
   Home,
   F,
+  B,
   Question,
   Space,
   Shift,

@@ -6,7 +6,7 @@
 //   - the wheel as scroll steps, y up
 //   - Escape and the mobile back key as KeyCode::Escape
 //   - the keys of keyboard play: digits, Tab, arrows, + and - (main and keypad), Home,
-//     F, Space, ? (the key it shares with / when shifted) and either Shift
+//     F, Space, B, ? (the key it shares with / when shifted) and either Shift
 //   - mobile runs: finger events as touches; the mouse (SDL's mouse-to-touch events) is finger 0
 //   - mobile runs: mouse events SDL made up from a touch are dropped (the touch is the input)
 //   - one state change a button, finger or key a frame: a quick tap arrives as two frames
@@ -59,6 +59,8 @@ int KeyOf(SDL_Keycode sym, Uint16 mod) {
       return k(KeyCode::Home);
     case SDLK_f:
       return k(KeyCode::F);
+    case SDLK_b:
+      return k(KeyCode::B);
     case SDLK_QUESTION:
       return k(KeyCode::Question);
     case SDLK_SLASH:

@@ -28,6 +28,7 @@ TEST(KeyBindingsTest, EachKeyTakesItsAction) {
            {KeyCode::Home, false, KeyAction::WholePicture, 0},
            {KeyCode::F, false, KeyAction::FindNext, 0},
            {KeyCode::Space, false, KeyAction::PaintFound, 0},
+           {KeyCode::B, false, KeyAction::ToggleFill, 0},
            {KeyCode::Question, true, KeyAction::Help, 0},
            {KeyCode::Escape, false, KeyAction::Back, 0},
            {KeyCode::Shift, true, KeyAction::None, 0},
@@ -52,7 +53,7 @@ TEST(KeyBindingsTest, PressedReadsThisFramesKeysWithShift) {
   EXPECT_EQ(pressed[1].action, KeyAction::PreviousNumber);
   input.BeginFrame();
   EXPECT_TRUE(KeyBindings::Pressed(input).empty());
-  EXPECT_EQ(KeyBindings::Help().size(), 9u);
+  EXPECT_EQ(KeyBindings::Help().size(), 10u);
 }
 
 }  // namespace

@@ -1,0 +1,123 @@
+// The fill tool on the real painting screen, headless: one tap's fill of a region of
+// 1,006,551 tiles on a 1024 x 1024 board (number 1 everywhere but a dot of another
+// number every fifth pixel each way), then the frames that show it spreading.
+// Budgets: the fill ≤ 50 ms; the spread ≤ 2 ms in each following frame.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app/painting_screen.h"
+#include "board/board.h"
+#include "board/fill_tool.h"
+#include "engine/log.h"
+#include "engine/sprite.h"
+#include "engine/texture.h"
+#include "engine/world.h"
+#include "platform/headless/headless_platform.h"
+#include "services/game_state.h"
+
+namespace tesserae {
+namespace {
+
+constexpr int kSize = 1024;
+
+std::shared_ptr<Texture> DottedPicture() {
+  const Color32 field{60, 120, 200, 255};
+  const Color32 dots[] = {{200, 60, 40, 255}, {40, 160, 60, 255}, {230, 200, 40, 255}, {120, 60, 160, 255}};
+  auto t = Texture::Create(kSize, kSize, field);
+  for (int x = 0; x < kSize; x += 5)
+    for (int y = 0; y < kSize; y += 5) t->SetPixel32(x, y, dots[(x + y) / 5 % 4]);
+  // The bottom-left pixel is a dot; make it the field so the field is number 1.
+  t->SetPixel32(0, 0, field);
+  return t;
+}
+
+double Ms(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
+}
+
+void BM_FillMillionTileRegion(benchmark::State& state) {
+  Log::SetEcho(false);
+  const std::string dir =
+      (std::filesystem::temp_directory_path() / ("tesserae-bench-fill-" + std::to_string(::getpid()))).string();
+  std::filesystem::create_directories(dir);
+  HeadlessOptions o;
+  o.dataDir = dir;
+  auto platform = std::make_unique<HeadlessPlatform>(o);
+  World& w = platform->world();
+  PaintingScreen screen = BuildPaintingScreen(w);
+  auto picture = DottedPicture();
+  GameState::colorImage = Sprite::Create(picture);
+  GameState::grayImage = Sprite::Create(picture);
+  GameState::libraryItemName = "bench-fill";
+  ShowPaintingScreen(screen, true);
+  w.Step(platform->step());
+  Board& b = *screen.board;
+  FillTool& fill = *screen.fillTool;
+
+  double fillMs = 0, spreadMs = 0, spreadMaxMs = 0, frameMaxMs = 0;
+  size_t filled = 0, frames = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    b.ResetVariables();
+    w.Step(platform->step());
+    b.RunEnablingRoutine();
+    w.Step(platform->step());
+    GameState::selectedNumber = 1;
+    const Tile start = b.TileAt(kSize / 2 + 1, kSize / 2 + 1);
+    state.ResumeTiming();
+
+    auto t0 = std::chrono::steady_clock::now();
+    filled = fill.Fill(start);
+    fillMs += Ms(t0);
+
+    state.PauseTiming();
+    // The frames after the tap: the spread's share timed alone, and the whole frame.
+    int n = 0;
+    while (fill.Spreading() && n < 100) {
+      auto f0 = std::chrono::steady_clock::now();
+      w.Step(platform->step());  // its Update shows what is due
+      frameMaxMs = std::max(frameMaxMs, Ms(f0));
+      ++n;
+    }
+    frames = static_cast<size_t>(n);
+    state.ResumeTiming();
+  }
+  // The spread alone, frame by frame, on a fresh fill.
+  b.ResetVariables();
+  w.Step(platform->step());
+  b.RunEnablingRoutine();
+  w.Step(platform->step());
+  GameState::selectedNumber = 1;
+  fill.Fill(b.TileAt(kSize / 2 + 1, kSize / 2 + 1));
+  for (double t = w.time.time; fill.Spreading();) {
+    t += 1.0 / 60;
+    auto s0 = std::chrono::steady_clock::now();
+    fill.ShowDue(t);
+    const double ms = Ms(s0);
+    spreadMs += ms;
+    spreadMaxMs = std::max(spreadMaxMs, ms);
+  }
+
+  const double iterations = static_cast<double>(state.iterations());
+  state.counters["fill_ms"] = fillMs / iterations;
+  state.counters["tiles_filled"] = static_cast<double>(filled);
+  state.counters["spread_frames"] = static_cast<double>(frames);
+  state.counters["spread_ms_max"] = spreadMaxMs;
+  state.counters["spread_ms_mean"] = frames ? spreadMs / static_cast<double>(frames) : 0;
+  state.counters["whole_frame_ms_max"] = frameMaxMs;
+
+  screen = {};
+  platform.reset();
+  GameState::Reset();
+  std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_FillMillionTileRegion)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
+}  // namespace tesserae

@@ -1,0 +1,127 @@
+#include "board/fill_tool.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "audio/sound.h"
+#include "board/board.h"
+#include "board/tile.h"
+#include "engine/log.h"
+#include "engine/transform.h"
+#include "engine/world.h"
+#include "services/cutils.h"
+#include "services/game_state.h"
+
+namespace tesserae {
+
+namespace {
+
+// A tile's place in a fill: x << 16 | y (pictures are at most 8192 a side).
+uint32_t Pack(int x, int y) { return static_cast<uint32_t>(x) << 16 | static_cast<uint32_t>(y); }
+int X(uint32_t packed) { return static_cast<int>(packed >> 16); }
+int Y(uint32_t packed) { return static_cast<int>(packed & 0xFFFF); }
+
+}  // namespace
+
+void FillTool::Start() {
+  TButton::Start();
+  SetIsOn(CUtils::GetBool(prefKey, false));
+}
+
+void FillTool::OnButtonClick() {
+  TButton::OnButtonClick();
+  CUtils::SetBool(prefKey, isOn);
+}
+
+bool FillTool::Tap(const Tile& tile) {
+  if (!isOn || !board || !tile || GameState::continuousPaint) return false;
+  if (tile.isPainted()) return true;
+  if (tile.number() != GameState::selectedNumber) return false;
+  Fill(tile);
+  return true;
+}
+
+size_t FillTool::Fill(const Tile& start) {
+  if (!board || !start || start.board() != board || start.isPainted()) return 0;
+  Board& b = *board;
+  const TileModel& m = b.model();
+  const int size = m.size;
+  const uint16_t number = static_cast<uint16_t>(start.number());
+
+  Spread s;
+  s.startTime = world().time.time;
+  std::vector<uint32_t>& order = s.order;
+  if (auto it = b.numTiles.find(number); it != b.numTiles.end() && it->second > 0)
+    order.reserve(static_cast<size_t>(it->second));  // at most the number's unpainted tiles
+  // Painting a tile as it is found marks it seen, so no other record of the region is
+  // needed: the queue is the fill order.
+  b.layersHeld = true;
+  auto reach = [&](int x, int y) {
+    const int32_t i = m.IndexAt(x, y);
+    if (i < 0 || m.Painted(static_cast<size_t>(i)) || m.number[static_cast<size_t>(i)] != number) return;
+    b.PaintTile(i);
+    order.push_back(Pack(x, y));
+  };
+  reach(start.x(), start.y());
+  size_t rings = 1, ringEnd = 1;
+  for (size_t head = 0; head < order.size(); ++head) {
+    if (head == ringEnd) {
+      ++rings;
+      ringEnd = order.size();
+    }
+    const int x = X(order[head]), y = Y(order[head]);
+    if (x > 0) reach(x - 1, y);
+    if (x + 1 < size) reach(x + 1, y);
+    if (y > 0) reach(x, y - 1);
+    if (y + 1 < size) reach(x, y + 1);
+  }
+  b.layersHeld = false;
+  if (order.empty()) return 0;
+
+  s.seconds = std::min<double>(spreadSeconds, static_cast<double>(rings) * ringSeconds);
+  b.ShowPainted(start.index());
+  s.shown = 1;
+  const size_t filled = s.order.size();
+  if (s.shown < filled) spreads_.push_back(std::move(s));
+
+  if (Sound::instance)
+    Sound::instance->Play(Sound::Others::Fill, 1.0f);
+  else
+    Log::Warning("FillTool: no sound player for the fill sound");
+  return filled;
+}
+
+void FillTool::Advance(Spread& s, double now) {
+  const size_t n = s.order.size();
+  const double t = s.seconds > 0 ? (now - s.startTime) / s.seconds : 1;
+  const size_t due = t >= 1 ? n : std::clamp(static_cast<size_t>(std::ceil(t * static_cast<double>(n))), s.shown, n);
+  const TileModel& m = board->model();
+  for (size_t k = s.shown; k < due; ++k) board->ShowPainted(m.IndexAt(X(s.order[k]), Y(s.order[k])));
+  s.shown = due;
+}
+
+void FillTool::StopSpreading() { spreads_.clear(); }
+
+size_t FillTool::PendingTiles() const {
+  size_t n = 0;
+  for (const Spread& s : spreads_) n += s.order.size() - s.shown;
+  return n;
+}
+
+void FillTool::Update() { ShowDue(world().time.time); }
+
+void FillTool::ShowDue(double now) {
+  if (spreads_.empty() || !board) return;
+  for (Spread& s : spreads_) Advance(s, now);
+  std::erase_if(spreads_, [](const Spread& s) { return s.shown == s.order.size(); });
+}
+
+void FillTool::LateUpdate() {
+  // Beside the palette bar, whose height follows its rows.
+  if (!paletteView) return;
+  Transform& tr = transform();
+  const float y = paletteView->sizeDelta.y + paletteGap;
+  if (tr.anchoredPosition.y != y) tr.anchoredPosition.y = y;
+}
+
+}  // namespace tesserae
