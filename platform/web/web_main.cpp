@@ -7,9 +7,12 @@
 //   - the canvas at the device pixel ratio, following resize and orientation (SDL)
 //   - touch on the mobile paths, mouse and wheel on the desktop ones (SdlInput)
 //   - Escape and the browser's back gesture as the game's back
-//   - the page hidden or left: the game's pause, the store flushed and written back
+//   - the page hidden or left: the game's pause, the store flushed and written back;
+//     a changed store is also flushed within a second, since a closing page may not
+//     finish what it starts
 //   - fetch() for HTTP, the page's file chooser, Web Share or a download, vibration
-//   - for tests and tools: the state dump and a tile's screen point, from the page
+//   - for tests and tools: the state dump, the board's tiles and a tile's screen
+//     point, from the page
 // Lacks:
 //   - the automation script (the page is driven by real input instead)
 //   - a --picture start (no files beside a page)
@@ -17,13 +20,17 @@
 #include <SDL.h>
 #include <emscripten/emscripten.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/dump.h"
 #include "app/game_app.h"
 #include "app/run_options.h"
+#include "board/board.h"
+#include "board/tile.h"
 #include "engine/assets.h"
 #include "engine/log.h"
 #include "engine/world.h"
@@ -41,6 +48,7 @@ namespace {
 constexpr const char* kAssets = "/assets";
 constexpr const char* kFont = "/assets/fonts/DejaVuSans.ttf";
 constexpr float kStorageToastSeconds = 4;
+constexpr double kFlushEveryMs = 1000;
 
 // Hands the picker's answers to the game once a frame, on the main loop.
 class WebPickerPump : public Component {
@@ -72,11 +80,35 @@ EM_JS(void, tesserae_web_failed, (const char* reason), {
 });
 // clang-format on
 
+// The page's own work a frame (events, the game's step and its draw calls), apart
+// from what the browser does after it; read by tools/figures through the page.
+struct FrameStats {
+  long frames = 0;
+  double totalMs = 0;
+  double maxMs = 0;
+} frameStats;
+
 void Frame() {
   if (!game || !game->platform) return;
-  if (!game->platform->RunFrame()) {
+  const double start = emscripten_get_now();
+  const bool running = game->platform->RunFrame();
+  const double spent = emscripten_get_now() - start;
+  ++frameStats.frames;
+  frameStats.totalMs += spent;
+  frameStats.maxMs = std::max(frameStats.maxMs, spent);
+  if (!running) {
     emscripten_cancel_main_loop();
     WebStorage::SyncNow();
+    return;
+  }
+  // A page may be closed or reloaded at any moment, and what it starts while going
+  // away need not finish: the store is flushed soon after each change instead of only
+  // at a pause, and each flush is written back to IndexedDB.
+  static double lastFlushMs = 0;
+  const double now = emscripten_get_now();
+  if (game->platform->prefs().Dirty() && now - lastFlushMs >= kFlushEveryMs) {
+    lastFlushMs = now;
+    game->platform->prefs().Save();
   }
 }
 
@@ -112,6 +144,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE void tesserae_web_hidden(int hidden) {
   if (hidden) game->platform->world().SetPaused(true);
 }
 
+// Whether the store has changes not yet flushed (the page then waits to call itself
+// stored).
+extern "C" EMSCRIPTEN_KEEPALIVE int tesserae_web_store_dirty() {
+  return game && game->platform && game->platform->prefs().Dirty() ? 1 : 0;
+}
+
 // The state dump of the automation script's `dump`, as JSON text (the caller frees it).
 extern "C" EMSCRIPTEN_KEEPALIVE char* tesserae_web_dump() {
   if (!game || !game->platform) return nullptr;
@@ -130,6 +168,52 @@ extern "C" EMSCRIPTEN_KEEPALIVE char* tesserae_web_tile_point(int x, int y) {
   if (game && game->platform)
     if (auto p = BoardTileScreenPosition(x, y))
       text = std::to_string(p->x) + " " + std::to_string(game->platform->world().screen.height - p->y);
+  return text.data();
+}
+
+// Every tile of the open board as [x, y, number, painted], x and y picture pixels
+// from the bottom-left, in the order of the dump's tileStatus; "[]" without a board.
+extern "C" EMSCRIPTEN_KEEPALIVE char* tesserae_web_tiles() {
+  static std::string text;
+  nlohmann::json tiles = nlohmann::json::array();
+  if (Board* b = Board::instance; b && b->gameObject() && b->gameObject()->activeInHierarchy()) {
+    std::vector<std::pair<int, nlohmann::json>> byIndex;
+    for (int x = 0; x < b->size; ++x)
+      for (int y = 0; y < b->size; ++y)
+        if (Tile t = b->TileAt(x, y)) byIndex.push_back({t.index(), {x, y, t.number(), t.isPainted()}});
+    std::sort(byIndex.begin(), byIndex.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto& [index, tile] : byIndex) tiles.push_back(std::move(tile));
+  }
+  text = tiles.dump();
+  return text.data();
+}
+
+// The frames run since the last call, as {"frames", "meanMs", "maxMs"}; then starts
+// counting again.
+extern "C" EMSCRIPTEN_KEEPALIVE char* tesserae_web_frame_stats() {
+  static std::string text;
+  const FrameStats f = std::exchange(frameStats, FrameStats{});
+  text =
+      nlohmann::json{{"frames", f.frames}, {"meanMs", f.frames ? f.totalMs / f.frames : 0}, {"maxMs", f.maxMs}}.dump();
+  return text.data();
+}
+
+// Opens the open board's picture again, as the board benchmark does natively: the
+// enabling routine (scan, palette, tiles, layers) and one game step, which draws.
+// Returns {"enablingMs", "openMs"}; "{}" without a board.
+extern "C" EMSCRIPTEN_KEEPALIVE char* tesserae_web_time_open() {
+  static std::string text = "{}";
+  Board* b = Board::instance;
+  if (!game || !game->platform || !b || !b->gameObject() || !b->gameObject()->activeInHierarchy()) return text.data();
+  World& world = game->platform->world();
+  b->ResetVariables();
+  world.Step(game->platform->step());  // the old layers go at the end of a frame
+  const double start = emscripten_get_now();
+  b->RunEnablingRoutine();
+  const double enabled = emscripten_get_now();
+  world.Step(game->platform->step());
+  const double end = emscripten_get_now();
+  text = nlohmann::json{{"enablingMs", enabled - start}, {"openMs", end - start}}.dump();
   return text.data();
 }
 

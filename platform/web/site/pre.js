@@ -46,9 +46,9 @@
       }
     });
   };
-  // True when everything written so far is in IndexedDB (or cannot be).
+  // True when everything the game holds is in IndexedDB (or cannot be).
   Module.tesseraeStorageIdle = function () {
-    return !syncing && !again && !timer;
+    return !syncing && !again && !timer && !(running && Module._tesserae_web_store_dirty());
   };
   function scheduleSync(path) {
     if (!path.startsWith("/data/") || path.endsWith("/log.txt") || timer) return;
@@ -173,6 +173,9 @@
     const text = Module.UTF8ToString(ptr);
     Module._free(ptr);
     return JSON.parse(text);
+  };
+  Module.tesseraeTiles = function () {
+    return JSON.parse(Module.ccall("tesserae_web_tiles", "string", [], []));
   };
   Module.tesseraeTilePoint = function (x, y) {
     const text = Module.ccall("tesserae_web_tile_point", "string", ["number", "number"], [x, y]);
