@@ -1,11 +1,24 @@
-// std::from_chars and std::to_chars for float and double, which the web toolchain's
-// C++ library (libc++ 14) lacks; the build includes this ahead of every file.
+// What the web toolchain's C++ library (libc++ 13) lacks of C++20 and the game uses;
+// the build includes this ahead of every file: std::bit_cast, and std::from_chars and
+// std::to_chars for float and double.
 // from_chars keeps the contract: no leading space or '+', no hex, "inf" and "nan"
 // read, the C locale always, result_out_of_range past the type's range. to_chars
 // writes the shortest text that reads back as the same value (in %g form, so "1e+20"
 // where the library might write "1e20").
 #pragma once
 #include <charconv>
+
+#if defined(_LIBCPP_VERSION) && _LIBCPP_VERSION < 14000
+#include <type_traits>
+
+namespace std {
+template <class To, class From>
+requires(sizeof(To) == sizeof(From) && is_trivially_copyable_v<To> && is_trivially_copyable_v<From>) constexpr To
+    bit_cast(const From& from) noexcept {
+  return __builtin_bit_cast(To, from);
+}
+}  // namespace std
+#endif
 
 #if defined(_LIBCPP_VERSION) && _LIBCPP_VERSION < 200000
 #include <locale.h>
