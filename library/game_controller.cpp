@@ -8,9 +8,11 @@
 #include <stdexcept>
 
 #include "ads/cutils_lovin.h"
+#include "ads/simulated_ad_network.h"
 #include "audio/music.h"
 #include "audio/sound.h"
 #include "board/board.h"
+#include "board/keyboard_play.h"
 #include "dialogs/dialog_controller.h"
 #include "engine/game_object.h"
 #include "engine/http_get.h"
@@ -528,6 +530,16 @@ void GameController::Update() {
   if (backKeyTaken_ || !input.GetKeyDown(KeyCode::Escape)) return;
   // One step back a press: held on, it must not go on to quit from the home screen.
   backKeyTaken_ = true;
+  // A full-screen advert covers everything: the press closes it, as its close button does.
+  if (auto* ads = world().FindObjectOfType<SimulatedAdNetwork>();
+      ads && ads->showing() != SimulatedAdNetwork::FullScreen::None) {
+    ads->CloseFullScreen();
+    return;
+  }
+  // The keys' help over the board closes itself on this press.
+  if (auto* keys = world().FindObjectOfType<KeyboardPlay>();
+      keys && keys->helpOverlay && keys->helpOverlay->activeSelf())
+    return;
   if (IsPaintingShown()) {
     if (dialogOpen_)
       CloseCompleteDialog();

@@ -6,8 +6,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include "ads/simulated_ad_network.h"
 #include "app/desktop_share_sheet.h"
 #include "app/dump.h"
+#include "board/keyboard_play.h"
 #include "dialogs/dialog_controller.h"
 #include "dialogs/yes_no_dialog.h"
 #include "engine/input.h"
@@ -326,6 +328,29 @@ TEST_F(GameSceneTest, EscapeIsBackOnEveryScreenAndQuitsOnlyFromTheHomeScreen) {
   EXPECT_FALSE(DialogController::instance->IsDialogShowing());
   hw->Key(KeyCode::Escape);
   EXPECT_TRUE(world().application.quitRequested);
+}
+
+TEST_F(GameSceneTest, EscapeClosesAFullScreenAdvertOrTheKeysHelpFirst) {
+  config.ads.enabled = true;
+  config.ads.loadLatency = 0.2f;
+  Build();
+  Open("heart");
+  hw->Seconds(1);
+  auto* network = world().FindObjectOfType<SimulatedAdNetwork>();
+  ASSERT_NE(network, nullptr);
+  if (network->showing() == SimulatedAdNetwork::FullScreen::None) ASSERT_TRUE(network->ShowInterstitial(nullptr));
+  hw->Key(KeyCode::Escape);
+  EXPECT_EQ(network->showing(), SimulatedAdNetwork::FullScreen::None);
+  EXPECT_TRUE(controller().IsPaintingShown());
+  // So does the keys' help over the board.
+  auto* keys = world().FindObjectOfType<KeyboardPlay>();
+  ASSERT_TRUE(keys && keys->helpOverlay);
+  keys->helpOverlay->SetActive(true);
+  hw->Key(KeyCode::Escape);
+  EXPECT_FALSE(keys->helpOverlay->activeSelf());
+  EXPECT_TRUE(controller().IsPaintingShown());
+  hw->Key(KeyCode::Escape);
+  EXPECT_TRUE(controller().IsHomeShown());
 }
 
 TEST_F(GameSceneTest, AResizedWindowGivesTheGridsColumnsFromTheNewWidthAndKeepsTheDialogInPlace) {
