@@ -2,13 +2,18 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <limits>
 #include <sstream>
+#include <vector>
 
 #include "engine/log.h"
 
@@ -318,6 +323,45 @@ TEST_F(PrefStoreTest, AFailedFlushIsLoggedKeepsTheOldFileAndIsRetriedOnTheNextSa
   EXPECT_TRUE(Log::Contains("cannot save preferences " + file));
 
   fs::remove(file + ".tmp");
+  EXPECT_TRUE(store.Save());
+  EXPECT_EQ(Restart().GetInt("a"), 2);
+}
+
+// The way a busy process loses its progress: no file handle left for the temporary
+// file. The flush fails visibly, the old file stays, and the next one, with a handle
+// free again, writes everything.
+TEST_F(PrefStoreTest, WithNoFileHandleLeftTheFlushFailsAndTheNextOneSaves) {
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizers' own checks need a file handle (a pipe to probe memory) and report
+  // falsely without one.
+  GTEST_SKIP() << "not under the sanitizers";
+#endif
+  PrefStore store(file);
+  store.SetInt("a", 1);
+  ASSERT_TRUE(store.Save());
+  const std::string before = ReadAll(file);
+  int failures = 0;
+  store.onSaveFailed = [&] { ++failures; };
+  store.SetInt("a", 2);
+
+  // A low limit first, so taking every handle is quick wherever the test runs.
+  rlimit limit{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
+  rlimit low = limit;
+  low.rlim_cur = std::min<rlim_t>(limit.rlim_cur, 256);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+  std::vector<int> held;
+  for (int fd; (fd = dup(0)) >= 0;) held.push_back(fd);
+  const int error = errno;
+  const bool saved = store.Save();
+  for (int fd : held) close(fd);
+  setrlimit(RLIMIT_NOFILE, &limit);
+  ASSERT_EQ(error, EMFILE);
+
+  EXPECT_FALSE(saved);
+  EXPECT_EQ(failures, 1);
+  EXPECT_TRUE(Log::Contains("Too many open files"));
+  EXPECT_EQ(ReadAll(file), before);
   EXPECT_TRUE(store.Save());
   EXPECT_EQ(Restart().GetInt("a"), 2);
 }
