@@ -3,6 +3,7 @@
 
 #include "board/bottom_buttons.h"
 #include "board/main_camera.h"
+#include "engine/player_prefs.h"
 #include "engine/ui/scroll_rect.h"
 #include "tests/board/board_fixture.h"
 
@@ -194,6 +195,26 @@ TEST_F(CameraTest, AResizedScreenLaysTheBoardOutAsAnOpenAtThatSizeWould) {
     SelectNumber(9);
     SetZoom(0.5f);
   }
+}
+
+TEST_F(CameraTest, AFinishedPictureResizedIsFramedAsItsOpenAtThatSizeFramesIt) {
+  Start();
+  PlayerPrefs::SetString("item_status_done", "complete");
+  Open("done", TwelveColours());
+  ASSERT_TRUE(board().isGameComplete);
+  world().screen.width = 1920;
+  world().screen.height = 1080;
+  hw->Frames(2);
+  const float size = screen.boardCam->orthographicSize;
+  const Vec3 at = CameraPosition(screen);
+  const Rect bar = screen.bottomButtons->scrollRect->transform().WorldRect();
+  Leave();
+  Open("done", TwelveColours());
+  EXPECT_NEAR(screen.boardCam->orthographicSize, size, 1e-4f);
+  EXPECT_NEAR(CameraPosition(screen).x, at.x, 1e-4f);
+  EXPECT_NEAR(CameraPosition(screen).y, at.y, 1e-4f);
+  EXPECT_NEAR(screen.bottomButtons->scrollRect->transform().WorldRect().width, bar.width, 0.5f);
+  EXPECT_NEAR(bar.width, 1920, 0.5f);
 }
 
 TEST_F(CameraTest, PinchingTwelvePixelsApartInOneFrameAtSizeFourZoomsInByATenth) {
