@@ -146,13 +146,14 @@ GameObject* MakeNumberButton(World& w, GameObject* parent, const std::shared_ptr
 
   GameObject* count = w.CreateUIObject("Count", o);
   Transform& countTr = count->transform();
-  countTr.anchorMin = {0.5f, 0};
-  countTr.anchorMax = {1, 0.35f};
-  countTr.pivot = {1, 0};
-  countTr.sizeDelta = {-8, 0};
+  // Top right, inside the swatch even where the marker insets it; wide enough that a
+  // long count stays on one line.
+  countTr.anchorMin = {0.12f, 0.62f};
+  countTr.anchorMax = {0.88f, 0.88f};
+  countTr.sizeDelta = {0, 0};
   nb->countText = count->AddComponent<Text>();
-  nb->countText->fontSize = kNumberFontSize * 0.5f;
-  nb->countText->alignment = TextAnchor::LowerRight;
+  nb->countText->fontSize = kNumberFontSize * 0.42f;
+  nb->countText->alignment = TextAnchor::UpperRight;
   nb->countText->raycastTarget = false;
   count->SetActive(false);
 

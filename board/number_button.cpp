@@ -10,6 +10,7 @@
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
+#include "engine/world.h"
 
 namespace tesserae {
 
@@ -45,22 +46,27 @@ void NumberButton::SetRemaining(int count) {
 }
 
 void NumberButton::SetLookalike(bool lookalike) {
-  if (!numberText) return;
-  // The number in the swatch's opposite on a plate of the swatch's contrast: the
-  // player tells the two apart by number at a glance.
-  Image* plate = numberText->gameObject()->GetComponent<Image>();
-  if (lookalike && !plate) plate = numberText->gameObject()->AddComponent<Image>();
-  if (plate) {
-    plate->raycastTarget = false;
-    plate->color = lookalike ? ContrastColor(color) : Color::Clear();
+  // The number already reads in the swatch's contrast colour; a bar of that colour
+  // under it tells the player this swatch has a twin on the page.
+  GameObject* bar = lookalikeBar_;
+  if (lookalike && !bar) {
+    bar = lookalikeBar_ = world().CreateUIObject("LookalikeBar", gameObject());
+    Transform& t = bar->transform();
+    t.anchorMin = {0.3f, 0.16f};
+    t.anchorMax = {0.7f, 0.22f};
+    t.sizeDelta = {0, 0};
+    bar->AddComponent<Image>()->raycastTarget = false;
   }
-  numberText->color = lookalike ? (color.IsDark() ? Color::Black() : Color::White()) : ContrastColor(color);
+  if (!bar) return;
+  bar->GetComponent<Image>()->color = ContrastColor(color);
+  bar->SetActive(lookalike && !isComplete);
 }
 
 void NumberButton::CompletePainting() {
   if (Button* button = gameObject()->GetComponent<Button>()) button->interactable = false;
   if (numberText) numberText->gameObject()->SetActive(false);
   if (countText) countText->gameObject()->SetActive(false);
+  if (lookalikeBar_) lookalikeBar_->SetActive(false);
   if (checkedIcon) {
     checkedIcon->gameObject()->SetActive(true);
     Transform& check = checkedIcon->transform();

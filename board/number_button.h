@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/component.h"
+#include "engine/game_object.h"
 #include "engine/math.h"
 
 namespace tesserae {
@@ -30,11 +31,13 @@ class NumberButton : public Component {
   // The count of the number's tiles still to paint, shown small in a corner.
   void SetRemaining(int count);
   int shownRemaining() const { return shownRemaining_; }
-  // Two swatches of one page look alike: the number gets a contrasting plate.
+  // Two swatches of one page look alike: a contrasting bar under the number.
   void SetLookalike(bool lookalike);
+  bool lookalike() const { return lookalikeBar_ && lookalikeBar_->activeSelf(); }
 
  private:
   int shownRemaining_ = -1;
+  GameObject* lookalikeBar_ = nullptr;
 
  protected:
   void Start() override;

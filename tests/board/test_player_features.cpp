@@ -66,6 +66,17 @@ TEST_F(PlayerFeaturesTest, CountsAndProgressFollowPaintsErrorsAndARestore) {
   EXPECT_EQ(ProgressView::Percent(0, 0), 0);
 }
 
+TEST_F(PlayerFeaturesTest, LookalikeSwatchesOfAPageAreMarked) {
+  Legend legend = DefaultLegend();
+  legend['r'] = {222, 42, 41, 255};  // a red a player cannot tell from a's
+  Open("alike", MakePicture({"abr", "cab", "rcd"}, legend));
+  hw->Frames(1);
+  std::vector<bool> marked;
+  for (NumberButton* b : screen.bottomButtons->numButtons) marked.push_back(b->lookalike());
+  // Numbers in order of first appearance: r (1), c (2), a (3), b (4), d (5).
+  EXPECT_EQ(marked, (std::vector<bool>{true, false, true, false, false}));
+}
+
 // 64 x 64 in number 1 with a few number 2 tiles dotted about, so the camera has
 // somewhere to go.
 std::shared_ptr<Texture> Spread() {
