@@ -29,7 +29,14 @@ before(async () => {
   catalogue = await startCatalogue(site.origin);
   // Adverts off here; the rewarded video has a visit of its own.
   site.setConfig({ jsonUrl: catalogue.url, jsonBinSecretKey: KEY, ads: { enabled: false } });
-  game = await Game.open(browser, PHONE, site.url);
+  const context = await browser.newContext(PHONE);
+  // Counts the vibrations the page asks for (headless Chromium has no motor).
+  await context.addInitScript(() => {
+    window.vibrations = [];
+    navigator.vibrate = (ms) => (window.vibrations.push(ms), true);
+  });
+  game = new Game(await context.newPage(), context);
+  await game.goto(site.url);
 });
 
 after(async () => {
@@ -67,6 +74,7 @@ test("a tapped picture opens; a right tile paints and a wrong one does not", asy
   await game.tap(await game.tilePoint(wrong[0], wrong[1]));
   d = await game.waitFor("the wrong tile marked", (d) => d.board.errorTiles === 1);
   assert.equal(paintedCount(d), 1, "a wrong number paints nothing");
+  assert.ok((await game.page.evaluate(() => window.vibrations.length)) >= 1, "a wrong paint vibrates the phone");
   painted = 1;
 });
 
@@ -102,6 +110,14 @@ test("two fingers pinch the board to zoom it in", async () => {
   assert.equal(paintedCount(d), painted, "pinching paints nothing");
   await sleep(300);
   await game.page.screenshot({ path: path.join(shots, "web-phone.png") });
+});
+
+test("turned to landscape, the canvas follows at the same pixel ratio", async () => {
+  await game.page.setViewportSize({ width: 844, height: 390 });
+  await game.page.waitForFunction(() => Module.canvas.width === 2532 && Module.canvas.height === 1170, null, { timeout: 10000 });
+  await game.waitFor("the board on the wide screen", (d) => d.board && d.ui.some((u) => u.rect[0] + u.rect[2] > 1170));
+  await game.page.setViewportSize(PHONE.viewport);
+  await game.page.waitForFunction(() => Module.canvas.width === 1170 && Module.canvas.height === 2532, null, { timeout: 10000 });
 });
 
 test("the browser's back gesture goes back to the home screen, and a reload finds the progress kept", async () => {
@@ -177,4 +193,29 @@ test("a file that is not an image gets the desktop's toast and makes nothing", a
   assert.equal(d.createScreen, false);
   assert.equal(d.create.length, before);
   fs.rmSync(path.dirname(notImage), { recursive: true, force: true });
+});
+
+test("without browser storage the game still runs and says once that progress can't be kept", async () => {
+  const context = await browser.newContext(PHONE);
+  await context.addInitScript(() => Object.defineProperty(window, "indexedDB", { value: undefined }));
+  const page = await context.newPage();
+  const visit = new Game(page, context);
+  try {
+    await visit.goto(site.url);
+    const message = "Progress can't be kept: this browser's storage is unavailable or full";
+    let d = await visit.waitFor("the storage toast", (d) => d.toast && d.toast.message === message);
+    await visit.waitFor("the home screen", home);
+    await visit.tapName("Item_heart");
+    d = await visit.waitFor("a board all the same", (d) => d.board && d.board.item === "heart");
+    const t = unpainted(await visit.tiles(), d.board.selectedNumber)[0];
+    await visit.tap(await visit.tilePoint(t[0], t[1]));
+    d = await visit.waitFor("a paint in memory", (d) => paintedCount(d) === 1);
+    await sleep(1500); // a flush comes and goes
+    d = await visit.dump();
+    const told = d.log.filter((l) => l.includes("Browser storage failed"));
+    assert.equal(told.length, 1, "said once: " + told.join(" | "));
+    assert.ok(!JSON.stringify(d.toast.queue).includes("can't be kept"), "not queued again");
+  } finally {
+    await context.close();
+  }
 });
