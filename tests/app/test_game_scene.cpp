@@ -380,6 +380,21 @@ TEST_F(GameSceneTest, AResizedWindowGivesTheGridsColumnsFromTheNewWidthAndKeepsT
   }
   EXPECT_GT(static_cast<float>(grid->constraintCount), startColumns);
 
+  // A dialog stays centred on the screen.
+  TapUI(scene.home.settingsButton->gameObject());
+  hw->Seconds(0.5);
+  ASSERT_TRUE(DialogController::instance->IsDialogShowing());
+  world().screen.width = 2400;
+  world().screen.height = 1080;
+  hw->Frames(2);
+  GameObject* panel = DialogController::instance->current->gameObject()->Find("Panel");
+  ASSERT_NE(panel, nullptr);
+  const Vec2 middle = panel->transform().WorldRect().center();
+  EXPECT_NEAR(middle.x, 1200, 1);
+  EXPECT_NEAR(middle.y, 540, 1);
+  hw->Key(KeyCode::Escape);
+  hw->Seconds(0.5);
+
   // The completion dialog stays at its resting place, which moved with the screen.
   Finish();
   hw->Seconds(0.7);
