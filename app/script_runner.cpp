@@ -200,7 +200,7 @@ std::optional<std::vector<ScriptCommand>> ScriptRunner::Parse(const std::string&
     bool shift;
     if (c.name == "key" && !KeyBindings::KeyFromName(c.args[0], key, shift))
       return fail("unknown key " + Quoted(c.args[0]) +
-                  " (escape, 0-9, tab, shift+tab, left, right, up, down, plus, minus, home, f, space, question)");
+                  " (escape, 0-9, tab, shift+tab, left, right, up, down, plus, minus, home, f, space, b, question)");
     out.push_back(std::move(c));
   }
   return out;

@@ -61,13 +61,19 @@ bool KeyBindings::KeyFromName(const std::string& name, KeyCode& key, bool& shift
     key = static_cast<KeyCode>(static_cast<int>(KeyCode::Alpha0) + (name[0] - '0'));
     return true;
   }
-  static const std::pair<const char*, KeyCode> names[] = {
-      {"escape", KeyCode::Escape},  {"tab", KeyCode::Tab},
-      {"left", KeyCode::LeftArrow}, {"right", KeyCode::RightArrow},
-      {"up", KeyCode::UpArrow},     {"down", KeyCode::DownArrow},
-      {"plus", KeyCode::Plus},      {"minus", KeyCode::Minus},
-      {"home", KeyCode::Home},      {"f", KeyCode::F},
-      {"space", KeyCode::Space},    {"question", KeyCode::Question}};
+  static const std::pair<const char*, KeyCode> names[] = {{"escape", KeyCode::Escape},
+                                                          {"tab", KeyCode::Tab},
+                                                          {"left", KeyCode::LeftArrow},
+                                                          {"right", KeyCode::RightArrow},
+                                                          {"up", KeyCode::UpArrow},
+                                                          {"down", KeyCode::DownArrow},
+                                                          {"plus", KeyCode::Plus},
+                                                          {"minus", KeyCode::Minus},
+                                                          {"home", KeyCode::Home},
+                                                          {"f", KeyCode::F},
+                                                          {"space", KeyCode::Space},
+                                                          {"question", KeyCode::Question},
+                                                          {"b", KeyCode::B}};
   if (name == "shift+tab") {
     key = KeyCode::Tab;
     shift = true;

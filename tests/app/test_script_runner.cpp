@@ -26,7 +26,7 @@ TEST(ScriptParseTest, ErrorsNameTheLine) {
                  Case{"# fine\nframes ten\n", "line 2: 'ten' is not a number"},
                  Case{"key enter\n",
                       "line 1: unknown key 'enter' (escape, 0-9, tab, shift+tab, left, right, up, down, "
-                      "plus, minus, home, f, space, question)"},
+                      "plus, minus, home, f, space, b, question)"},
                  Case{"settle 1 2\n", "line 1: 'settle' takes 0 to 1 argument(s)"}}) {
     std::string error;
     EXPECT_FALSE(ScriptRunner::Parse(c.script, error)) << c.script;
