@@ -338,7 +338,9 @@ TEST_F(GameSceneTest, EscapeClosesAFullScreenAdvertOrTheKeysHelpFirst) {
   hw->Seconds(1);
   auto* network = world().FindObjectOfType<SimulatedAdNetwork>();
   ASSERT_NE(network, nullptr);
-  if (network->showing() == SimulatedAdNetwork::FullScreen::None) ASSERT_TRUE(network->ShowInterstitial(nullptr));
+  if (network->showing() == SimulatedAdNetwork::FullScreen::None) {
+    ASSERT_TRUE(network->ShowInterstitial(nullptr));
+  }
   hw->Key(KeyCode::Escape);
   EXPECT_EQ(network->showing(), SimulatedAdNetwork::FullScreen::None);
   EXPECT_TRUE(controller().IsPaintingShown());
