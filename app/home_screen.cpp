@@ -6,6 +6,7 @@
 #include <numbers>
 #include <string>
 
+#include "app/player_features_builder.h"
 #include "app/ui_builder.h"
 #include "audio/sound.h"
 #include "dialogs/dialog_controller.h"
@@ -186,6 +187,7 @@ LibraryItem* BuildLibraryItem(World& world, const std::shared_ptr<Sprite>& padlo
   item->image = image;
   item->adLocked = badge;
   button->onClick.AddListener([item] { item->OnClick(); });
+  AddCardBadge(root, item);
   return item;
 }
 

@@ -17,6 +17,7 @@
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
 #include "engine/world.h"
+#include "library/card_badge.h"
 #include "library/completion_extras.h"
 
 namespace tesserae {
@@ -98,6 +99,25 @@ PaintingExtras BuildPaintingExtras(World& w, PaintingScreen& s) {
   e.timeLapsePlayer = boardObject->AddComponent<TimeLapsePlayer>();
   e.timeLapsePlayer->completeArt = s.completeArt;
   return e;
+}
+
+void AddCardBadge(GameObject* card, LibraryItem* item) {
+  auto* badge = card->AddComponent<CardBadge>();
+  badge->item = item;
+  badge->percentPlate = MakeRect(card, "Progress", {0, 0}, {0, 0}, {0, 0}, {12, 12}, {120, 56});
+  AddImage(badge->percentPlate, kAccent, false);
+  badge->percentText = AddLabel(MakeStretched(badge->percentPlate, "Label"), "", 34, Color::White());
+  badge->percentPlate->SetActive(false);
+  badge->doneBadge = MakeRect(card, "Done", {0, 0}, {0, 0}, {0, 0}, {12, 12}, {64, 64});
+  AddImage(badge->doneBadge, {0.20f, 0.65f, 0.35f, 1}, false);
+  AddLabel(MakeStretched(badge->doneBadge, "Label"), "\u2713", 40, Color::White());
+  badge->doneBadge->SetActive(false);
+  GameObject* watch = MakeRect(card, "Watch", {1, 0}, {1, 0}, {1, 0}, {-12, 12}, {120, 56});
+  Button* b = AddButton(watch, kButton);
+  AddLabel(MakeStretched(watch, "Label"), "Watch", 30, Color::White());
+  b->onClick.AddListener([badge] { badge->OnWatch(); });
+  watch->SetActive(false);
+  badge->watchButton = watch;
 }
 
 void BuildCompletionExtras(World&, GameObject* dialog, GameController* controller, TimeLapsePlayer* player) {

@@ -11,6 +11,7 @@ class FindNext;
 class GameController;
 class GameObject;
 class KeyboardPlay;
+class LibraryItem;
 class ProgressView;
 class Text;
 class TimeLapsePlayer;
@@ -28,6 +29,8 @@ struct PaintingExtras {
 };
 
 PaintingExtras BuildPaintingExtras(World& world, PaintingScreen& screen);
+// A card's percentage plate, done badge and Watch button (CardBadge).
+void AddCardBadge(GameObject* card, LibraryItem* item);
 // The row of Watch / GIF / PNG / Sheet buttons under the completion dialog's share
 // buttons.
 void BuildCompletionExtras(World& world, GameObject* completeDialog, GameController* controller,

@@ -17,6 +17,7 @@
 #include "services/game_state.h"
 #include "services/print_sheet.h"
 #include "services/time_lapse_gif.h"
+#include "services/timer.h"
 #include "services/toast.h"
 
 namespace tesserae {
@@ -32,6 +33,8 @@ void Say(const std::string& message) {
 
 }  // namespace
 
+bool CompletionExtras::watchOnShow = false;
+
 void CompletionExtras::OnEnable() {
   recording_.clear();
   const Texture* color = ColorTexture();
@@ -43,6 +46,11 @@ void CompletionExtras::OnEnable() {
   }
   if (watchButton) watchButton->SetActive(!recording_.empty());
   if (gifButton) gifButton->SetActive(!recording_.empty());
+  if (watchOnShow) {
+    watchOnShow = false;
+    // Once the dialog has slid in, as a tap on its Watch would.
+    if (!recording_.empty()) Timer::Schedule(this, kWatchDelaySeconds, [this] { OnWatch(); });
+  }
 }
 
 void CompletionExtras::OnWatch() {

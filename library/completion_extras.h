@@ -22,7 +22,10 @@ class CompletionExtras : public Component {
   TimeLapsePlayer* player = nullptr;
   GameObject* watchButton = nullptr;
   GameObject* gifButton = nullptr;
+  static constexpr float kWatchDelaySeconds = 0.4f;  // the dialog's slide, and a little
 
+  // Set by a card's Watch: the next showing of the dialog plays the time-lapse.
+  static bool watchOnShow;
   // The open picture's recording, as of the dialog's last showing.
   const std::vector<uint32_t>& recording() const { return recording_; }
 
