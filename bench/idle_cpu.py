@@ -9,6 +9,7 @@ with its software or llvmpipe renderer: the worst case for a redraw.
 """
 
 import os
+import shutil
 import sys
 import tempfile
 import time
@@ -64,9 +65,12 @@ def main():
     seconds = float(sys.argv[2]) if len(sys.argv) == 3 else 10
     picture = os.path.join(os.path.dirname(binary), "assets", "pictures", "colorImage_house.png")
     work = tempfile.mkdtemp(prefix="tesserae-idle-")
-    with VirtualDisplay(os.path.join(work, "xvfb.log")) as display:
-        measure(binary, display, work, "home", [], seconds)
-        measure(binary, display, work, "board", ["--picture", picture], seconds)
+    try:
+        with VirtualDisplay(os.path.join(work, "xvfb.log")) as display:
+            measure(binary, display, work, "home", [], seconds)
+            measure(binary, display, work, "board", ["--picture", picture], seconds)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
 
 
 if __name__ == "__main__":

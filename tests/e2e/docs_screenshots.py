@@ -75,7 +75,7 @@ def body(work):
         # The painting screen again, then the window resized to landscape while painting:
         # the board laid out again, whole and centred, the palette along the new bottom.
         lines = open_lines(PAINTING_ITEM) + painting[:-3] + [
-            "wait 0.5", "dump ready.json", "wait 2", "screenshot resized.png"]
+            "key home", "wait 0.5", "dump ready.json", "wait 2", "screenshot resized.png"]
         r = game.start("resized", lines, os.path.join(work, "data-resized"), window=display)
         window = find_window(display, r)
         r.wait_for_file(os.path.join(work, "ready.json"))
