@@ -2,6 +2,8 @@
 // clicks, the wheel, Escape) in headless Chromium; and a locked picture unlocked by
 // the simulated rewarded video.
 import assert from "node:assert/strict";
+import fs from "node:fs";
+import os from "node:os";
 import path from "node:path";
 import { after, before, test } from "node:test";
 import { DESKTOP, Game, ROOT, launchBrowser, paintedCount, sleep, startSite, unpainted } from "./support.mjs";
@@ -65,6 +67,34 @@ test("Escape goes back; a reload finds the painted tile kept", async () => {
   await game.waitFor("the home screen after the reload", home);
   await game.clickName("Item_cat");
   await game.waitFor("the cat kept", (d) => d.board && d.board.item === "cat" && paintedCount(d) === painted);
+});
+
+test("a finished picture shares as a PNG: a download where the browser cannot share files", async () => {
+  await game.page.keyboard.press("Escape");
+  await game.waitFor("home", home);
+  await game.clickName("Item_heart");
+  let d = await game.waitFor("the heart's board", (d) => d.board && d.board.item === "heart");
+  // The fill tool paints a tapped tile's whole region: a few clicks finish the picture.
+  await game.clickName("FillToolButton");
+  for (const n of Object.keys(d.board.numTiles).map(Number)) {
+    await game.clickName(`NumberButton_${n}`);
+    for (let left = unpainted(await game.tiles(), n); left.length > 0; left = unpainted(await game.tiles(), n)) {
+      await game.click(await game.tilePoint(left[0][0], left[0][1]));
+      await sleep(150);
+    }
+  }
+  d = await game.waitFor("the completion dialog's share button", (d) => d.board.isGameComplete && d.ui.some((u) => u.name === "ShareButton"));
+  await sleep(1500); // the dialog slides in
+  const download = game.page.waitForEvent("download", { timeout: 15000 });
+  await game.clickName("ShareButton");
+  const file = await download;
+  assert.match(file.suggestedFilename(), /\.png$/);
+  const saved = path.join(os.tmpdir(), `tesserae-share-${process.pid}.png`);
+  await file.saveAs(saved);
+  const bytes = fs.readFileSync(saved);
+  fs.rmSync(saved, { force: true });
+  assert.deepEqual([...bytes.subarray(0, 8)], [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a], "a PNG file");
+  assert.equal((await game.page.evaluate(() => Module.tesseraeLastShare)).via, "download");
 });
 
 test("a locked picture opens after the simulated rewarded video, and stays unlocked after a reload", async () => {
