@@ -627,9 +627,7 @@ void Board::Highlight(int number) {
   ++changes_;
   if (!highlightLayer) return;
   // Only the texels of the two numbers change.
-  for (int k : {previous, highlighted_})
-    if (m.HasNumber(k))
-      for (const int32_t* i = m.TilesOfBegin(k); i != m.TilesOfEnd(k); ++i) highlightLayer->Refresh(*i);
+  highlightLayer->RefreshNumbers(previous, highlighted_);
 }
 
 void Board::UnHighlight(int index) {

@@ -147,6 +147,32 @@ void BoardLayer::Refresh(int index) {
   if (kind == Kind::Highlight) mask.Set(m.X(i), m.Y(i), t.a != 0 ? kWhite : kClear);
 }
 
+void BoardLayer::RefreshNumbers(int a, int b) {
+  const TileModel& m = board->model();
+  std::vector<int> numbers;
+  for (int k : {a, b})
+    if (m.HasNumber(k) && (numbers.empty() || numbers[0] != k)) numbers.push_back(k);
+  size_t count = 0;
+  for (int k : numbers) count += static_cast<size_t>(m.TilesOfEnd(k) - m.TilesOfBegin(k));
+  if (count == 0 || texture.levelCount() == 0) return;
+  // A few tiles: each with its chain. Many: one rebuild of the levels is cheaper.
+  if (count * 64 < static_cast<size_t>(m.size) * m.size) {
+    for (int k : numbers)
+      for (const int32_t* i = m.TilesOfBegin(k); i != m.TilesOfEnd(k); ++i) Refresh(*i);
+    return;
+  }
+  std::vector<Color32>& px = texture.MutableBase();
+  std::vector<Color32>* mk = kind == Kind::Highlight && mask.levelCount() > 0 ? &mask.MutableBase() : nullptr;
+  for (int k : numbers)
+    for (const int32_t* i = m.TilesOfBegin(k); i != m.TilesOfEnd(k); ++i) {
+      const size_t at = static_cast<size_t>(m.Y(static_cast<size_t>(*i))) * m.size + m.X(static_cast<size_t>(*i));
+      px[at] = Texel(*i);
+      if (mk) (*mk)[at] = px[at].a != 0 ? kWhite : kClear;
+    }
+  texture.BuildLevels();
+  if (mk) mask.BuildLevels();
+}
+
 bool BoardLayer::Empty() const {
   switch (kind) {
     case Kind::Cover:
@@ -209,16 +235,25 @@ void BoardLayer::AppendDraw(DrawListBuilder& builder, const Camera&, Rect view) 
 
   auto cell = [&](float v) { return std::clamp(static_cast<int>(std::floor(v / s)), 0, m.size - 1); };
   const int x0 = cell(left), x1 = cell(left + view.width), y0 = cell(bottom), y1 = cell(bottom + view.height);
-  const float half = s / 2 * tileSizeCoef;
-  for (int x = x0; x <= x1; ++x)
+  // Edges on whole pixels, each grid line rounded once: neighbouring quads share their
+  // edge exactly, so no seam opens between them (a rasteriser leaves one where two
+  // fractional edges meet).
+  const float inset = s / 2 * (1 - tileSizeCoef);
+  auto screenX = [&](float wx) { return std::round(builder.WorldToScreen({wx, 0}).x); };
+  auto screenY = [&](float wy) { return std::round(builder.WorldToScreen({0, wy}).y); };
+  for (int x = x0; x <= x1; ++x) {
+    const float wx = o.x + x * s;
+    const float sx0 = screenX(wx + inset), sx1 = screenX(wx + s - inset);
     for (int y = y0; y <= y1; ++y) {
       const int32_t i = m.IndexAt(x, y);
       if (i < 0) continue;
       const Color32 c = Faint(TileColor(i));
       if (c.a == 0) continue;
-      const float cx = o.x + (x + 0.5f) * s, cy = o.y + (y + 0.5f) * s;
-      builder.AddWorldQuad({cx - half, cy - half, 2 * half, 2 * half}, c.ToColor());
+      const float wy = o.y + y * s;
+      const float top = screenY(wy + s - inset), bottom = screenY(wy + inset);
+      builder.AddQuad({sx0, top, sx1 - sx0, bottom - top}, c.ToColor());
     }
+  }
 }
 
 }  // namespace tesserae

@@ -49,6 +49,9 @@ class BoardLayer : public Renderer, public IDrawSource {
   void Rebuild();
   // One tile's texel again (and the levels above it): after a paint or an error.
   void Refresh(int index);
+  // The texels of every tile of these numbers again: the highlight moving to another
+  // number. Many tiles are written straight into level 0 and the levels rebuilt once.
+  void RefreshNumbers(int a, int b);
 
   // IDrawSource.
   int DrawSortingOrder() const override { return sortingOrder; }

@@ -88,18 +88,23 @@ void MipTexture::Clear() {
 
 void MipTexture::Set(int x, int y, Color32 c) {
   if (levels_.empty() || x < 0 || y < 0 || x >= levels_[0]->width() || y >= levels_[0]->height()) return;
-  if (levels_[0]->GetPixel32(x, y) == c) return;
+  // Raw reads: a paint's texels are cache misses already, the clamped accessor on
+  // top of them was most of a paint.
+  auto at = [](const Texture& t, int tx, int ty) {
+    return t.GetPixels32()[static_cast<size_t>(ty) * static_cast<size_t>(t.width()) + static_cast<size_t>(tx)];
+  };
+  if (at(*levels_[0], x, y) == c) return;
   levels_[0]->SetPixel32(x, y, c);
   for (size_t k = 1; k < levels_.size(); ++k) {
     const Texture& below = *levels_[k - 1];
     const int px = x & ~1, py = y & ~1;
-    auto at = [&](int bx, int by) {
-      return bx < below.width() && by < below.height() ? below.GetPixel32(bx, by) : Color32{};
-    };
+    const bool right = px + 1 < below.width(), up = py + 1 < below.height();
+    const Color32 avg =
+        Average(at(below, px, py), right ? at(below, px + 1, py) : Color32{}, up ? at(below, px, py + 1) : Color32{},
+                right && up ? at(below, px + 1, py + 1) : Color32{});
     x >>= 1;
     y >>= 1;
-    const Color32 avg = Average(at(px, py), at(px + 1, py), at(px, py + 1), at(px + 1, py + 1));
-    if (levels_[k]->GetPixel32(x, y) == avg) return;  // nothing above changes either
+    if (at(*levels_[k], x, y) == avg) return;  // nothing above changes either
     levels_[k]->SetPixel32(x, y, avg);
   }
 }

@@ -34,6 +34,9 @@ class MipTexture {
   int levelCount() const { return static_cast<int>(levels_.size()); }
   const std::shared_ptr<Texture>& level(int k) const { return levels_[static_cast<size_t>(k)]; }
   Color32 Get(int x, int y) const { return levels_.empty() ? Color32{} : levels_[0]->GetPixel32(x, y); }
+  // Level 0's pixels for many writes at once (the whole texture counts as changed);
+  // BuildLevels after.
+  std::vector<Color32>& MutableBase() { return levels_[0]->MutablePixels(); }
   // One level-0 texel, and the chain above it. Out-of-range writes are ignored.
   void Set(int x, int y, Color32 c);
   size_t Bytes() const;

@@ -101,11 +101,23 @@ TEST_F(LayersTest, CloseUpEachTileIsAQuadOfItsOwnWithCoverAndHighlightInsetTo95P
       if (std::fabs(q.rect.center().x - centre.x) > 0.5f || std::fabs(q.rect.center().y - centre.y) > 0.5f) continue;
       if (!(q.color == e.color)) continue;
       ++found;
-      EXPECT_NEAR(q.rect.width, tilePx * e.coef, 0.05f);
-      EXPECT_NEAR(q.rect.height, tilePx * e.coef, 0.05f);
+      // Edges on whole pixels, so the size is within a pixel of the tile's.
+      EXPECT_NEAR(q.rect.width, tilePx * e.coef, 1.0f);
+      EXPECT_NEAR(q.rect.height, tilePx * e.coef, 1.0f);
+      EXPECT_EQ(q.rect.x, std::round(q.rect.x));
+      EXPECT_EQ(q.rect.y, std::round(q.rect.y));
     }
     EXPECT_EQ(found, 1) << "colour " << int(e.color.r) << " coef " << e.coef;
   }
+  // Main quads of neighbouring tiles share their edges exactly: no seam between them.
+  std::vector<Rect> mains;
+  for (const DrawnQuad& q : BoardQuads(frame, screen.boardCam))
+    if (q.color == back) mains.push_back(q.rect);
+  for (const Rect& a : mains)
+    for (const Rect& b2 : mains)
+      if (std::fabs(a.center().y - b2.center().y) < 1 && b2.center().x > a.center().x &&
+          b2.center().x - a.center().x < tilePx * 1.5f)
+        EXPECT_EQ(b2.x, a.xMax());
   // Every tile is in view: 64 main, 64 cover and 56 highlight quads, nothing textured.
   EXPECT_EQ(BoardQuads(frame, screen.boardCam).size(), 64u + 64u + 56u);
   EXPECT_TRUE(BoardQuads(frame, screen.boardCam, true).empty());
