@@ -72,11 +72,12 @@ TEST(ScriptParseTest, NumbersOutsideTheirRangeAreRefusedWithTheLine) {
 
 TEST(ScriptParseTest, AnOverlongLineIsQuotedOnlyByItsStart) {
   std::string error;
-  const std::string line = "jump" + std::string(10000, 'x');
+  // append, not "literal" + string: GCC 12 at -O3 warns falsely on that (-Warray-bounds).
+  const std::string line = std::string("jump").append(10000, 'x');
   EXPECT_FALSE(ScriptRunner::Parse("wait 1\n" + line + "\n", error));
   EXPECT_EQ(error, "line 2: longer than 4096 bytes: 'jumpxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx...'");
   EXPECT_FALSE(ScriptRunner::Parse(std::string(100, 'q') + "\n", error));
-  EXPECT_EQ(error, "line 1: unknown command '" + std::string(40, 'q') + "...'");
+  EXPECT_EQ(error, std::string("line 1: unknown command '").append(40, 'q').append("...'"));
 }
 
 TEST(ScriptParseTest, AFolderGivenAsTheScriptIsAnError) {

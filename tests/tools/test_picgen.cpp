@@ -172,9 +172,12 @@ struct BadSource {
 };
 
 std::string Header(int size = 4) {
-  return "name: bad\nsize: " + std::to_string(size) +
-         "\nlocked: false\npalette:\n  A 10 10 10\n  B 20 20 20\n"
-         "  C 30 30 30\npixels:\n";  // the first row is line 9
+  // append, not "literal" + string: GCC 12 at -O3 warns falsely on that (-Warray-bounds).
+  return std::string("name: bad\nsize: ")
+      .append(std::to_string(size))
+      .append(
+          "\nlocked: false\npalette:\n  A 10 10 10\n  B 20 20 20\n"
+          "  C 30 30 30\npixels:\n");  // the first row is line 9
 }
 
 TEST_F(PicgenTest, MalformedSourcesFailWithFileAndLineAndWriteNothing) {
