@@ -1,15 +1,18 @@
 #include "app/audio_builder.h"
 
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <numbers>
 #include <string>
 
 #include "audio/music.h"
 #include "audio/sound.h"
+#include "engine/assets.h"
 #include "engine/audio_device.h"
 #include "engine/audio_source.h"
 #include "engine/game_object.h"
+#include "engine/log.h"
 #include "engine/world.h"
 
 namespace tesserae {
@@ -38,6 +41,21 @@ std::shared_ptr<AudioClip> Tone(const std::string& name, float frequency, float 
 }  // namespace
 
 AudioObjects BuildAudio(World& w, GameObject* parent) {
+  // The built sounds from the assets; without their folder (the tests) a plain tone
+  // stands in for each, so the game is never silent.
+  const std::string folder = Assets::SoundsFolder();
+  std::error_code ec;
+  const bool haveSounds = !folder.empty() && std::filesystem::is_directory(folder, ec);
+  int loaded = 0;
+  auto clip = [&](const std::string& name, float frequency, float seconds) {
+    if (haveSounds)
+      if (auto c = Assets::LoadSound(name)) {
+        ++loaded;
+        return c;
+      }
+    return Tone(name, frequency, seconds);
+  };
+
   AudioObjects out;
   out.root = w.CreateObject("Audio", parent);
 
@@ -46,7 +64,7 @@ AudioObjects BuildAudio(World& w, GameObject* parent) {
   musicSource->loop = true;
   out.music = musicObject->AddComponent<Music>();
   out.music->audioSource = musicSource;
-  out.music->musicClips = {nullptr, Tone("MainMusic1", 262, 2), Tone("MainMusic2", 330, 2), Tone("MainMusic3", 392, 2)};
+  out.music->musicClips = {nullptr, clip("MainMusic1", 262, 2), clip("MainMusic2", 330, 2), clip("MainMusic3", 392, 2)};
 
   GameObject* soundObject = w.CreateObject("Sound", out.root);
   auto* effects = soundObject->AddComponent<AudioSource>();
@@ -55,8 +73,10 @@ AudioObjects BuildAudio(World& w, GameObject* parent) {
   out.sound = soundObject->AddComponent<Sound>();
   out.sound->audioSource = effects;
   out.sound->loopAudioSource = looping;
-  out.sound->buttonClips = {Tone("ButtonDefault", 880, 0.08f)};
-  out.sound->otherClips = {Tone("Win", 523, 0.6f), Tone("Fill", 660, 0.12f)};
+  out.sound->buttonClips = {clip("ButtonDefault", 880, 0.08f)};
+  // The fill sound has no built file yet: a tone.
+  out.sound->otherClips = {clip("Win", 523, 0.6f), Tone("Fill", 660, 0.12f)};
+  if (haveSounds) Log::Info("Sounds: " + std::to_string(loaded) + " of 5 loaded from " + folder);
   return out;
 }
 

@@ -136,6 +136,10 @@ int main(int argc, char** argv) {
     std::fputs(RunUsage().c_str(), stdout);
     return 0;
   }
+  if (o.version) {
+    std::puts("tesserae " TESSERAE_VERSION);
+    return 0;
+  }
 #ifdef TESSERAE_HAVE_SDL
   return RunSdl(o);
 #else

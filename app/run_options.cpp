@@ -14,7 +14,7 @@ bool ParseLong(const std::string& s, long& out) {
 std::string RunUsage() {
   return "usage: tesserae [--headless] [--frames N] [--mobile] [--size WxH] [--data-dir DIR]\n"
          "                [--config FILE] [--script FILE] [--picture COLOR.png [GRAY.png]]\n"
-         "                [--font FILE.ttf] [--screenshot FILE.png]\n";
+         "                [--font FILE.ttf] [--screenshot FILE.png] [--version]\n";
 }
 
 ParseResult ParseRunOptions(const std::vector<std::string>& args) {
@@ -34,6 +34,8 @@ ParseResult ParseRunOptions(const std::vector<std::string>& args) {
       o.mobile = true;
     } else if (a == "--help" || a == "-h") {
       o.help = true;
+    } else if (a == "--version") {
+      o.version = true;
     } else if (a == "--frames") {
       if (!value(v) || !ParseLong(v, o.frames) || o.frames < 0) return fail("--frames needs a count of frames");
     } else if (a == "--data-dir") {

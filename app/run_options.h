@@ -20,6 +20,7 @@ struct RunOptions {
   std::string fontFile;              // empty: $TESSERAE_FONT, else DejaVu Sans
   std::string screenshotFile;        // a PNG of the last frame, written at the end of the run
   bool help = false;
+  bool version = false;  // print the version and exit
 };
 
 struct ParseResult {

@@ -8,16 +8,27 @@
 #include "engine/log.h"
 #include "engine/wav.h"
 
+#ifndef TESSERAE_INSTALLED_ASSETS
+#define TESSERAE_INSTALLED_ASSETS "../share/tesserae"
+#endif
+
 namespace tesserae {
 
 namespace {
 std::mutex rootMutex;
 std::string rootOverride;
 
-std::string ExecutableFolder() {
+namespace fs = std::filesystem;
+
+fs::path ExecutableFolder() {
   std::error_code ec;
-  std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return ec ? std::string() : exe.parent_path().string();
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  return ec ? fs::path() : exe.parent_path();
+}
+
+bool IsFolder(const fs::path& p) {
+  std::error_code ec;
+  return fs::is_directory(p, ec);
 }
 }  // namespace
 
@@ -27,8 +38,12 @@ std::string Assets::Root() {
     if (!rootOverride.empty()) return rootOverride;
   }
   if (const char* env = std::getenv("TESSERAE_ASSETS"); env && *env) return env;
-  std::string exeFolder = ExecutableFolder();
-  return exeFolder.empty() ? std::string() : exeFolder + "/assets";
+  const fs::path exeFolder = ExecutableFolder();
+  if (exeFolder.empty()) return {};
+  if (IsFolder(exeFolder / "assets")) return (exeFolder / "assets").string();
+  const fs::path installed = (exeFolder / TESSERAE_INSTALLED_ASSETS).lexically_normal();
+  if (IsFolder(installed)) return installed.string();
+  return {};
 }
 
 void Assets::SetRoot(std::string root) {
@@ -39,6 +54,14 @@ void Assets::SetRoot(std::string root) {
 std::string Assets::SoundsFolder() {
   std::string root = Root();
   return root.empty() ? std::string() : root + "/sounds";
+}
+
+std::string Assets::FontFile(std::string_view fileName) {
+  const std::string root = Root();
+  if (root.empty() || !DataFolder::IsPlainFileName(fileName)) return {};
+  const std::string path = root + "/fonts/" + std::string(fileName);
+  std::error_code ec;
+  return fs::is_regular_file(path, ec) ? path : std::string();
 }
 
 std::shared_ptr<AudioClip> Assets::LoadSound(std::string_view name) {

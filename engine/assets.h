@@ -1,6 +1,8 @@
-// The game's built assets (the generated sounds, for now): "$TESSERAE_ASSETS" when
-// set, else the "assets" folder beside the executable. Files are looked up by plain
-// name only, so a name from outside can never reach another folder.
+// The game's built assets (pictures, sounds, the fallback font): "$TESSERAE_ASSETS"
+// when set, else the "assets" folder beside the executable (a build folder), else the
+// installed data folder relative to the executable ("../share/tesserae" from "bin/"),
+// so an installed or moved prefix works without the build folder. Files are looked up
+// by plain name only, so a name from outside can never reach another folder.
 #pragma once
 #include <memory>
 #include <string>
@@ -12,13 +14,14 @@ namespace tesserae {
 
 class Assets {
  public:
-  // The assets folder; empty when neither the variable nor the executable's folder
-  // can be found.
+  // The assets folder; empty when the variable is unset and neither folder exists.
   static std::string Root();
   // Replaces the lookup (tests, or a backend that knows better); empty restores it.
   static void SetRoot(std::string root);
-  // Root() + "/sounds".
+  // Root() + "/sounds"; empty without a root.
   static std::string SoundsFolder();
+  // Root() + "/fonts/" + fileName when that file exists, else empty.
+  static std::string FontFile(std::string_view fileName);
   // "Win" reads <sounds>/Win.wav. Null (and logged) when the name is not plain, or
   // the file is missing or bad.
   static std::shared_ptr<AudioClip> LoadSound(std::string_view name);

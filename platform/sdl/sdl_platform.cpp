@@ -31,8 +31,10 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
+#include "engine/assets.h"
 #include "engine/log.h"
 #include "engine/player_prefs.h"
 #include "platform/headless/headless_devices.h"
@@ -112,6 +114,8 @@ bool SdlPlatform::Start(std::string& error) {
   std::string font = options_.fontPath;
   if (font.empty())
     if (const char* env = std::getenv("TESSERAE_FONT"); env && *env) font = env;
+  // The system's font first; the copy installed with the game where the system has none.
+  if (font.empty() && !std::filesystem::exists(kDefaultFont)) font = Assets::FontFile("DejaVuSans.ttf");
   if (font.empty()) font = kDefaultFont;
   if (ttfStarted_) renderer_->glyphs().Open(font);
   fontMetrics_ = std::make_unique<SdlFontMetrics>(renderer_->glyphs());

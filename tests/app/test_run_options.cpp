@@ -6,9 +6,9 @@ namespace tesserae {
 namespace {
 
 TEST(RunOptionsTest, ParsesEveryOption) {
-  auto r = ParseRunOptions({"--headless", "--frames", "12", "--mobile", "--size", "720x1280", "--data-dir", "/tmp/d",
-                            "--config", "c.json", "--script", "s.txt", "--picture", "cat.png", "cat_gray.png", "--font",
-                            "f.ttf", "--screenshot", "shot.png"});
+  auto r = ParseRunOptions({"--headless",   "--frames", "12",     "--mobile",     "--size",   "720x1280",  "--data-dir",
+                            "/tmp/d",       "--config", "c.json", "--script",     "s.txt",    "--picture", "cat.png",
+                            "cat_gray.png", "--font",   "f.ttf",  "--screenshot", "shot.png", "--version"});
   ASSERT_TRUE(r.options) << r.error;
   const RunOptions& o = *r.options;
   EXPECT_TRUE(o.headless);
@@ -22,6 +22,7 @@ TEST(RunOptionsTest, ParsesEveryOption) {
   EXPECT_EQ(o.picture, (std::vector<std::string>{"cat.png", "cat_gray.png"}));
   EXPECT_EQ(o.fontFile, "f.ttf");
   EXPECT_EQ(o.screenshotFile, "shot.png");
+  EXPECT_TRUE(o.version);
 }
 
 TEST(RunOptionsTest, RefusesBadInput) {
