@@ -116,8 +116,9 @@ TEST_F(LayersTest, CloseUpEachTileIsAQuadOfItsOwnWithCoverAndHighlightInsetTo95P
   for (const Rect& a : mains)
     for (const Rect& b2 : mains)
       if (std::fabs(a.center().y - b2.center().y) < 1 && b2.center().x > a.center().x &&
-          b2.center().x - a.center().x < tilePx * 1.5f)
-        EXPECT_EQ(b2.x, a.xMax());
+          b2.center().x - a.center().x < tilePx * 1.5f) {
+        EXPECT_EQ(b2.x, a.xMax());  // braces: the macro holds an if (-Wdangling-else)
+      }
   // Every tile is in view: 64 main, 64 cover and 56 highlight quads, nothing textured.
   EXPECT_EQ(BoardQuads(frame, screen.boardCam).size(), 64u + 64u + 56u);
   EXPECT_TRUE(BoardQuads(frame, screen.boardCam, true).empty());
