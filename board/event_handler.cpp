@@ -18,7 +18,16 @@ void EventHandler::OnPointerClick(PointerEventData& e) {
     doubleTap_.Reset();
     return;
   }
-  if (mainCam && mainCam->board) doubleTap_.OnTap(*mainCam->board, e.position, world().time.time);
+  if (!mainCam || !mainCam->board) return;
+  Board& b = *mainCam->board;
+  // Quick taps along a row of tiles must paint them, never zoom: only taps that left
+  // the board as it was pair up.
+  if (b.ChangeCount() != boardChangesAtLastTap_) {
+    boardChangesAtLastTap_ = b.ChangeCount();
+    doubleTap_.Reset();
+    return;
+  }
+  doubleTap_.OnTap(b, e.position, world().time.time);
 }
 
 void EventHandler::OnBeginDrag(PointerEventData&) {

@@ -2,6 +2,8 @@
 // pointer-up ends continuous painting. It takes the press (so the pointer-up comes
 // back to it); a double click zooms.
 #pragma once
+#include <cstdint>
+
 #include "board/double_tap_zoom.h"
 #include "engine/component.h"
 #include "engine/ui/event_system.h"
@@ -23,7 +25,8 @@ class EventHandler : public Component,
 
   void OnPointerDown(PointerEventData&) override {}
   void OnPointerUp(PointerEventData& e) override;
-  // A double click or double tap zooms (DoubleTapZoom).
+  // A double click or double tap zooms (DoubleTapZoom); a tap that painted or marked
+  // a tile is painting, not half of one.
   void OnPointerClick(PointerEventData& e) override;
   void OnBeginDrag(PointerEventData& e) override;
   void OnDrag(PointerEventData& e) override;
@@ -33,6 +36,7 @@ class EventHandler : public Component,
 
  private:
   DoubleTapZoom doubleTap_;
+  uint64_t boardChangesAtLastTap_ = 0;
 };
 
 }  // namespace tesserae

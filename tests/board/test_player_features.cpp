@@ -209,6 +209,24 @@ TEST_F(PlayerFeaturesTest, DoubleClickZoomsTowardThePointAndBackToTheWholePictur
   EXPECT_FLOAT_EQ(screen.boardCam->orthographicSize, b.maxOrthographicSize);
 }
 
+TEST_F(PlayerFeaturesTest, QuickTapsThatPaintNeighbouringTilesNeverZoom) {
+  Open("quick", Spread());
+  Board& b = board();
+  const float whole = screen.boardCam->orthographicSize;
+  // Tiles a few pixels apart at the whole-picture zoom, tapped within a double tap's time.
+  for (int x = 10; x < 14; ++x) TapTile(x, 20);
+  hw->Frames(1);
+  for (int x = 10; x < 14; ++x) EXPECT_TRUE(b.TileAt(x, 20).isPainted()) << x;
+  EXPECT_FLOAT_EQ(screen.boardCam->orthographicSize, whole);
+  // A wrong tile marked by the first tap is no half of a double tap either.
+  SelectNumber(2);
+  TapTile(15, 20);
+  TapTile(15, 20);
+  hw->Frames(1);
+  EXPECT_TRUE(b.TileAt(15, 20).isErrored());
+  EXPECT_FLOAT_EQ(screen.boardCam->orthographicSize, whole);
+}
+
 TEST_F(PlayerFeaturesTest, WatchPlaysThePaintsBackInOrderInAboutFiveSeconds) {
   auto pic = MakePicture({
       "ab",
