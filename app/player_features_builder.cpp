@@ -5,16 +5,20 @@
 #include "app/painting_screen.h"
 #include "app/ui_builder.h"
 #include "board/board.h"
+#include "board/bottom_buttons.h"
 #include "board/find_next.h"
 #include "board/key_bindings.h"
 #include "board/keyboard_play.h"
+#include "board/page_dots.h"
 #include "board/progress_view.h"
+#include "board/snap_scroll_rect.h"
 #include "board/time_lapse_player.h"
 #include "engine/game_object.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas_scaler.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/image.h"
+#include "engine/ui/scroll_rect.h"
 #include "engine/ui/text.h"
 #include "engine/world.h"
 #include "library/card_badge.h"
@@ -95,6 +99,22 @@ PaintingExtras BuildPaintingExtras(World& w, PaintingScreen& s) {
   e.keyboard->bottomButtons = s.bottomButtons;
   e.keyboard->findNext = e.findNext;
   e.keyboard->helpOverlay = e.helpOverlay;
+
+  if (s.bottomButtons && s.bottomButtons->scrollRect) {
+    GameObject* bar = s.bottomButtons->gameObject();
+    auto* snap = s.bottomButtons->scrollRect->gameObject()->GetComponent<SnapScrollRect>();
+    e.pageDots = bar->AddComponent<PageDots>();
+    e.pageDots->snap = snap;
+    e.pageDots->view = &s.bottomButtons->scrollRect->transform();
+    e.pageDots->row = MakeRect(bar, "PageDots", {0.5f, 0}, {0.5f, 0}, {0.5f, 0.5f}, {0, 0}, {600, 56});
+    Button* previous = LabelledButton(e.pageDots->row, "PreviousPageButton", "<", {-250, 0}, {72, 56}, kButton, 40);
+    Button* next = LabelledButton(e.pageDots->row, "NextPageButton", ">", {250, 0}, {72, 56}, kButton, 40);
+    previous->onClick.AddListener([snap] { snap->PreviousPage(); });
+    next->onClick.AddListener([snap] { snap->NextPage(); });
+    e.pageDots->previous = previous->gameObject();
+    e.pageDots->next = next->gameObject();
+    e.pageDots->row->SetActive(false);
+  }
 
   e.timeLapsePlayer = boardObject->AddComponent<TimeLapsePlayer>();
   e.timeLapsePlayer->completeArt = s.completeArt;

@@ -11,6 +11,7 @@ class FindNext;
 class GameController;
 class GameObject;
 class KeyboardPlay;
+class PageDots;
 class LibraryItem;
 class ProgressView;
 class Text;
@@ -26,6 +27,7 @@ struct PaintingExtras {
   ProgressView* progress = nullptr;
   TimeLapsePlayer* timeLapsePlayer = nullptr;
   GameObject* helpOverlay = nullptr;  // "HelpOverlay", hidden
+  PageDots* pageDots = nullptr;       // "PageDots" over the palette, with its arrows
 };
 
 PaintingExtras BuildPaintingExtras(World& world, PaintingScreen& screen);

@@ -6,6 +6,7 @@
 #include "board/board_view.h"
 #include "board/find_next.h"
 #include "board/keyboard_play.h"
+#include "board/page_dots.h"
 #include "board/progress_view.h"
 #include "board/time_lapse_player.h"
 #include "engine/player_prefs.h"
@@ -75,6 +76,30 @@ TEST_F(PlayerFeaturesTest, LookalikeSwatchesOfAPageAreMarked) {
   for (NumberButton* b : screen.bottomButtons->numButtons) marked.push_back(b->lookalike());
   // Numbers in order of first appearance: r (1), c (2), a (3), b (4), d (5).
   EXPECT_EQ(marked, (std::vector<bool>{true, false, true, false, false}));
+}
+
+TEST_F(PlayerFeaturesTest, PageDotsFollowThePaletteAndTheArrowsTurnIt) {
+  Open("pages", MakeManyColours(30, 8));
+  hw->Frames(2);
+  PageDots& dots = *screen.extras.pageDots;
+  const BottomInfo info = board().GetBottomInfo();
+  ASSERT_GT(info.numGrids, 1);
+  EXPECT_EQ(dots.pages(), info.numGrids);
+  EXPECT_EQ(dots.current(), 0);
+  ASSERT_TRUE(dots.next->activeInHierarchy());  // a desktop: arrows too
+  Vec2 p = UIScreenPoint(dots.next);
+  hw->Tap(p.x, p.y);
+  hw->Seconds(1);
+  EXPECT_EQ(dots.current(), 1);
+  p = UIScreenPoint(dots.previous);
+  hw->Tap(p.x, p.y);
+  hw->Seconds(1);
+  EXPECT_EQ(dots.current(), 0);
+  // One page: no dots.
+  Leave();
+  Open("one", MakePicture({"ab", "ba"}));
+  hw->Frames(2);
+  EXPECT_FALSE(dots.row->activeSelf());
 }
 
 // 64 x 64 in number 1 with a few number 2 tiles dotted about, so the camera has
