@@ -81,6 +81,12 @@ PaintingExtras BuildPaintingExtras(World& w, PaintingScreen& s) {
   e.findNextButton = AddButton(find, kButton);
   AddLabel(MakeStretched(find, "Label"), "F", 56, Color::White());
 
+  // The printable sheet of the picture on the board, finished or not.
+  GameObject* sheet = MakeRect(top, "SheetButton", {1, 0}, {1, 0}, {1, 1}, {-30, -16}, {110, 64});
+  Button* sheetButton = AddButton(sheet, kButton);
+  AddLabel(MakeStretched(sheet, "Label"), "Print", 30, Color::White());
+  sheetButton->onClick.AddListener([&w] { CompletionExtras::SharePrintSheet(w); });
+
   GameObject* boardObject = s.board->gameObject();
   e.findNext = boardObject->AddComponent<FindNext>();
   e.findNext->board = s.board;

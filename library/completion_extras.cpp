@@ -69,7 +69,11 @@ void CompletionExtras::OnWatch() {
 }
 
 bool CompletionExtras::Share(const std::string& fileName, const std::vector<uint8_t>& bytes) {
-  ShareSheet* sheet = world().services.shareSheet;
+  return ShareBytes(world(), fileName, bytes);
+}
+
+bool CompletionExtras::ShareBytes(World& world, const std::string& fileName, const std::vector<uint8_t>& bytes) {
+  ShareSheet* sheet = world.services.shareSheet;
   if (bytes.empty()) {
     Say("Couldn't make the picture");
     return false;
@@ -98,10 +102,13 @@ void CompletionExtras::OnSharePng() {
   Share(PngName(GameState::libraryItemName), big ? ImageCodec::EncodePng(*big) : std::vector<uint8_t>{});
 }
 
-void CompletionExtras::OnPrintSheet() {
+void CompletionExtras::OnPrintSheet() { SharePrintSheet(world()); }
+
+bool CompletionExtras::SharePrintSheet(World& world) {
   const Texture* color = ColorTexture();
   auto sheet = color ? PrintSheet::Render(*color) : nullptr;
-  Share(SheetName(GameState::libraryItemName), sheet ? ImageCodec::EncodePng(*sheet) : std::vector<uint8_t>{});
+  return ShareBytes(world, SheetName(GameState::libraryItemName),
+                    sheet ? ImageCodec::EncodePng(*sheet) : std::vector<uint8_t>{});
 }
 
 }  // namespace tesserae

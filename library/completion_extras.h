@@ -15,6 +15,7 @@ namespace tesserae {
 class GameController;
 class GameObject;
 class TimeLapsePlayer;
+class World;
 
 class CompletionExtras : public Component {
  public:
@@ -33,6 +34,8 @@ class CompletionExtras : public Component {
   void OnShareGif();
   void OnSharePng();
   void OnPrintSheet();
+  // The open picture's printable sheet, finished or not, to the share sheet.
+  static bool SharePrintSheet(World& world);
   // The open picture's file names as shared.
   static std::string GifName(const std::string& picture) { return picture + "-timelapse.gif"; }
   static std::string PngName(const std::string& picture) { return picture + ".png"; }
@@ -43,6 +46,7 @@ class CompletionExtras : public Component {
 
  private:
   bool Share(const std::string& fileName, const std::vector<uint8_t>& bytes);
+  static bool ShareBytes(World& world, const std::string& fileName, const std::vector<uint8_t>& bytes);
   std::vector<uint32_t> recording_;
 };
 

@@ -3,15 +3,18 @@
 // playback.
 #include <gtest/gtest.h>
 
+#include "app/desktop_share_sheet.h"
 #include "board/board_view.h"
 #include "board/find_next.h"
 #include "board/keyboard_play.h"
 #include "board/page_dots.h"
 #include "board/progress_view.h"
 #include "board/time_lapse_player.h"
+#include "engine/image_codec.h"
 #include "engine/player_prefs.h"
 #include "engine/renderers.h"
 #include "engine/ui/text.h"
+#include "services/print_sheet.h"
 #include "tests/board/board_fixture.h"
 
 namespace tesserae::testing {
@@ -100,6 +103,25 @@ TEST_F(PlayerFeaturesTest, PageDotsFollowThePaletteAndTheArrowsTurnIt) {
   Open("one", MakePicture({"ab", "ba"}));
   hw->Frames(2);
   EXPECT_FALSE(dots.row->activeSelf());
+}
+
+TEST_F(PlayerFeaturesTest, ThePrintButtonSharesTheSheetOfAnUnfinishedPicture) {
+  Open("sheet", Picture());
+  DesktopShareSheet share(world());
+  share.picturesFolder = hw->dataDir() + "/pictures";
+  world().services.shareSheet = &share;
+  GameObject* button = nullptr;
+  for (Transform* c : screen.topTr->children())
+    if (c->gameObject->name == "SheetButton") button = c->gameObject;
+  ASSERT_NE(button, nullptr);
+  Vec2 p = UIScreenPoint(button);
+  hw->Tap(p.x, p.y);
+  world().services.shareSheet = nullptr;
+  ASSERT_FALSE(share.lastSavedPath().empty());
+  EXPECT_NE(share.lastSavedPath().find("/pictures/sheet-sheet-"), std::string::npos) << share.lastSavedPath();
+  ImageResult sheet = ImageCodec::LoadFile(share.lastSavedPath());
+  ASSERT_TRUE(sheet);
+  EXPECT_EQ(sheet.texture->width(), PrintSheet::LayOut(*Picture()).width);
 }
 
 // 64 x 64 in number 1 with a few number 2 tiles dotted about, so the camera has
