@@ -595,6 +595,12 @@ void Board::ShowPainted(int index) {
   UnHighlight(index);
 }
 
+void Board::ShowPainted(std::span<const int32_t> indices) {
+  if (mainLayer) mainLayer->Refresh(indices);
+  if (coverLayer) coverLayer->Refresh(indices);
+  if (highlightLayer && highlighted_ != 0) highlightLayer->Refresh(indices);  // others keep their clear texel
+}
+
 void Board::PaintErrorTile(int index, int number) {
   TileModel& m = MutableModel();
   if (index < 0 || static_cast<size_t>(index) >= m.count) return;

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -186,6 +187,7 @@ class Board : public Component, public IWorldPointerTarget, public IDrawSource {
   // The layers of painted tile `index`: its colour on the main layer, no cover, out of
   // the highlight.
   void ShowPainted(int index);
+  void ShowPainted(std::span<const int32_t> indices);  // many at once, for a fill's frame
   // While set, PaintTile leaves the main, cover and highlight layers to its caller: a
   // fill paints a whole region at once and shows it spreading (ShowPainted).
   bool layersHeld = false;

@@ -173,6 +173,22 @@ void BoardLayer::RefreshNumbers(int a, int b) {
   if (mk) mask.BuildLevels();
 }
 
+void BoardLayer::Refresh(std::span<const int32_t> indices) {
+  const TileModel& m = board->model();
+  std::vector<MipTexture::Write> texels, marks;
+  texels.reserve(indices.size());
+  if (kind == Kind::Highlight) marks.reserve(indices.size());
+  for (int32_t index : indices) {
+    const size_t i = static_cast<size_t>(index);
+    if (i >= m.count) continue;
+    const Color32 t = Texel(index);
+    texels.push_back({m.X(i), m.Y(i), t});
+    if (kind == Kind::Highlight) marks.push_back({m.X(i), m.Y(i), t.a != 0 ? kWhite : kClear});
+  }
+  texture.SetMany(texels);
+  if (kind == Kind::Highlight) mask.SetMany(marks);
+}
+
 bool BoardLayer::Empty() const {
   switch (kind) {
     case Kind::Cover:

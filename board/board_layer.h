@@ -13,6 +13,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <span>
 
 #include "engine/draw_source.h"
 #include "engine/mip_texture.h"
@@ -52,6 +53,9 @@ class BoardLayer : public Renderer, public IDrawSource {
   // The texels of every tile of these numbers again: the highlight moving to another
   // number. Many tiles are written straight into level 0 and the levels rebuilt once.
   void RefreshNumbers(int a, int b);
+  // Refresh for many tiles at once (a fill's frame), each level texel above them
+  // averaged once.
+  void Refresh(std::span<const int32_t> indices);
 
   // IDrawSource.
   int DrawSortingOrder() const override { return sortingOrder; }

@@ -96,7 +96,9 @@ void FillTool::Advance(Spread& s, double now) {
   const double t = s.seconds > 0 ? (now - s.startTime) / s.seconds : 1;
   const size_t due = t >= 1 ? n : std::clamp(static_cast<size_t>(std::ceil(t * static_cast<double>(n))), s.shown, n);
   const TileModel& m = board->model();
-  for (size_t k = s.shown; k < due; ++k) board->ShowPainted(m.IndexAt(X(s.order[k]), Y(s.order[k])));
+  batch_.clear();
+  for (size_t k = s.shown; k < due; ++k) batch_.push_back(m.IndexAt(X(s.order[k]), Y(s.order[k])));
+  board->ShowPainted(batch_);
   s.shown = due;
 }
 

@@ -66,6 +66,7 @@ class FillTool : public TButton {
   void Advance(Spread& s, double now);
 
   std::vector<Spread> spreads_;
+  std::vector<int32_t> batch_;  // a frame's tiles to show
 };
 
 }  // namespace tesserae

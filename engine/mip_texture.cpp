@@ -1,6 +1,7 @@
 #include "engine/mip_texture.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace tesserae {
@@ -106,6 +107,64 @@ void MipTexture::Set(int x, int y, Color32 c) {
     y >>= 1;
     if (at(*levels_[k], x, y) == avg) return;  // nothing above changes either
     levels_[k]->SetPixel32(x, y, avg);
+  }
+}
+
+void MipTexture::SetMany(std::span<const Write> writes) {
+  if (levels_.empty() || writes.empty()) return;
+  // The cells to average next, one level up, as x | y << 16; and their bounds.
+  std::vector<uint32_t> cells, next;
+  cells.reserve(writes.size());
+  auto bounds = [](const std::vector<uint32_t>& list) {
+    int x0 = INT32_MAX, y0 = INT32_MAX, x1 = -1, y1 = -1;
+    for (uint32_t c : list) {
+      const int x = static_cast<int>(c & 0xFFFF), y = static_cast<int>(c >> 16);
+      x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+    }
+    return Texture::Region{x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+  };
+  {
+    Texture& l0 = *levels_[0];
+    const int w = l0.width(), h = l0.height();
+    for (const Write& t : writes)
+      if (t.x >= 0 && t.y >= 0 && t.x < w && t.y < h)
+        cells.push_back(static_cast<uint32_t>(t.x) | static_cast<uint32_t>(t.y) << 16);
+    if (cells.empty()) return;
+    Color32* p = l0.MutablePixelsIn(bounds(cells));
+    cells.clear();
+    for (const Write& t : writes) {
+      if (t.x < 0 || t.y < 0 || t.x >= w || t.y >= h) continue;
+      Color32& dst = p[static_cast<size_t>(t.y) * w + t.x];
+      if (dst == t.c) continue;
+      dst = t.c;
+      cells.push_back(static_cast<uint32_t>(t.x >> 1) | static_cast<uint32_t>(t.y >> 1) << 16);
+    }
+  }
+  for (size_t k = 1; k < levels_.size() && !cells.empty(); ++k) {
+    const Texture& below = *levels_[k - 1];
+    Texture& level = *levels_[k];
+    const int bw = below.width(), bh = below.height(), w = level.width();
+    const Color32* in = below.GetPixels32().data();
+    seen_.resize(std::max(seen_.size(), static_cast<size_t>(w) * level.height()));
+    Color32* out = level.MutablePixelsIn(bounds(cells));
+    next.clear();
+    for (uint32_t c : cells) {
+      const int x = static_cast<int>(c & 0xFFFF), y = static_cast<int>(c >> 16);
+      const size_t at = static_cast<size_t>(y) * w + x;
+      if (seen_[at]) continue;
+      seen_[at] = 1;
+      const int x0 = 2 * x, y0 = 2 * y;
+      const bool right = x0 + 1 < bw, up = y0 + 1 < bh;
+      const Color32* r0 = in + static_cast<size_t>(y0) * bw;
+      const Color32* r1 = r0 + bw;
+      const Color32 avg = Average(r0[x0], right ? r0[x0 + 1] : Color32{}, up ? r1[x0] : Color32{},
+                                  up && right ? r1[x0 + 1] : Color32{});
+      if (out[at] == avg) continue;  // nothing above changes for this one
+      out[at] = avg;
+      next.push_back(static_cast<uint32_t>(x >> 1) | static_cast<uint32_t>(y >> 1) << 16);
+    }
+    for (uint32_t c : cells) seen_[static_cast<size_t>(c >> 16) * w + (c & 0xFFFF)] = 0;
+    cells.swap(next);
   }
 }
 

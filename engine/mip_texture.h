@@ -10,6 +10,7 @@
 #pragma once
 #include <cstddef>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "engine/math.h"
@@ -39,6 +40,14 @@ class MipTexture {
   std::vector<Color32>& MutableBase() { return levels_[0]->MutablePixels(); }
   // One level-0 texel, and the chain above it. Out-of-range writes are ignored.
   void Set(int x, int y, Color32 c);
+  // Many level-0 texels, as Set one by one would leave every level, but each texel
+  // above is averaged once however many below it changed: for bulk changes (a fill's
+  // frame, a new highlight). The textures' changed regions are the span of the writes.
+  struct Write {
+    int x, y;
+    Color32 c;
+  };
+  void SetMany(std::span<const Write> writes);
   size_t Bytes() const;
 
   // The finest level whose texels cover at least one screen pixel, for a level-0
@@ -49,6 +58,7 @@ class MipTexture {
 
  private:
   void BuildLevel(size_t k);
+  std::vector<uint8_t> seen_;  // SetMany's marks of the texels above, all 0 between calls
   std::vector<std::shared_ptr<Texture>> levels_;
 };
 

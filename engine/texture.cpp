@@ -110,6 +110,25 @@ void Texture::Reshape(int width, int height, Color32 fill) {
   Touch();
 }
 
+Color32* Texture::MutablePixelsIn(Region r) {
+  r.width = std::min(r.x + r.width, width_) - std::max(r.x, 0);
+  r.height = std::min(r.y + r.height, height_) - std::max(r.y, 0);
+  r.x = std::max(r.x, 0);
+  r.y = std::max(r.y, 0);
+  if (!r.empty()) {
+    version_ = NextVersion();
+    if (dirty_.empty()) {
+      dirty_ = r;
+    } else {
+      const int x0 = std::min(dirty_.x, r.x), y0 = std::min(dirty_.y, r.y);
+      const int x1 = std::max(dirty_.x + dirty_.width, r.x + r.width);
+      const int y1 = std::max(dirty_.y + dirty_.height, r.y + r.height);
+      dirty_ = {x0, y0, x1 - x0, y1 - y0};
+    }
+  }
+  return pixels_.data();
+}
+
 Color32 Texture::GetPixel32(int x, int y) const {
   if (pixels_.empty()) return {};
   x = std::clamp(x, 0, width_ - 1);

@@ -79,6 +79,9 @@ class Texture {
     cleanVersion_ = version_;
     dirty_ = {};
   }
+  // Bulk writing inside `region` only: the pixels, bottom row first, for a loop of the
+  // caller's own that writes nothing outside it; only the region counts as changed.
+  Color32* MutablePixelsIn(Region region);
 
   // Nearest-neighbour copy at the new size: target (x, y) takes source
   // (floor(x × width / newWidth), floor(y × height / newHeight)). Keeps filterMode.

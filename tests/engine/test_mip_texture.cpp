@@ -104,5 +104,35 @@ TEST(MipTextureTest, TheLevelForATexelSizeMakesTexelsAtLeastAPixel) {
     EXPECT_EQ(MipTexture::LevelFor(c.pixelsPerTexel, 10), c.level) << c.pixelsPerTexel;
 }
 
+TEST(MipTextureTest, ManyTexelsAtOnceLeaveEveryLevelAsSettingThemOneByOne) {
+  const int w = 37, h = 21;
+  MipTexture one, many;
+  BuildFrom(one, w, h, RandomPixels(w, h, 5));
+  BuildFrom(many, w, h, RandomPixels(w, h, 5));
+  for (int k = 0; k < many.levelCount(); ++k) many.level(k)->MarkClean();
+  // A band of new texels, repeats and out-of-range writes among them.
+  std::vector<MipTexture::Write> writes;
+  std::mt19937 rng(9);
+  auto fresh = RandomPixels(w, h, 6);
+  for (int i = 0; i < 300; ++i) {
+    int x = 3 + static_cast<int>(rng() % 20), y = 2 + static_cast<int>(rng() % 12);
+    writes.push_back({x, y, fresh[static_cast<size_t>(y) * w + x]});
+  }
+  writes.push_back({-1, 4, {1, 2, 3, 255}});
+  writes.push_back({w, 0, {1, 2, 3, 255}});
+  for (const auto& t : writes) one.Set(t.x, t.y, t.c);
+  many.SetMany(writes);
+  ASSERT_EQ(many.levelCount(), one.levelCount());
+  for (int k = 0; k < one.levelCount(); ++k)
+    EXPECT_EQ(many.level(k)->GetPixels32(), one.level(k)->GetPixels32()) << "level " << k;
+  // Only the band's span counts as changed at level 0.
+  Texture::Region r = many.level(0)->dirtyRegion();
+  EXPECT_GE(r.x, 3);
+  EXPECT_GE(r.y, 2);
+  EXPECT_LE(r.x + r.width, 23);
+  EXPECT_LE(r.y + r.height, 14);
+  EXPECT_NE(many.level(0)->version(), many.level(0)->cleanVersion());
+}
+
 }  // namespace
 }  // namespace tesserae
