@@ -89,7 +89,9 @@ TEST_F(HttpGetTest, WithoutAClientTheRoutineGoesOnAtOnceWithAFailure) {
 
 TEST_F(HttpGetTest, AReplyForAHostThatHasGoneIsDroppedSafely) {
   host->StartCoroutine(Fetch(HttpRequest{server.Url("/values")}, &outcome));
-  hw.world().Destroy(host->gameObject());
+  // At once: a deferred destroy waits for the frame's end, and a quick reply polled in
+  // that frame would still resume the routine, as it may.
+  hw.world().DestroyImmediate(host->gameObject());
   Settle();  // the callback still runs, into state the routine no longer holds
   EXPECT_EQ(hw.platform().http().InFlight(), 0u);
   EXPECT_FALSE(outcome.resumed);
