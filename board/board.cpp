@@ -598,7 +598,13 @@ void Board::ShowPainted(int index) {
 void Board::ShowPainted(std::span<const int32_t> indices) {
   if (mainLayer) mainLayer->Refresh(indices);
   if (coverLayer) coverLayer->Refresh(indices);
-  if (highlightLayer && highlighted_ != 0) highlightLayer->Refresh(indices);  // others keep their clear texel
+  if (!highlightLayer || highlighted_ == 0) return;
+  // Only the highlighted number's tiles have a highlight texel to clear.
+  std::vector<int32_t> lit;
+  for (int32_t i : indices)
+    if (static_cast<size_t>(i) < model().count && model().number[static_cast<size_t>(i)] == highlighted_)
+      lit.push_back(i);
+  if (!lit.empty()) highlightLayer->Refresh(lit);
 }
 
 void Board::PaintErrorTile(int index, int number) {

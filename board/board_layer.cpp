@@ -178,10 +178,16 @@ void BoardLayer::Refresh(std::span<const int32_t> indices) {
   std::vector<MipTexture::Write> texels, marks;
   texels.reserve(indices.size());
   if (kind == Kind::Highlight) marks.reserve(indices.size());
+  // A painted tile's main texel is its number's colour: tiles of one number side by
+  // side (a fill) convert it once.
+  int lastNumber = -1;
+  Color32 lastPainted{};
   for (int32_t index : indices) {
     const size_t i = static_cast<size_t>(index);
     if (i >= m.count) continue;
-    const Color32 t = Texel(index);
+    const bool same = kind == Kind::Main && m.Painted(i) && m.number[i] == lastNumber;
+    const Color32 t = same ? lastPainted : Texel(index);
+    if (kind == Kind::Main && m.Painted(i)) lastNumber = m.number[i], lastPainted = t;
     texels.push_back({m.X(i), m.Y(i), t});
     if (kind == Kind::Highlight) marks.push_back({m.X(i), m.Y(i), t.a != 0 ? kWhite : kClear});
   }
