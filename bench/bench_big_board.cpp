@@ -170,12 +170,13 @@ void BM_LeanOpen(benchmark::State& state) {
 BENCHMARK(BM_LeanOpen)->Arg(1024)->Arg(2048)->Arg(4096)->Unit(benchmark::kMillisecond);
 
 // The enabling routine (scan, palette, model, layers, limits, highlight) and the first
-// frame (step and draw lists), zoomed out. The teardown before it is not timed.
+// frame (step and draw lists), zoomed out; first_frame_ms is that frame alone. The
+// teardown before it is not timed.
 void BM_BigOpen(benchmark::State& state) {
   const int size = static_cast<int>(state.range(0));
   BigScreen s(size);
   LeanBoard lean;
-  double leanSeconds = 0, openSeconds = 0;
+  double leanSeconds = 0, openSeconds = 0, frameSeconds = 0;
   for (auto _ : state) {
     state.PauseTiming();
     s.board().ResetVariables();
@@ -186,10 +187,14 @@ void BM_BigOpen(benchmark::State& state) {
     state.ResumeTiming();
     auto start = std::chrono::steady_clock::now();
     s.board().RunEnablingRoutine();
+    auto opened = std::chrono::steady_clock::now();
     s.Frame();
-    openSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    auto end = std::chrono::steady_clock::now();
+    openSeconds += std::chrono::duration<double>(end - start).count();
+    frameSeconds += std::chrono::duration<double>(end - opened).count();
   }
   s.Report(state);
+  state.counters["first_frame_ms"] = frameSeconds * 1000 / static_cast<double>(state.iterations());
   state.counters["lean_ms"] = leanSeconds * 1000 / static_cast<double>(state.iterations());
   state.counters["lean_ratio"] = leanSeconds > 0 ? openSeconds / leanSeconds : 0;
 }

@@ -94,7 +94,8 @@ void BoardLayer::Rebuild() {
     if (kind == Kind::Highlight) mask.Reset(m.size, m.size);
     return;
   }
-  std::vector<Color32>& px = texture.Begin(m.size, m.size);
+  // Where every pixel is a tile every texel is written below: no clearing first.
+  std::vector<Color32>& px = texture.Begin(m.size, m.size, m.dense);
   // Main and cover are the bulk of an open: their texels come from tables, and the
   // texture (by rows) and the model (by columns) are walked in blocks that stay in
   // the cache.

@@ -6,15 +6,7 @@
 
 namespace tesserae {
 
-Color32 MipTexture::Average(Color32 a, Color32 b, Color32 c, Color32 d) {
-  const uint32_t sa = uint32_t{a.a} + b.a + c.a + d.a;
-  if (sa == 0) return {};
-  if (sa == 4 * 255) {  // all opaque: a plain mean, as the weighted one comes to
-    auto mean = [](uint32_t p, uint32_t q, uint32_t r, uint32_t s) {
-      return static_cast<uint8_t>((p + q + r + s + 2) / 4);
-    };
-    return {mean(a.r, b.r, c.r, d.r), mean(a.g, b.g, c.g, d.g), mean(a.b, b.b, c.b, d.b), 255};
-  }
+Color32 MipTexture::Weighted(Color32 a, Color32 b, Color32 c, Color32 d, uint32_t sa) {
   // Weighted by alpha, so a transparent neighbour does not darken the colour.
   auto channel = [&](uint8_t Color32::*m) {
     const uint32_t sum = uint32_t{a.*m} * a.a + uint32_t{b.*m} * b.a + uint32_t{c.*m} * c.a + uint32_t{d.*m} * d.a;
@@ -23,7 +15,7 @@ Color32 MipTexture::Average(Color32 a, Color32 b, Color32 c, Color32 d) {
   return {channel(&Color32::r), channel(&Color32::g), channel(&Color32::b), static_cast<uint8_t>((sa + 2) / 4)};
 }
 
-std::vector<Color32>& MipTexture::Begin(int width, int height) {
+std::vector<Color32>& MipTexture::Begin(int width, int height, bool overwrite) {
   width = std::clamp(width, 0, Texture::kMaxSize);
   height = std::clamp(height, 0, Texture::kMaxSize);
   size_t count = 0;
@@ -38,7 +30,7 @@ std::vector<Color32>& MipTexture::Begin(int width, int height) {
     levels_.push_back(std::make_shared<Texture>());
     levels_.back()->filterMode = FilterMode::Point;
   }
-  levels_[0]->Reshape(width, height);
+  if (!overwrite || levels_[0]->width() != width || levels_[0]->height() != height) levels_[0]->Reshape(width, height);
   return levels_[0]->MutablePixels();
 }
 

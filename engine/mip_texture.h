@@ -9,6 +9,7 @@
 // level 0. Levels are shared textures, so a draw list can keep them alive.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <vector>
@@ -23,7 +24,9 @@ class MipTexture {
   // Level 0 reshaped to width × height, transparent, for the caller to fill (bottom
   // row first); then BuildLevels makes every level above from it. The memory of an
   // earlier picture is reused, so opening pictures of one size again allocates nothing.
-  std::vector<Color32>& Begin(int width, int height);
+  // With `overwrite` (the caller writes every texel) a level 0 of that size keeps its
+  // old pixels instead of being cleared first.
+  std::vector<Color32>& Begin(int width, int height, bool overwrite = false);
   void BuildLevels();
   // Every level at the size for width × height, all transparent.
   void Reset(int width, int height);
@@ -54,9 +57,20 @@ class MipTexture {
   // texel of `pixelsPerTexel` screen pixels.
   static int LevelFor(float pixelsPerTexel, int levelCount);
   // The area average of four texels (a, b, c, d), alpha weighted.
-  static Color32 Average(Color32 a, Color32 b, Color32 c, Color32 d);
+  static Color32 Average(Color32 a, Color32 b, Color32 c, Color32 d) {
+    const uint32_t sa = uint32_t{a.a} + b.a + c.a + d.a;
+    if (sa == 0) return {};
+    if (sa == 4 * 255) {  // all opaque: the plain mean, which the weighted one comes to
+      return {Mean(a.r, b.r, c.r, d.r), Mean(a.g, b.g, c.g, d.g), Mean(a.b, b.b, c.b, d.b), 255};
+    }
+    return Weighted(a, b, c, d, sa);
+  }
 
  private:
+  static uint8_t Mean(uint32_t p, uint32_t q, uint32_t r, uint32_t s) {
+    return static_cast<uint8_t>((p + q + r + s + 2) / 4);
+  }
+  static Color32 Weighted(Color32 a, Color32 b, Color32 c, Color32 d, uint32_t sa);
   void BuildLevel(size_t k);
   std::vector<uint8_t> seen_;  // SetMany's marks of the texels above, all 0 between calls
   std::vector<std::shared_ptr<Texture>> levels_;
