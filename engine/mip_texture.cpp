@@ -124,7 +124,14 @@ void MipTexture::SetMany(std::span<const Write> writes) {
     if (cells.empty()) return;
     Color32* p = l0.MutablePixelsIn(bounds(cells));
     cells.clear();
-    for (const Write& t : writes) {
+    // Scattered texels miss the cache one by one; asking a few ahead overlaps the waits.
+    constexpr size_t kAhead = 16;
+    for (size_t j = 0; j < writes.size(); ++j) {
+      if (j + kAhead < writes.size()) {
+        const Write& a = writes[j + kAhead];
+        if (a.x >= 0 && a.y >= 0 && a.x < w && a.y < h) __builtin_prefetch(&p[static_cast<size_t>(a.y) * w + a.x], 1);
+      }
+      const Write& t = writes[j];
       if (t.x < 0 || t.y < 0 || t.x >= w || t.y >= h) continue;
       Color32& dst = p[static_cast<size_t>(t.y) * w + t.x];
       if (dst == t.c) continue;
