@@ -26,7 +26,7 @@ void BM_TimeLapseRecordPaint(benchmark::State& state) {
     // A finished picture's worth of paints, then start over, as a replay would.
     if (i == 0) r.Clear();
   }
-  benchmark::DoNotOptimize(r.paints().data());
+  benchmark::DoNotOptimize(r.pendingCount());
 }
 BENCHMARK(BM_TimeLapseRecordPaint);
 

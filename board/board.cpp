@@ -914,7 +914,7 @@ void Board::AppendDraw(DrawListBuilder& builder, const Camera&, Rect view) {
 
 size_t Board::ModelBytes() const {
   auto bytes = [](const auto& v) { return v.capacity() * sizeof(v[0]); };
-  return model().Bytes() + bytes(errors_) + bytes(holding_) + extraDigits_.capacity();
+  return model().Bytes() + bytes(errors_) + bytes(holding_) + extraDigits_.capacity() + timeLapse.Bytes();
 }
 
 uint64_t Board::DrawVersion(const DrawListBuilder&) const {

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -61,11 +62,13 @@ bool GetVarint(std::span<const uint8_t> bytes, size_t& pos, uint64_t& v) {
   return false;
 }
 
-// Appends raw bytes to a file and syncs them; the file is created when missing.
-bool AppendToFile(const std::string& path, std::span<const uint8_t> bytes, std::string& error) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) {
+// Cuts the file back to `keep` bytes (what a torn earlier append left goes), appends
+// `bytes` and syncs them.
+bool AppendToFile(const std::string& path, uint64_t keep, std::span<const uint8_t> bytes, std::string& error) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  if (fd < 0 || ::ftruncate(fd, static_cast<off_t>(keep)) != 0) {
     error = std::strerror(errno);
+    if (fd >= 0) ::close(fd);
     return false;
   }
   size_t done = 0;
@@ -176,12 +179,27 @@ std::vector<uint32_t> TimeLapseRecording::Load(const DataFolder& folder, std::st
   return std::move(*paints);
 }
 
+std::vector<uint32_t> TimeLapseRecording::paints() const {
+  std::vector<uint32_t> all;
+  if (fileValid_ && folder_ && flushed_ > 0) {
+    auto bytes = folder_->ReadFile(fileName_);
+    std::string error;
+    if (bytes)
+      if (auto flushed =
+              Decode(std::span(*bytes).first(std::min<size_t>(bytes->size(), fileBytes_)), tileCount_, error))
+        all = std::move(*flushed);
+  }
+  all.insert(all.end(), pending_.begin(), pending_.end());
+  return all;
+}
+
 void TimeLapseRecording::Open(const DataFolder* folder, std::string_view pictureName, uint32_t tileCount) {
   folder_ = folder;
   fileName_ = FileName(pictureName);
   tileCount_ = tileCount;
-  paints_.clear();
+  pending_.clear();
   flushed_ = 0;
+  fileBytes_ = 0;
   fileValid_ = false;
   if (!folder_ || !folder_->Exists(fileName_)) return;
   auto bytes = folder_->ReadFile(fileName_);
@@ -192,13 +210,13 @@ void TimeLapseRecording::Open(const DataFolder* folder, std::string_view picture
     Log::Warning("Time-lapse: ignoring " + fileName_ + " (" + error + "); a new recording starts");
     return;
   }
-  paints_ = std::move(*paints);
-  flushed_ = paints_.size();
+  flushed_ = paints->size();
+  fileBytes_ = bytes->size();
   fileValid_ = true;
 }
 
 bool TimeLapseRecording::Flush() {
-  if (fileValid_ && pendingCount() == 0) return true;
+  if (fileValid_ && pending_.empty()) return true;
   if (!folder_) {
     static bool warned = false;
     if (!warned) Log::Warning("Time-lapse: no data folder; the recording is not kept");
@@ -208,30 +226,31 @@ bool TimeLapseRecording::Flush() {
   auto path = folder_->Path(fileName_);
   if (!path || !folder_->Ensure()) return false;  // logged by the folder
   std::vector<uint8_t> out;
-  std::string error;
   if (!fileValid_) {
-    // A fresh file (or one replacing a bad one) carries everything recorded so far,
-    // written whole and atomically.
+    // A fresh file (or one replacing a bad one), written whole and atomically.
     out = EncodeHeader(tileCount_);
-    if (!paints_.empty()) AppendBlock(out, paints_);
+    if (!pending_.empty()) AppendBlock(out, pending_);
     if (!folder_->WriteFile(fileName_, out)) return false;  // logged by the folder
+    fileBytes_ = out.size();
   } else {
-    AppendBlock(out, std::span(paints_).subspan(flushed_));
-    if (!AppendToFile(*path, out, error)) {
+    AppendBlock(out, pending_);
+    std::string error;
+    if (!AppendToFile(*path, fileBytes_, out, error)) {
       Log::Warning("Time-lapse: could not append to " + fileName_ + ": " + error);
-      // What reached the file is unknown: rewrite it whole next time.
-      fileValid_ = false;
-      return false;
+      return false;  // the paints stay pending; a torn tail is cut off next time
     }
+    fileBytes_ += out.size();
   }
-  flushed_ = paints_.size();
+  flushed_ += pending_.size();
+  pending_.clear();
   fileValid_ = true;
   return true;
 }
 
 void TimeLapseRecording::Clear() {
-  paints_.clear();
+  pending_.clear();
   flushed_ = 0;
+  fileBytes_ = 0;
   fileValid_ = false;
   if (folder_) folder_->Remove(fileName_);
 }

@@ -9,7 +9,11 @@
 // A file that is truncated, corrupt, or made for another tile count is ignored whole
 // (one log line) and replaced by a fresh recording at the next flush; it never stops a
 // picture from opening. Paints recorded before a flush live only in memory.
-// Cost: Record is a vector push (amortised O(1), 4 bytes a paint in memory).
+// Memory: only the paints since the last flush (4 bytes each); what is flushed lives in
+// the file alone, so a big picture's recording costs its board nothing.
+// Cost: Record is a vector push (amortised O(1)).
+// A failed append is cut back off the file before the next one, so a torn write never
+// reaches the recording.
 #pragma once
 #include <cstdint>
 #include <optional>
@@ -30,17 +34,19 @@ class TimeLapseRecording {
   // replaced. Without a folder nothing is read or written (logged once by Flush).
   void Open(const DataFolder* folder, std::string_view pictureName, uint32_t tileCount);
   // Appends one correct paint.
-  void Record(uint32_t tileIndex) { paints_.push_back(tileIndex); }
+  void Record(uint32_t tileIndex) { pending_.push_back(tileIndex); }
   // Appends the paints since the last flush to the file as one block and syncs it.
   // False (logged) when the write fails; the paints stay pending for the next flush.
   bool Flush();
   // Forgets every paint and removes the file (a replay starts over).
   void Clear();
 
-  // Every paint, loaded and pending, in order.
-  const std::vector<uint32_t>& paints() const { return paints_; }
+  // Every paint, in the file and pending, in order.
+  std::vector<uint32_t> paints() const;  // reads the file
+  size_t count() const { return flushed_ + pending_.size(); }
   bool hasFile() const { return fileValid_; }
-  size_t pendingCount() const { return paints_.size() - flushed_; }
+  size_t pendingCount() const { return pending_.size(); }
+  size_t Bytes() const { return pending_.capacity() * sizeof(uint32_t); }
 
   // The codec, for the file and for tests.
   static std::vector<uint8_t> EncodeHeader(uint32_t tileCount);
@@ -57,9 +63,10 @@ class TimeLapseRecording {
   const DataFolder* folder_ = nullptr;
   std::string fileName_;
   uint32_t tileCount_ = 0;
-  std::vector<uint32_t> paints_;
-  size_t flushed_ = 0;      // paints_ before this are in the file
-  bool fileValid_ = false;  // the file exists and holds exactly paints_[0, flushed_)
+  std::vector<uint32_t> pending_;  // since the last flush
+  size_t flushed_ = 0;             // paints in the file
+  uint64_t fileBytes_ = 0;         // the file's length as last written whole
+  bool fileValid_ = false;         // the file's first fileBytes_ bytes hold the flushed paints
 };
 
 }  // namespace tesserae

@@ -2,6 +2,8 @@
 // and a damaged file ignored without stopping anything.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "board/time_lapse_recording.h"
 #include "engine/data_folder.h"
 #include "engine/log.h"
@@ -88,6 +90,24 @@ TEST_F(RecordingTest, DamagedFilesAreIgnoredWithALogLineAndReplaced) {
     ASSERT_TRUE(r.Flush());
     EXPECT_EQ(TimeLapseRecording::Load(folder, "pic", c.tiles), std::vector<uint32_t>{5});
   }
+}
+
+TEST_F(RecordingTest, ATornAppendIsCutOffBeforeTheNextOneAndOnlyPendingPaintsStayInMemory) {
+  TimeLapseRecording r;
+  r.Open(&folder, "pic", 100);
+  for (uint32_t i : {1u, 2u, 3u}) r.Record(i);
+  ASSERT_TRUE(r.Flush());
+  EXPECT_EQ(r.pendingCount(), 0u);
+  EXPECT_EQ(r.count(), 3u);
+  // Half a block left behind by a write that failed part-way.
+  {
+    std::ofstream torn(dir + "/pic.timelapse", std::ios::binary | std::ios::app);
+    torn.write("\x05\x02", 2);
+  }
+  r.Record(4);
+  ASSERT_TRUE(r.Flush());
+  EXPECT_EQ(TimeLapseRecording::Load(folder, "pic", 100), (std::vector<uint32_t>{1, 2, 3, 4}));
+  EXPECT_EQ(r.paints(), (std::vector<uint32_t>{1, 2, 3, 4}));
 }
 
 TEST_F(RecordingTest, ClearRemovesTheFileAndStartsOver) {
