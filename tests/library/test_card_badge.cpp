@@ -7,6 +7,7 @@
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
 #include "library/card_badge.h"
+#include "library/completion_extras.h"
 #include "tests/library/home_fixture.h"
 
 namespace tesserae::testing {
@@ -43,6 +44,23 @@ TEST_F(CardBadgeTest, PercentWhilePaintingBadgeAndWatchOnceFinished) {
   EXPECT_TRUE(scene.painting.extras.timeLapsePlayer->playing());
   hw->Seconds(TimeLapsePlayer::kSeconds + 1);
   EXPECT_FALSE(scene.painting.extras.timeLapsePlayer->playing());
+}
+
+TEST_F(CardBadgeTest, APictureFinishedBeforeRecordingsHasNoWatch) {
+  MakeWorld();
+  hw->prefs().SetString("item_status_heart", "complete");
+  hw->prefs().SetString("mywork_items", "heart");
+  Build();
+  CardBadge* badge = Item("heart")->gameObject()->GetComponent<CardBadge>();
+  EXPECT_TRUE(badge->doneBadge->activeSelf());
+  EXPECT_FALSE(badge->watchButton->activeSelf());
+  Open("heart");
+  hw->Seconds(0.5);
+  ASSERT_TRUE(scene.home.completeDialog->activeSelf());
+  auto* extras = scene.home.completeDialog->GetComponent<CompletionExtras>();
+  ASSERT_NE(extras, nullptr);
+  EXPECT_FALSE(extras->watchButton->activeSelf());
+  EXPECT_FALSE(extras->gifButton->activeSelf());
 }
 
 TEST_F(CardBadgeTest, PercentOfProgressDigits) {
