@@ -6,6 +6,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -86,6 +87,14 @@ class PictureCacheTest : public ::testing::Test {
     Bytes huge = PngHeaderClaiming(9000, 9000);
     Serve("/huge.png", std::string(huge.begin(), huge.end()), "image/png");
     Serve("/garbage", "<html>not a picture</html>", "text/html");
+    // Answered only once the test lets it go: a download that is surely still under way.
+    std::shared_future<void> letGo = release.get_future().share();
+    server.Server().Get("/held.png", [this, letGo, body = std::string(png.begin(), png.end())](const httplib::Request&,
+                                                                                               httplib::Response& res) {
+      letGo.wait();
+      ++hits;
+      res.set_content(body, "image/png");
+    });
     server.Server().Get("/missing", [this](const httplib::Request&, httplib::Response& res) {
       ++hits;
       res.status = 404;
@@ -93,6 +102,11 @@ class PictureCacheTest : public ::testing::Test {
     });
     ASSERT_TRUE(server.Start());
     host = hw.world().CreateObject("LibraryItem")->AddComponent<Host>();
+  }
+  void TearDown() override { Release(); }  // a held answer must not keep the server from stopping
+  void Release() {
+    if (!released) release.set_value();
+    released = true;
   }
   void Serve(const std::string& path, std::string body, const char* type) {
     server.Server().Get(path, [this, body = std::move(body), type](const httplib::Request&, httplib::Response& res) {
@@ -126,6 +140,8 @@ class PictureCacheTest : public ::testing::Test {
   test::LoopbackServer server;
   testing::HeadlessWorld hw;
   Host* host = nullptr;
+  std::promise<void> release;
+  bool released = false;
   std::atomic<int> hits{0};
   std::vector<std::shared_ptr<Texture>> received;
   std::vector<bool> fileExistedAtCallback;
@@ -248,10 +264,13 @@ TEST_F(PictureCacheTest, GetLocalPathJoinsTheDataFolder) {
 }
 
 TEST_F(PictureCacheTest, TheRoutineEndsQuietlyWhenItsHostGoesMidDownload) {
-  host->StartCoroutine(CUtils::LoadPicture(server.Url("/color.png"), "colorImage_cat.png",
+  host->StartCoroutine(CUtils::LoadPicture(server.Url("/held.png"), "colorImage_cat.png",
                                            [&](std::shared_ptr<Texture> t) { received.push_back(t); }));
   hw.world().Destroy(host->gameObject());
+  hw.Frames(1);  // the host is gone at the end of the frame; the answer is held till then
+  Release();
   Settle();
+  EXPECT_EQ(hits, 1);
   EXPECT_TRUE(received.empty());
   EXPECT_FALSE(fs::exists(PathOf("colorImage_cat.png")));
 }
