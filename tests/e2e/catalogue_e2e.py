@@ -58,8 +58,8 @@ def body(work, game_binary, server_binary, catalogue, local_config):
         with VirtualDisplay(os.path.join(work, "xvfb.log")) as display:
             game = Game(game_binary, work, config=config_path)
             run = game.start("catalogue", [
-                "settle 20",  # the catalogue, then each picture's two images
-                "settle 20",
+                "settle 60",  # the catalogue, then each picture's two images (the cap only stops a hang)
+                "settle 60",
                 "wait 0.5",
                 "screenshot library.png",
                 "dump library.json",

@@ -15,7 +15,7 @@ import time
 import zlib
 
 SKIP = 77  # CTest's SKIP_RETURN_CODE for these tests
-RUN_SECONDS = 40  # one game run; a stuck one is killed, never left behind
+RUN_SECONDS = 120  # one game run; only a stuck one takes this long: it is killed, never left behind
 
 
 class Failure(Exception):
@@ -226,8 +226,11 @@ def _end(proc):
 
 
 class VirtualDisplay:
-    """A private Xvfb on the first free display number from a starting point that
-    depends on the process id, so parallel tests rarely collide (and retry if so)."""
+    """A private Xvfb. The server picks its own free display number (it takes the
+    number's lock file atomically) and writes it to a pipe once it accepts clients, so
+    parallel tests never share a display and nothing polls for a socket. -noreset: by
+    default the server resets when its last client leaves, and a game started during
+    that reset finds no display (one test runs the game several times on one server)."""
 
     def __init__(self, log_path):
         self.log_path, self.proc, self.name = log_path, None, None
@@ -235,31 +238,29 @@ class VirtualDisplay:
     def __enter__(self):
         if not shutil.which("Xvfb"):
             skip("Xvfb is not installed (scripts/install-deps.sh installs it); the window test needs a display")
-        start = 100 + os.getpid() % 400
-        log = open(self.log_path, "ab")
-        for n in range(start, start + 200):
-            if os.path.exists("/tmp/.X%d-lock" % n) or os.path.exists("/tmp/.X11-unix/X%d" % n):
-                continue
-            proc = subprocess.Popen(
-                ["Xvfb", ":%d" % n, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-                stdin=subprocess.DEVNULL, stdout=log, stderr=log,
+        read_end, write_end = os.pipe()
+        with open(self.log_path, "ab") as log:
+            self.proc = subprocess.Popen(
+                ["Xvfb", "-displayfd", str(write_end), "-noreset", "-screen", "0", "1280x1024x24", "-nolisten",
+                 "tcp"],
+                stdin=subprocess.DEVNULL, stdout=log, stderr=log, pass_fds=(write_end,),
                 # SIGTERM lets the server remove its lock file and socket.
                 preexec_fn=_die_with_parent(signal.SIGTERM))
-            deadline = time.monotonic() + 15
-            while proc.poll() is None and time.monotonic() < deadline:
-                if os.path.exists("/tmp/.X11-unix/X%d" % n):
-                    # The socket may be another server's that took the number first;
-                    # ours then exits at once, having found the display in use.
-                    time.sleep(0.3)
-                    if proc.poll() is not None:
-                        break
-                    self.proc, self.name = proc, ":%d" % n
-                    log.close()
-                    return self
-                time.sleep(0.05)
-            _end(proc)  # taken by another server meanwhile, or too slow: the next number
-        log.close()
-        raise Failure("no Xvfb display could be started; see " + self.log_path)
+        os.close(write_end)
+        # The pipe closes without a number when the server fails to start; a hung
+        # start is the CTest time-out's to end.
+        number = b""
+        with os.fdopen(read_end, "rb") as pipe:
+            while not number.endswith(b"\n"):
+                chunk = pipe.read1(16)
+                if not chunk:
+                    break
+                number += chunk
+        if not number.strip().isdigit():
+            _end(self.proc)
+            raise Failure("Xvfb did not start; see " + self.log_path)
+        self.name = ":" + number.strip().decode()
+        return self
 
     def __exit__(self, *_):
         if self.proc:
@@ -329,8 +330,7 @@ class Run:
             check(self.running(), "%s ended before writing %s. Log:\n%s" % (self.name, path, self.tail()))
             check(time.monotonic() < self.deadline, "%s: no %s in %d s" % (self.name, path, RUN_SECONDS))
             time.sleep(0.02)
-        # A dump or screenshot is written whole within a frame; wait for that frame.
-        time.sleep(0.2)
+        # Dumps and screenshots are renamed into place whole: no waiting for the writer.
 
     def tail(self, lines=40):
         with open(self.log, errors="replace") as f:
@@ -340,7 +340,7 @@ class Run:
 def xdotool(display, *args):
     check(shutil.which("xdotool") is not None, "xdotool is not installed (scripts/install-deps.sh installs it)")
     r = subprocess.run(["xdotool", *args], env=dict(os.environ, DISPLAY=display.name), capture_output=True,
-                       text=True, timeout=20)
+                       text=True, timeout=60)
     return r.returncode, r.stdout
 
 
