@@ -10,6 +10,7 @@
 
 #include "app/dump.h"
 #include "board/key_bindings.h"
+#include "engine/file_io.h"
 #include "engine/file_picker.h"
 #include "engine/game_object.h"
 #include "engine/http_client.h"
@@ -36,6 +37,8 @@ constexpr Range kFrames{0, 1e6, true};     // about 4.6 hours at 60 Hz
 constexpr Range kTile{0, 1 << 16, true};   // picture pixels
 constexpr Range kSettleSeconds{0, 600};    // wall clock
 constexpr Range kWheelSteps{-1000, 1000};  // one wheel step a frame
+// `waitfile` stops the run past this much wall clock: the file's writer has hung.
+constexpr std::chrono::seconds kWaitFileCap{60};
 
 struct Spec {
   size_t minArgs, maxArgs;
@@ -63,6 +66,7 @@ const std::map<std::string, Spec>& Specs() {
       {"dump", {1, 1, {}}},
       {"quit", {0, 0, {}}},
       {"wheel", {3, 3, {kPixel, kPixel, kWheelSteps}}},
+      {"waitfile", {1, 1, {}}},
   };
   return specs;
 }
@@ -227,6 +231,16 @@ int ScriptRunner::Run(ScriptHost& host, const std::vector<ScriptCommand>& comman
       while (world.services.http && world.services.http->InFlight() > 0 && std::chrono::steady_clock::now() < until)
         player.Frames(1);
       player.Frames(1);  // let the last callbacks' follow-ups run
+    } else if (n == "waitfile") {
+      // A test driving the window from outside (through the X server) says it is done;
+      // the frames then go on from a known point, whatever the machine's load.
+      const auto until = std::chrono::steady_clock::now() + kWaitFileCap;
+      std::error_code ec;
+      while (!std::filesystem::exists(c.args[0], ec) && !world.application.quitRequested) {
+        if (std::chrono::steady_clock::now() >= until)
+          return fail(c, "no " + c.args[0] + " after " + std::to_string(kWaitFileCap.count()) + " s");
+        player.Frames(1);
+      }
     } else if (n == "tap") {
       player.Tap(player.Screen(Num(c, 0), Num(c, 1)));
     } else if (n == "down") {
@@ -304,10 +318,12 @@ int ScriptRunner::Run(ScriptHost& host, const std::vector<ScriptCommand>& comman
       if (!shot) return fail(c, "this backend keeps no rendered frame");
       if (!ImageCodec::SavePng(c.args[0], *shot)) return fail(c, "couldn't write " + c.args[0]);
     } else if (n == "dump") {
-      std::ofstream f(c.args[0], std::ios::binary | std::ios::trunc);
-      if (!f) return fail(c, "couldn't write " + c.args[0]);
-      f << Dump::Build(world).dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
-      if (!f) return fail(c, "couldn't write " + c.args[0]);
+      // Whole or not at all: whoever watches for the file never reads half of it.
+      const std::string text = Dump::Build(world).dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + '\n';
+      std::string why;
+      const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+      if (!FileIo::WriteAtomically(c.args[0], std::span(bytes, text.size()), why))
+        return fail(c, "couldn't write " + c.args[0] + ": " + why);
     } else if (n == "quit") {
       world.Quit();
       break;

@@ -178,6 +178,19 @@ TEST_F(ScriptRunTest, WheelMovesThePointerThereAndTurnsOneStepAFrame) {
   EXPECT_EQ(clicks, 0);
 }
 
+TEST_F(ScriptRunTest, WaitfileRunsFramesUntilTheFileIsThere) {
+  const std::string flag = app->dataDir() + "/go";
+  int frames = 0;
+  host.runFrame = [&] {
+    app->Frames(1);
+    if (++frames == 3) std::ofstream(flag) << "1";
+  };
+  std::string error;
+  EXPECT_EQ(Run("waitfile " + flag + "\nwaitfile " + flag + "\nclick PlayButton\n", error), 0) << error;
+  EXPECT_EQ(frames, 3 + 2) << "three frames till the file came, none for the second wait, two for the click";
+  EXPECT_EQ(clicks, 1);
+}
+
 TEST_F(ScriptRunTest, QuitEndsTheRun) {
   std::string error;
   EXPECT_EQ(Run("quit\nclick PlayButton\n", error), 0);

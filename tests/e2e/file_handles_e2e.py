@@ -34,7 +34,8 @@ class SlowCatalogue:
     after the first bytes. Every connection is accepted at once, however many, as a
     host with room for them would."""
 
-    def __init__(self):
+    def __init__(self, held_flag):
+        self.held_flag = held_flag  # made once the client's limit of requests is held
         self.loop = asyncio.new_event_loop()
         self.most_open = 0
         self.picture_requests = 0
@@ -75,6 +76,8 @@ class SlowCatalogue:
             self.picture_requests += 1
             self._open += 1
             self.most_open = max(self.most_open, self._open)
+            if self._open == PER_HOST and not os.path.exists(self.held_flag):
+                open(self.held_flag, "w").close()
             try:
                 # A start, then nothing until the test ends: the slowest of hosts.
                 writer.write(b"HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: 100000\r\n\r\n"
@@ -103,7 +106,7 @@ def body(work):
     picture = os.path.join(work, NAME + ".png")
     write_png(picture, [[ORANGE] * 4 for _ in range(4)])
 
-    server = SlowCatalogue()
+    server = SlowCatalogue(os.path.join(work, "held"))
     try:
         config = os.path.join(work, "slow.json")
         with open(config, "w") as f:
@@ -111,11 +114,12 @@ def body(work):
         data = os.path.join(work, "data")
         os.makedirs(data)
         lines = [
-            "settle 4",  # never settles: the pictures hang; 4 s for the downloads to pile up
+            "settle 60",  # the catalogue; its pictures load once the library shows
             "click NumberButton_1",
             "tile 0 0",
             "tile 1 0",
             "click BackButton",
+            "waitfile held",  # the server holds as many picture requests as the game may open
             "wait 0.5",
             "quit",
         ]

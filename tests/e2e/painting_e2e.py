@@ -160,7 +160,10 @@ def script(layout, selected):
         "wait 0.4",
         "screenshot zoomed.png",
         "dump zoomed.json",
-        "wait 3",  # the window test clicks a palette button through the X server meanwhile
+        # The window test clicks a palette button through the X server meanwhile, then
+        # makes this file; the click is queued for the game by then.
+        "waitfile clicked",
+        "wait 0.2",
         "dump real.json",
     ]
 
@@ -217,12 +220,14 @@ def body(work):
         grab = os.path.join(work, "x-window.png")
         grabbed = shutil.which("import") and subprocess.run(
             ["import", "-window", window, "-depth", "8", "PNG32:" + grab], env=dict(os.environ, DISPLAY=display.name),
-            capture_output=True, timeout=20).returncode == 0
+            capture_output=True, timeout=60).returncode == 0
         zoomed_dump = load_dump(os.path.join(work, "zoomed.json"))
         button = ui_rect(zoomed_dump, "NumberButton_%d" % other)
         check(button, "no NumberButton_%d on the painting screen" % other)
-        xdotool(display, "mousemove", "--window", window, str(int(button[0] + button[2] / 2)),
-                str(int(button[1] + button[3] / 2)), "click", "1")
+        code, _ = xdotool(display, "mousemove", "--window", window, str(int(button[0] + button[2] / 2)),
+                          str(int(button[1] + button[3] / 2)), "click", "1")
+        check(code == 0, "xdotool could not click the window")
+        open(os.path.join(work, "clicked"), "w").close()
         run.wait()
 
     # ---- the dumps ----
@@ -291,6 +296,7 @@ def body(work):
     # ---- the same script, headless ----
     headless_dir = os.path.join(work, "headless")
     os.makedirs(headless_dir)
+    open(os.path.join(headless_dir, "clicked"), "w").close()  # nobody clicks here
     Game(binary, headless_dir, config).run("headless", lines, os.path.join(work, "data-headless"), extra_args=pic)
     for name in ("painted.json", "zoomed.json"):
         compare_dumps(load_dump(os.path.join(work, name)), load_dump(os.path.join(headless_dir, name)), name)
