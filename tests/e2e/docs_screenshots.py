@@ -75,12 +75,13 @@ def body(work):
         # The painting screen again, then the window resized to landscape while painting:
         # the board laid out again, whole and centred, the palette along the new bottom.
         lines = open_lines(PAINTING_ITEM) + painting[:-3] + [
-            "key home", "wait 0.5", "dump ready.json", "wait 2", "screenshot resized.png"]
+            "key home", "wait 0.5", "dump ready.json", "waitfile resized", "wait 2", "screenshot resized.png"]
         r = game.start("resized", lines, os.path.join(work, "data-resized"), window=display)
         window = find_window(display, r)
         r.wait_for_file(os.path.join(work, "ready.json"))
         code, _ = xdotool(display, "windowsize", window, str(RESIZED[0]), str(RESIZED[1]))
         check(code == 0, "xdotool could not resize the window")
+        open(os.path.join(work, "resized"), "w").close()  # the new size is queued for the game by now
         r.wait()
         check(png_size(os.path.join(work, "resized.png")) == RESIZED, "the window was not resized")
 

@@ -73,8 +73,8 @@ def number_of(dump, color):
 
 
 def script(layout, key_line):
-    """The window run turns the tool on by B sent through the X server while it waits;
-    the headless run by the script's own key command, at the same frame."""
+    """The window run turns the tool on by B sent through the X server while it waits
+    for the test's file; the headless run by the script's own key command."""
     lines = ["wait 0.3", "dump ready.json"] + key_line + ["wait 3", "dump on.json"]
     for color, seeds in SEEDS:
         lines.append("click NumberButton_%d" % number_of(layout, color))
@@ -115,10 +115,12 @@ def body(work):
         check(any(u["name"] == "FillToolButton" for u in layout["ui"]), "no FillToolButton on the painting screen")
 
         data = os.path.join(work, "data-window")
-        run = game.start("window", script(layout, []), data, window=display, extra_args=pic)
+        run = game.start("window", script(layout, ["waitfile keyed"]), data, window=display, extra_args=pic)
         window = find_window(display, run)
         run.wait_for_file(os.path.join(work, "ready.json"))
-        xdotool(display, "key", "--window", window, "b")
+        code, _ = xdotool(display, "key", "--window", window, "b")
+        check(code == 0, "xdotool could not send B to the window")
+        open(os.path.join(work, "keyed"), "w").close()  # the key is queued for the game by now
         run.wait()
 
     on = load_dump(os.path.join(work, "on.json"))

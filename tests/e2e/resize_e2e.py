@@ -38,15 +38,17 @@ def body(work):
 
     with VirtualDisplay(path("xvfb.log")) as display:
         run = game.start("window", [
-            "wait 0.5", "dump %s" % path("home-ready.json"), "wait 2", "dump %s" % path("home.json"),
-            "click Item_house", "wait 1", "dump %s" % path("board-ready.json"), "wait 2",
+            "wait 0.5", "dump %s" % path("home-ready.json"), "waitfile %s" % path("home-resized"), "wait 2",
+            "dump %s" % path("home.json"), "click Item_house", "wait 1", "dump %s" % path("board-ready.json"),
+            "waitfile %s" % path("board-resized"), "wait 2",
             "dump %s" % path("board.json"), "screenshot %s" % path("board.png"),
         ], path("data-window"), window=display)
         window = find_window(display, run)
-        for ready, size in (("home-ready.json", WIDE), ("board-ready.json", TALL)):
-            run.wait_for_file(path(ready))
+        for screen, size in (("home", WIDE), ("board", TALL)):
+            run.wait_for_file(path(screen + "-ready.json"))
             code, _ = xdotool(display, "windowsize", window, str(size[0]), str(size[1]))
             check(code == 0, "xdotool could not resize the window")
+            open(path(screen + "-resized"), "w").close()  # the new size is queued for the game by now
         run.wait()
     game.run("fresh", ["wait 0.5", "click Item_house", "wait 1", "dump %s" % path("fresh.json")],
              path("data-fresh"), size="%dx%d" % TALL)
