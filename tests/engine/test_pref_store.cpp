@@ -327,15 +327,22 @@ TEST_F(PrefStoreTest, AFailedFlushIsLoggedKeepsTheOldFileAndIsRetriedOnTheNextSa
   EXPECT_EQ(Restart().GetInt("a"), 2);
 }
 
+// GCC says so with a macro, Clang only through __has_feature.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+constexpr bool kSanitized = __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer);
+#else
+constexpr bool kSanitized = false;
+#endif
+
 // The way a busy process loses its progress: no file handle left for the temporary
 // file. The flush fails visibly, the old file stays, and the next one, with a handle
 // free again, writes everything.
 TEST_F(PrefStoreTest, WithNoFileHandleLeftTheFlushFailsAndTheNextOneSaves) {
-#if defined(__SANITIZE_ADDRESS__)
   // The sanitizers' own checks need a file handle (a pipe to probe memory) and report
   // falsely without one.
-  GTEST_SKIP() << "not under the sanitizers";
-#endif
+  if (kSanitized) GTEST_SKIP() << "not under the sanitizers";
   PrefStore store(file);
   store.SetInt("a", 1);
   ASSERT_TRUE(store.Save());
