@@ -228,6 +228,8 @@ uint64_t BoardLayer::DrawVersion(const DrawListBuilder& builder) const {
     h = Mix(Mix(Mix(Mix(Mix(h, 1), Bits(t.r)), Bits(t.g)), Bits(t.b)), Bits(t.a));
     h = Mix(h, reinterpret_cast<uintptr_t>(texture.levelCount() > 0 ? texture.level(0).get() : nullptr));
     h = Mix(h, static_cast<uint64_t>(texture.width()));
+    // The error marks are quads of their own, their colours from the tiles round them.
+    if (kind == Kind::Error) h = Mix(Mix(h, board->ChangeCount()), Bits(board->zoom));
   }
   return h != 0 ? h : 1;  // never 0
 }
@@ -253,6 +255,7 @@ void BoardLayer::AppendDraw(DrawListBuilder& builder, const Camera&, Rect view) 
       builder.AddWorldQuad({o.x, o.y, w, h}, closeUp, mask.level(k));
     }
     builder.AddWorldQuad({o.x, o.y, w, h}, tint, level);
+    if (kind == Kind::Error) AppendErrorMarks(builder);
     return;
   }
 
@@ -276,6 +279,54 @@ void BoardLayer::AppendDraw(DrawListBuilder& builder, const Camera&, Rect view) 
       const float top = screenY(wy + s - inset), bottom = screenY(wy + inset);
       builder.AddQuad({sx0, top, sx1 - sx0, bottom - top}, c.ToColor());
     }
+  }
+  if (kind == Kind::Error) AppendErrorMarks(builder);
+}
+
+Color BoardLayer::ErrorMarkColor(int index) const {
+  const TileModel& m = board->model();
+  const float zoom = Clamp01(board->zoom);
+  auto look = [&](int32_t t) {
+    const size_t i = static_cast<size_t>(t);
+    if (m.Painted(i)) return board->ColorOfNumber(m.number[i]);
+    if (m.number[i] == board->HighlightedNumber()) return board->HighlightColorOf(t);
+    return Color::LerpUnclamped(Board::Lighten(m.gray[i]), Color::White(), zoom);
+  };
+  std::array<Color, 5> around{};
+  size_t n = 0;
+  around[n++] = look(index);
+  const int x = m.X(static_cast<size_t>(index)), y = m.Y(static_cast<size_t>(index));
+  for (auto [dx, dy] : {std::pair{-1, 0}, {1, 0}, {0, -1}, {0, 1}}) {
+    if (x + dx < 0 || y + dy < 0 || x + dx >= m.size || y + dy >= m.size) continue;
+    const int32_t t = m.IndexAt(x + dx, y + dy);
+    if (t < 0) continue;
+    around[n++] = look(t);
+  }
+  for (size_t k = 0; k < n; ++k) around[k].a = 1;
+  return HighlightStyle::ErrorFor(Tile(board, index).errorColor(), std::span(around.data(), n));
+}
+
+void BoardLayer::AppendErrorMarks(DrawListBuilder& builder) {
+  // A ring round the tile inside its grid gap, its middle left to the wrong paint's tint;
+  // on a tile smaller than the ring's least width, a ring of that width centred on it.
+  const TileModel& m = board->model();
+  const Vec3 o = transform().position();
+  const float s = Tile::size;
+  for (const Tile& t : board->ErrorTiles()) {
+    const int x = m.X(static_cast<size_t>(t.index())), y = m.Y(static_cast<size_t>(t.index()));
+    const Vec2 a = builder.WorldToScreen({o.x + x * s, o.y + y * s});
+    const Vec2 b = builder.WorldToScreen({o.x + (x + 1) * s, o.y + (y + 1) * s});
+    const float cx = (a.x + b.x) / 2, cy = (a.y + b.y) / 2;
+    const float tile = std::abs(b.x - a.x);
+    const float outer = std::max(kErrorMarkPixels, tile * 0.95f);
+    const float band = std::max(2.f, std::round(outer * 0.1f));
+    const float l = std::round(cx - outer / 2), r = std::round(cx + outer / 2);
+    const float top = std::round(cy - outer / 2), bot = std::round(cy + outer / 2);
+    const Color c = ErrorMarkColor(t.index());
+    builder.AddQuad({l, top, r - l, band}, c);
+    builder.AddQuad({l, bot - band, r - l, band}, c);
+    builder.AddQuad({l, top + band, band, bot - top - 2 * band}, c);
+    builder.AddQuad({r - band, top + band, band, bot - top - 2 * band}, c);
   }
 }
 

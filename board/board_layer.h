@@ -8,7 +8,8 @@
 // Kinds: main (the painted colour, else the board's back colour), cover (the tile's
 // grey moving toward white with the zoom; clear once painted), highlight (the
 // unpainted tiles of the highlighted number, each in a tint of its unpainted look), error (the
-// tint of a wrong paint). The texture keeps what does not depend on the zoom; the
+// tint of a wrong paint, ringed by a mark that contrasts with what is round it, at
+// least kErrorMarkPixels wide so an error shows from afar too). The texture keeps what does not depend on the zoom; the
 // zoom comes in as the quad's vertex colour, so a zoom step rewrites no texel.
 #pragma once
 #include <cstdint>
@@ -28,6 +29,8 @@ class BoardLayer : public Renderer, public IDrawSource {
   enum class Kind : uint8_t { Main, Cover, Highlight, Error };
   // Smallest tile, in screen pixels, drawn as a quad of its own.
   static constexpr float kDetailPixels = 16;
+  // Least width, in screen pixels, of the ring round an error tile.
+  static constexpr float kErrorMarkPixels = 7;
 
   Kind kind = Kind::Main;
   Board* board = nullptr;
@@ -43,6 +46,9 @@ class BoardLayer : public Renderer, public IDrawSource {
   Color TileColor(int index) const;
   // The texel kept for tile `index` (zoom-independent; the material's faint rule applied).
   Color32 Texel(int index) const;
+  // Error only: the colour of the ring round error tile `index`, standing out from the
+  // tile's unpainted look and from its neighbours as they show now.
+  Color ErrorMarkColor(int index) const;
   // The vertex colour of the texture quad at the current zoom.
   Color TextureTint() const;
   size_t Bytes() const { return texture.Bytes() + mask.Bytes(); }
@@ -64,6 +70,7 @@ class BoardLayer : public Renderer, public IDrawSource {
 
  private:
   bool Detailed(const DrawListBuilder& builder) const;
+  void AppendErrorMarks(DrawListBuilder& builder);
   bool Empty() const;  // nothing to show, whatever the zoom
   Color32 Faint(Color c) const;
 };

@@ -1,5 +1,7 @@
 #include "board/highlight_style.h"
 
+#include <algorithm>
+
 #include "services/color_metrics.h"
 
 namespace tesserae {
@@ -10,11 +12,18 @@ constexpr Color kDarkTint{0.08f, 0.22f, 0.62f, 1};
 constexpr Color kLightTint{0.80f, 0.90f, 1.0f, 1};
 constexpr float kLeastTint = 0.35f;  // enough blue to read as a highlight on any grey
 
+// The least contrast of `c` against any of `around`.
+float LeastContrast(Color c, std::span<const Color> around) {
+  float least = 21;
+  for (Color a : around) least = std::min(least, ColorMetrics::ContrastRatio(a, c));
+  return least;
+}
+
 // The least blend from `from` toward `to` (at least `least`) whose contrast against
-// `against` reaches kMinContrast; `to` itself when none does.
-Color Push(Color from, Color to, Color against, float least) {
+// every colour of `around` reaches kMinContrast; `to` itself when none does.
+Color Push(Color from, Color to, std::span<const Color> around, float least) {
   auto enough = [&](float t) {
-    return ColorMetrics::ContrastRatio(against, Color::Lerp(from, to, t)) >= HighlightStyle::kMinContrast;
+    return LeastContrast(Color::Lerp(from, to, t), around) >= HighlightStyle::kMinContrast;
   };
   float lo = least, hi = 1;
   if (enough(lo)) return Color::Lerp(from, to, lo);
@@ -37,14 +46,21 @@ Color FarEnd(Color c, Color dark, Color light) {
 
 Color HighlightStyle::For(Color unpainted) {
   unpainted.a = 1;
-  return Push(unpainted, FarEnd(unpainted, kDarkTint, kLightTint), unpainted, kLeastTint);
+  return Push(unpainted, FarEnd(unpainted, kDarkTint, kLightTint), std::span(&unpainted, 1), kLeastTint);
 }
 
 Color HighlightStyle::ErrorFor(Color wrong, Color unpainted) {
-  wrong.a = 1;
   unpainted.a = 1;
-  if (ColorMetrics::ContrastRatio(wrong, unpainted) >= kMinContrast) return wrong;
-  return Push(wrong, FarEnd(unpainted, Color::Black(), Color::White()), unpainted, 0);
+  return ErrorFor(wrong, std::span(&unpainted, 1));
+}
+
+Color HighlightStyle::ErrorFor(Color wrong, std::span<const Color> around) {
+  wrong.a = 1;
+  if (LeastContrast(wrong, around) >= kMinContrast) return wrong;
+  // Toward whichever of black and white stands further from everything around.
+  const Color black = Color::Black(), white = Color::White();
+  const Color end = LeastContrast(black, around) >= LeastContrast(white, around) ? black : white;
+  return Push(wrong, end, around, 0);
 }
 
 void HighlightStyle::Table::Build(float zoom) {

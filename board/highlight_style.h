@@ -7,6 +7,7 @@
 // table of kLevels entries made once per zoom step.
 #pragma once
 #include <array>
+#include <span>
 
 #include "engine/math.h"
 
@@ -22,6 +23,9 @@ class HighlightStyle {
   // An error square's colour, `wrong` (the wrongly chosen number's colour) made to
   // stand out from `unpainted`.
   static Color ErrorFor(Color wrong, Color unpainted);
+  // The same against every look in `around` (the tile's own unpainted look and its
+  // neighbours' looks, highlighted or not): the mark drawn round an error tile.
+  static Color ErrorFor(Color wrong, std::span<const Color> around);
 
   // The highlight of every unpainted grey moved toward white by `zoom`, by level.
   class Table {

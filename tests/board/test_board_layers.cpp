@@ -309,6 +309,67 @@ TEST_F(LayersTest, ErrorLayerTintsErrorsFaintlyAndClearsATileThatIsPaintedRight)
   EXPECT_EQ(Lit(*b.errorLayer), (std::vector<std::pair<int, int>>{{7, 1}, {7, 2}}));
 }
 
+// A near-white paint over a tile shows at the game's 45 % over a grey or white square,
+// which hardly differs from it; the ring round the error is what keeps it in sight,
+// against unpainted and highlighted neighbours alike, close up and from afar.
+TEST_F(LayersTest, AnErrorIsRingedInAColourThatStandsOutFromTheTilesRoundItAtBothZoomEnds) {
+  struct Case {
+    int size;
+    float zoom;
+    float away;  // camera size over the whole-picture one
+  };
+  for (Case c : {Case{8, 0, 1}, Case{8, 1, 1}, Case{256, 0, 1}, Case{256, 0, 2}}) {
+    SCOPED_TRACE(std::to_string(c.size) + " zoom " + std::to_string(c.zoom) + " away " + std::to_string(c.away));
+    auto picture = MakeFilled(c.size, DefaultLegend().at('n'));
+    for (int y = 0; y < c.size; ++y) picture->SetPixel32(7, y, DefaultLegend().at('d'));
+    Open("ringed", picture);
+    Board& b = board();
+    SelectNumber(tile(0, 0).number());
+    TapTile(7, 3);
+    ASSERT_EQ(b.ErrorCount(), 1u);
+    SetZoom(c.zoom);
+    screen.boardCam->orthographicSize *= c.away;
+    DrawListBuilder builder;
+    const DrawFrame& frame = builder.Build(world());
+    const float tilePx = Tile::size * builder.PixelsPerUnit();
+
+    const Color ring = b.errorLayer->ErrorMarkColor(tile(7, 3).index());
+    std::vector<Rect> sides;
+    for (const DrawnQuad& q : BoardQuads(frame, screen.boardCam))
+      if (q.color == Color32::From(ring)) sides.push_back(q.rect);
+    ASSERT_EQ(sides.size(), 4u);
+    Rect outer = sides[0];
+    for (const Rect& r : sides) {
+      const float x0 = std::min(outer.x, r.x), y0 = std::min(outer.y, r.y);
+      outer = {x0, y0, std::max(outer.xMax(), r.xMax()) - x0, std::max(outer.yMax(), r.yMax()) - y0};
+    }
+    const Vec2 centre = TileScreenPoint(7, 3);
+    EXPECT_NEAR(outer.center().x, centre.x, 1.0f);
+    EXPECT_NEAR(outer.center().y, centre.y, 1.0f);
+    EXPECT_GE(outer.width, BoardLayer::kErrorMarkPixels - 1);
+    if (tilePx >= BoardLayer::kDetailPixels) {
+      // Inside the tile, and clear of its middle, which keeps the 45 % tint.
+      EXPECT_LE(outer.width, tilePx + 1);
+      for (const Rect& r : sides) EXPECT_LE(std::min(r.width, r.height), tilePx * 0.2f + 1);
+    }
+
+    auto look = [&](int x, int y) {
+      const int i = tile(x, y).index();
+      Color h = b.highlightLayer->TileColor(i);
+      Color l = h.a > 0 ? h : b.coverLayer->TileColor(i);
+      l.a = 1;
+      return l;
+    };
+    ASSERT_GT(b.highlightLayer->TileColor(tile(6, 3).index()).a, 0);  // a highlighted neighbour
+    ASSERT_EQ(b.highlightLayer->TileColor(tile(7, 2).index()).a, 0);  // an unpainted one
+    Color selected = b.ColorOfNumber(tile(0, 0).number());
+    Color tinted = Color::Lerp(look(7, 3), selected, 0.45f);
+    EXPECT_LT(ColorMetrics::ContrastRatio(tinted, look(7, 3)), 1.5f);  // why the ring is there
+    for (auto [x, y] : {std::pair{7, 3}, {6, 3}, {7, 2}, {7, 4}})
+      EXPECT_GE(ColorMetrics::ContrastRatio(ring, look(x, y)), 1.5f) << x << "," << y;
+  }
+}
+
 TEST_F(LayersTest, ABigPictureFromAfarIsOneTexturedQuadALayerAtTheLevelThatFits) {
   const int size = 512;
   auto picture = MakeFilled(size, DefaultLegend().at('a'));
