@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "engine/data_folder.h"
+#include "engine/file_io.h"
 #include "engine/image_codec.h"
 #include "engine/log.h"
 #include "engine/render_backend.h"
@@ -16,12 +17,12 @@ namespace tesserae {
 
 namespace {
 // clang-format off
-EM_JS(void, tesserae_web_share_file, (const char* pathText, const char* nameText, const char* messageText, const char* subjectText), {
-  const path = UTF8ToString(pathText), name = UTF8ToString(nameText);
+EM_JS(void, tesserae_web_share_file, (const char* pathText, const char* nameText, const char* typeText, const char* messageText, const char* subjectText), {
+  const path = UTF8ToString(pathText), name = UTF8ToString(nameText), type = UTF8ToString(typeText);
   const text = UTF8ToString(messageText), title = UTF8ToString(subjectText);
   const bytes = FS.readFile(path);
   FS.unlink(path);
-  const file = new File([bytes], name, { type: "image/png" });
+  const file = new File([bytes], name, { type });
   const download = () => {
     const url = URL.createObjectURL(file);
     const a = document.createElement("a");
@@ -32,7 +33,7 @@ EM_JS(void, tesserae_web_share_file, (const char* pathText, const char* nameText
     a.remove();
     setTimeout(() => URL.revokeObjectURL(url), 60000);
   };
-  Module.tesseraeLastShare = { name, size: bytes.length, via: "" };
+  Module.tesseraeLastShare = { name, type, size: bytes.length, via: "" };
   if (navigator.canShare && navigator.canShare({ files: [file] })) {
     Module.tesseraeLastShare.via = "share";
     navigator.share({ files: [file], text, title }).catch((e) => {
@@ -47,6 +48,21 @@ EM_JS(void, tesserae_web_share_file, (const char* pathText, const char* nameText
   }
 });
 // clang-format on
+
+// The type the browser is told, from the name's extension.
+const char* MimeType(const std::string& name) {
+  const std::string ext = std::filesystem::path(name).extension().string();
+  if (ext == ".png") return "image/png";
+  if (ext == ".gif") return "image/gif";
+  return "application/octet-stream";
+}
+
+// Where the page picks up a file named `name`; the folder made on the way.
+std::string PathFor(const std::string& name) {
+  std::error_code ec;
+  std::filesystem::create_directories(WebShareSheet::kFolder, ec);
+  return std::string(WebShareSheet::kFolder) + "/" + name;
+}
 }  // namespace
 
 void WebShareSheet::CaptureAndShare(const std::string& fileName, const std::string& message,
@@ -59,13 +75,26 @@ void WebShareSheet::CaptureAndShare(const std::string& fileName, const std::stri
     return;
   }
   const std::string name = (DataFolder::IsPlainFileName(fileName) ? fileName : "picture") + ".png";
-  std::error_code ec;
-  std::filesystem::create_directories(kFolder, ec);
-  const std::string path = std::string(kFolder) + "/" + name;
+  const std::string path = PathFor(name);
   if (!ImageCodec::SavePng(path, *frame)) return;  // the codec has logged why
   lastPath_ = path;
   Log::Info("Share: handing " + name + " to the browser");
-  tesserae_web_share_file(path.c_str(), name.c_str(), message.c_str(), subject.c_str());
+  tesserae_web_share_file(path.c_str(), name.c_str(), MimeType(name), message.c_str(), subject.c_str());
+}
+
+bool WebShareSheet::ShareFile(const std::string& fileName, std::span<const uint8_t> bytes) {
+  lastPath_.clear();
+  const std::string name = DataFolder::IsPlainFileName(fileName) ? fileName : "shared";
+  const std::string path = PathFor(name);
+  std::string error;
+  if (!FileIo::WriteAtomically(path, bytes, error)) {
+    Log::Warning("Share: cannot write " + path + ": " + error);
+    return false;
+  }
+  lastPath_ = path;
+  Log::Info("Share: handing " + name + " to the browser");
+  tesserae_web_share_file(path.c_str(), name.c_str(), MimeType(name), "", "");
+  return true;
 }
 
 }  // namespace tesserae

@@ -97,6 +97,34 @@ test("a finished picture shares as a PNG: a download where the browser cannot sh
   assert.equal((await game.page.evaluate(() => Module.tesseraeLastShare)).via, "download");
 });
 
+test("the finished picture's time-lapse GIF and clean PNG arrive as downloads", async () => {
+  // Sharing the screen capture closed the dialog: the finished heart opens on it again.
+  await game.page.keyboard.press("Escape");
+  await game.waitFor("home", home);
+  await game.clickName("Item_heart");
+  await game.waitFor("the GIF and PNG buttons", (d) => ["ShareGifButton", "SharePngButton"].every((n) => d.ui.some((u) => u.name === n)));
+  await sleep(1500); // the dialog slides in
+  const cases = [
+    { button: "ShareGifButton", name: /^heart-timelapse\.gif$/, type: "image/gif", magic: [0x47, 0x49, 0x46, 0x38] },
+    { button: "SharePngButton", name: /^heart\.png$/, type: "image/png", magic: [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a] },
+  ];
+  for (const c of cases) {
+    const download = game.page.waitForEvent("download", { timeout: 15000 });
+    await game.clickName(c.button);
+    const file = await download;
+    assert.match(file.suggestedFilename(), c.name);
+    const saved = path.join(os.tmpdir(), `tesserae-share-${process.pid}-${file.suggestedFilename()}`);
+    await file.saveAs(saved);
+    const bytes = fs.readFileSync(saved);
+    fs.rmSync(saved, { force: true });
+    assert.deepEqual([...bytes.subarray(0, c.magic.length)], c.magic, c.button);
+    const last = await game.page.evaluate(() => Module.tesseraeLastShare);
+    assert.equal(last.via, "download");
+    assert.equal(last.size, bytes.length);
+    assert.equal(last.type, c.type);
+  }
+});
+
 test("a locked picture opens after the simulated rewarded video, and stays unlocked after a reload", async () => {
   // A visit of its own, with the shipped adverts (interstitials far apart).
   site.setConfig({ adPeriod: 100000 });
