@@ -8,7 +8,8 @@ dialog must offer Watch; watching must replay the picture on the board (half-way
 through, some tiles are grey again) and bring the dialog back; sharing the GIF and the
 clean PNG must save both under $XDG_PICTURES_DIR: an animated GIF and a 1024 x 1024 PNG
 of the picture alone. A second run opens the 128 x 128 valley (--picture) and presses F, which must
-zoom in until the numbers show.
+zoom in until the numbers show. Both scripts run again --headless must reach the same
+dumps and share the same GIF and PNG, byte for byte.
 
 With OUT_DIR, the screenshots for docs/screenshots (counts-and-progress.png,
 find-next.png, timelapse.gif: a few frames of the shared GIF) are copied there.
@@ -25,7 +26,8 @@ import sys
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_support import Game, VirtualDisplay, check, find_window, load_dump, main, png_size, read_png
+from e2e_support import (Game, VirtualDisplay, check, compare_dumps, find_window, load_dump, main, png_size,
+                         read_png)
 
 ITEM = "heart"
 
@@ -123,6 +125,23 @@ def body(work):
     check(found["board"]["cameraSize"] < before["board"]["cameraSize"] * 0.5,
           "find-next on the valley did not zoom in: camera %s -> %s" %
           (before["board"]["cameraSize"], found["board"]["cameraSize"]))
+
+    # ---- the same scripts, headless ----
+    # Half-way through Watch is left out: the playback's state is the one thing timed.
+    headless_dir = os.path.join(work, "headless")
+    os.makedirs(headless_dir)
+    headless_shared = os.path.join(headless_dir, "shared")
+    headless = Game(binary, headless_dir, config)
+    headless.run("keyboard", lines, os.path.join(work, "data-headless"), env={"XDG_PICTURES_DIR": headless_shared})
+    headless.run("find", find, os.path.join(work, "data-find-headless"), extra_args=["--picture"] + valley)
+    for name in ("counts.json", "complete.json", "watched.json", "shared.json", "before.json", "found.json"):
+        compare_dumps(load_dump(os.path.join(work, name)), load_dump(os.path.join(headless_dir, name)), name)
+    for kind, window_file, pattern in (("GIF", gifs[0], ITEM + "-timelapse-*.gif"), ("PNG", pngs[0], ITEM + "-*.png")):
+        found_files = [p for p in glob.glob(os.path.join(headless_shared, pattern))
+                       if kind == "GIF" or "-timelapse" not in p]
+        check(len(found_files) == 1, "headless shared %ss: %s" % (kind, found_files))
+        with open(window_file, "rb") as a, open(found_files[0], "rb") as b:
+            check(a.read() == b.read(), "the headless run's %s differs from the window's" % kind)
 
     if out:
         os.makedirs(out, exist_ok=True)
