@@ -590,6 +590,9 @@ void Board::PaintTile(int index) {
 
 void Board::ShowPainted(int index) {
   if (index < 0 || static_cast<size_t>(index) >= model().count) return;
+  const bool lit = highlighted_ != 0 && model().number[static_cast<size_t>(index)] == highlighted_;
+  for (BoardLayer* l : {mainLayer, coverLayer, lit ? highlightLayer : nullptr})
+    if (l) l->Prefetch(index);
   if (mainLayer) mainLayer->Refresh(index);
   if (coverLayer) coverLayer->Refresh(index);
   UnHighlight(index);
@@ -600,7 +603,8 @@ void Board::ShowPainted(std::span<const int32_t> indices) {
   if (coverLayer) coverLayer->Refresh(indices);
   if (!highlightLayer || highlighted_ == 0) return;
   // Only the highlighted number's tiles have a highlight texel to clear.
-  std::vector<int32_t> lit;
+  std::vector<int32_t>& lit = lit_;
+  lit.clear();
   for (int32_t i : indices)
     if (static_cast<size_t>(i) < model().count && model().number[static_cast<size_t>(i)] == highlighted_)
       lit.push_back(i);

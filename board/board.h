@@ -275,6 +275,7 @@ class Board : public Component, public IWorldPointerTarget, public IDrawSource {
   MipTexture spareTextures_[4];
   MipTexture spareMask_;
   std::vector<uint32_t> scanColumns_;  // the open's per-column tile counters
+  std::vector<int32_t> lit_;           // ShowPainted's highlighted tiles, kept between frames
   bool registered_ = false;
   long laidOutScreen_ = 0;  // World::screenChanges() as of the last layout
 };

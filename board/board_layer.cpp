@@ -148,6 +148,14 @@ void BoardLayer::Refresh(int index) {
   if (kind == Kind::Highlight) mask.Set(m.X(i), m.Y(i), t.a != 0 ? kWhite : kClear);
 }
 
+void BoardLayer::Prefetch(int index) const {
+  const TileModel& m = board->model();
+  const size_t i = static_cast<size_t>(index);
+  if (i >= m.count) return;
+  texture.Prefetch(m.X(i), m.Y(i));
+  if (kind == Kind::Highlight) mask.Prefetch(m.X(i), m.Y(i));
+}
+
 void BoardLayer::RefreshNumbers(int a, int b) {
   const TileModel& m = board->model();
   std::vector<int> numbers;
@@ -176,9 +184,10 @@ void BoardLayer::RefreshNumbers(int a, int b) {
 
 void BoardLayer::Refresh(std::span<const int32_t> indices) {
   const TileModel& m = board->model();
-  std::vector<MipTexture::Write> texels, marks;
-  texels.reserve(indices.size());
-  if (kind == Kind::Highlight) marks.reserve(indices.size());
+  std::vector<MipTexture::Write>& texels = texels_;
+  std::vector<MipTexture::Write>& marks = marks_;
+  texels.clear();
+  marks.clear();
   // A painted tile's main texel is its number's colour: tiles of one number side by
   // side (a fill) convert it once.
   int lastNumber = -1;
@@ -189,8 +198,10 @@ void BoardLayer::Refresh(std::span<const int32_t> indices) {
     const bool same = kind == Kind::Main && m.Painted(i) && m.number[i] == lastNumber;
     const Color32 t = same ? lastPainted : Texel(index);
     if (kind == Kind::Main && m.Painted(i)) lastNumber = m.number[i], lastPainted = t;
-    texels.push_back({m.X(i), m.Y(i), t});
-    if (kind == Kind::Highlight) marks.push_back({m.X(i), m.Y(i), t.a != 0 ? kWhite : kClear});
+    const uint32_t cell = m.Cell(i), n = static_cast<uint32_t>(m.size);
+    const int x = static_cast<int>(cell / n), y = static_cast<int>(cell - cell / n * n);
+    texels.push_back({x, y, t});
+    if (kind == Kind::Highlight) marks.push_back({x, y, t.a != 0 ? kWhite : kClear});
   }
   texture.SetMany(texels);
   if (kind == Kind::Highlight) mask.SetMany(marks);

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <vector>
 
 #include "engine/draw_source.h"
 #include "engine/mip_texture.h"
@@ -56,6 +57,8 @@ class BoardLayer : public Renderer, public IDrawSource {
   void Rebuild();
   // One tile's texel again (and the levels above it): after a paint or an error.
   void Refresh(int index);
+  // The texels Refresh(index) will touch, asked of the cache ahead (MipTexture::Prefetch).
+  void Prefetch(int index) const;
   // The texels of every tile of these numbers again: the highlight moving to another
   // number. Many tiles are written straight into level 0 and the levels rebuilt once.
   void RefreshNumbers(int a, int b);
@@ -73,6 +76,8 @@ class BoardLayer : public Renderer, public IDrawSource {
   void AppendErrorMarks(DrawListBuilder& builder);
   bool Empty() const;  // nothing to show, whatever the zoom
   Color32 Faint(Color c) const;
+
+  std::vector<MipTexture::Write> texels_, marks_;  // Refresh's, kept between frames
 };
 
 }  // namespace tesserae

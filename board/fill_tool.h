@@ -66,7 +66,8 @@ class FillTool : public TButton {
   void Advance(Spread& s, double now);
 
   std::vector<Spread> spreads_;
-  std::vector<int32_t> batch_;  // a frame's tiles to show
+  std::vector<int32_t> batch_;      // a frame's tiles to show, by row
+  std::vector<uint32_t> rowStart_;  // the counting sort's row offsets
 };
 
 }  // namespace tesserae

@@ -87,6 +87,7 @@ void MipTexture::Set(int x, int y, Color32 c) {
     return t.GetPixels32()[static_cast<size_t>(ty) * static_cast<size_t>(t.width()) + static_cast<size_t>(tx)];
   };
   if (at(*levels_[0], x, y) == c) return;
+  Prefetch(x, y);
   levels_[0]->SetPixel32(x, y, c);
   for (size_t k = 1; k < levels_.size(); ++k) {
     const Texture& below = *levels_[k - 1];
@@ -102,10 +103,23 @@ void MipTexture::Set(int x, int y, Color32 c) {
   }
 }
 
+void MipTexture::Prefetch(int x, int y) const {
+  if (levels_.empty() || x < 0 || y < 0 || x >= levels_[0]->width() || y >= levels_[0]->height()) return;
+  for (size_t k = 0; k + 1 < levels_.size(); ++k) {
+    const Texture& t = *levels_[k];
+    const int px = (x >> k) & ~1, py = (y >> k) & ~1;
+    const Color32* row = t.GetPixels32().data() + static_cast<size_t>(py) * static_cast<size_t>(t.width()) + px;
+    __builtin_prefetch(row);
+    if (py + 1 < t.height()) __builtin_prefetch(row + t.width());
+  }
+}
+
 void MipTexture::SetMany(std::span<const Write> writes) {
   if (levels_.empty() || writes.empty()) return;
   // The cells to average next, one level up, as x | y << 16; and their bounds.
-  std::vector<uint32_t> cells, next;
+  std::vector<uint32_t>& cells = cells_;
+  std::vector<uint32_t>& next = next_;
+  cells.clear();
   cells.reserve(writes.size());
   auto bounds = [](const std::vector<uint32_t>& list) {
     int x0 = INT32_MAX, y0 = INT32_MAX, x1 = -1, y1 = -1;

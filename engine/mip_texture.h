@@ -43,6 +43,10 @@ class MipTexture {
   std::vector<Color32>& MutableBase() { return levels_[0]->MutablePixels(); }
   // One level-0 texel, and the chain above it. Out-of-range writes are ignored.
   void Set(int x, int y, Color32 c);
+  // Asks the cache for the texels a Set at (x, y) reads and writes. In a big picture
+  // each level's are a miss of their own: asked for all at once, for every texture a
+  // change touches, the waits overlap instead of adding up.
+  void Prefetch(int x, int y) const;
   // Many level-0 texels, as Set one by one would leave every level, but each texel
   // above is averaged once however many below it changed: for bulk changes (a fill's
   // frame, a new highlight). The textures' changed regions are the span of the writes.
@@ -73,6 +77,8 @@ class MipTexture {
   static Color32 Weighted(Color32 a, Color32 b, Color32 c, Color32 d, uint32_t sa);
   void BuildLevel(size_t k);
   std::vector<uint8_t> seen_;  // SetMany's marks of the texels above, all 0 between calls
+  // SetMany's cell lists, kept: fresh ones a frame were fresh pages, each a page fault.
+  std::vector<uint32_t> cells_, next_;
   std::vector<std::shared_ptr<Texture>> levels_;
 };
 
