@@ -8,7 +8,6 @@ painted, the window then resized from 540 x 960 to 960 x 600).
 usage: docs_screenshots.py path/to/tesserae OUT_DIR
 """
 
-import json
 import os
 import shutil
 import sys
@@ -36,10 +35,7 @@ def run(game, display, work, name, lines):
 def body(work):
     binary, out = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     pictures = os.path.join(os.path.dirname(binary), "assets", "pictures")
-    config = os.path.join(work, "config.json")
-    with open(config, "w") as f:
-        json.dump({"ads": {"enabled": False}}, f)
-    game = Game(binary, work, config)
+    game = Game.without_adverts(binary, work)
     os.makedirs(out, exist_ok=True)
 
     with VirtualDisplay(os.path.join(work, "xvfb.log")) as display:

@@ -198,6 +198,14 @@ def to_bytes(color):
     return tuple(round(v * 255) for v in color)
 
 
+def number_of(dump, color):
+    """The palette number whose colour in the dump is `color` (r, g, b bytes)."""
+    for i, c in enumerate(dump["board"]["colors"]):
+        if near(to_bytes(c), color, 1):
+            return i + 1
+    raise Failure("no palette colour %s in the dump: %s" % (color, dump["board"]["colors"]))
+
+
 # ---- processes ----
 
 
@@ -273,6 +281,15 @@ class Game:
 
     def __init__(self, binary, work, config=None):
         self.binary, self.work, self.config = binary, work, config
+
+    @classmethod
+    def without_adverts(cls, binary, work):
+        """A game whose config (work/config.json) turns the simulated adverts off, so
+        nothing covers the screen the test reads."""
+        config = os.path.join(work, "config.json")
+        with open(config, "w") as f:
+            json.dump({"ads": {"enabled": False}}, f)
+        return cls(binary, work, config)
 
     def start(self, name, script_lines, data_dir, window=None, extra_args=(), env=None, size="540x960"):
         script = os.path.join(self.work, name + ".txt")

@@ -18,7 +18,6 @@ usage: features_e2e.py path/to/tesserae [OUT_DIR]
 """
 
 import glob
-import json
 import os
 import shutil
 import subprocess
@@ -49,10 +48,7 @@ def body(work):
     out = os.path.abspath(sys.argv[2]) if len(sys.argv) > 2 else None
     pictures = os.path.join(os.path.dirname(binary), "assets", "pictures")
     shared = os.path.join(work, "shared")
-    config = os.path.join(work, "config.json")
-    with open(config, "w") as f:
-        json.dump({"ads": {"enabled": False}}, f)
-    game = Game(binary, work, config)
+    game = Game.without_adverts(binary, work)
     tiles = paintable(read_png(os.path.join(pictures, "colorImage_%s.png" % ITEM)))
 
     lines = ["wait 0.5", "click Item_" + ITEM, "wait 0.5", "key 1", "key tab", "key shift+tab"]
@@ -131,7 +127,7 @@ def body(work):
     headless_dir = os.path.join(work, "headless")
     os.makedirs(headless_dir)
     headless_shared = os.path.join(headless_dir, "shared")
-    headless = Game(binary, headless_dir, config)
+    headless = Game(binary, headless_dir, game.config)
     headless.run("keyboard", lines, os.path.join(work, "data-headless"), env={"XDG_PICTURES_DIR": headless_shared})
     headless.run("find", find, os.path.join(work, "data-find-headless"), extra_args=["--picture"] + valley)
     for name in ("counts.json", "complete.json", "watched.json", "shared.json", "before.json", "found.json"):

@@ -13,7 +13,6 @@ run --headless (B from the script) ends in the same state.
 usage: fill_e2e.py path/to/tesserae
 """
 
-import json
 import math
 import os
 import sys
@@ -21,7 +20,7 @@ import sys
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e_support import (Failure, Game, VirtualDisplay, check, compare_dumps, find_window, load_dump, main, near,
-                         to_bytes, read_png, write_png, xdotool)
+                         number_of, read_png, to_bytes, write_png, xdotool)
 
 SIZE = 256
 WHITE = (255, 255, 255, 255)
@@ -65,13 +64,6 @@ def tile_count():
     return sum(picture_color(x, y) != WHITE for x in range(SIZE) for y in range(SIZE))
 
 
-def number_of(dump, color):
-    for i, c in enumerate(dump["board"]["colors"]):
-        if near(to_bytes(c), color, 1):
-            return i + 1
-    raise Failure("no palette colour %s in the dump: %s" % (color, dump["board"]["colors"]))
-
-
 def script(layout, key_line):
     """The window run turns the tool on by B sent through the X server while it waits
     for the test's file; the headless run by the script's own key command."""
@@ -96,10 +88,7 @@ def body(work):
     binary = os.path.abspath(sys.argv[1])
     picture = os.path.join(work, "fill.png")
     write_picture(picture)
-    config = os.path.join(work, "config.json")
-    with open(config, "w") as f:
-        json.dump({"ads": {"enabled": False}}, f)
-    game = Game(binary, work, config)
+    game = Game.without_adverts(binary, work)
     pic = ["--picture", picture]
     tiles = tile_count()
 
@@ -159,7 +148,7 @@ def body(work):
     # ---- the same script, headless ----
     headless_dir = os.path.join(work, "headless")
     os.makedirs(headless_dir)
-    Game(binary, headless_dir, config).run("headless", script(layout, ["key b"]), os.path.join(work, "data-headless"),
+    Game(binary, headless_dir, game.config).run("headless", script(layout, ["key b"]), os.path.join(work, "data-headless"),
                                            extra_args=pic)
     for name in ("spreading.json", "done.json"):
         compare_dumps(load_dump(os.path.join(work, name)), load_dump(os.path.join(headless_dir, name)), name)

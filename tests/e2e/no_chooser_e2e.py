@@ -10,7 +10,6 @@ system chooser is off) must show the same toast.
 usage: no_chooser_e2e.py path/to/tesserae
 """
 
-import json
 import os
 import sys
 
@@ -29,10 +28,7 @@ def lines(prefix):
 
 def body(work):
     binary = os.path.abspath(sys.argv[1])
-    config = os.path.join(work, "config.json")
-    with open(config, "w") as f:
-        json.dump({"ads": {"enabled": False}}, f)
-    game = Game(binary, work, config)
+    game = Game.without_adverts(binary, work)
     empty = os.path.join(work, "no-programs")
     os.makedirs(empty)
     with VirtualDisplay(os.path.join(work, "xvfb.log")) as display:

@@ -13,7 +13,6 @@ server. The same script run --headless must give the same dumps.
 usage: painting_e2e.py path/to/tesserae
 """
 
-import json
 import os
 import shutil
 import subprocess
@@ -21,8 +20,8 @@ import sys
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_support import (Failure, Game, VirtualDisplay, check, compare_dumps, find_window, load_dump, main,
-                         near, png_size, read_png, to_bytes, ui_rect, write_png, xdotool)
+from e2e_support import (Failure, Game, VirtualDisplay, check, compare_dumps, find_window, load_dump, main, near,
+                         number_of, png_size, read_png, to_bytes, ui_rect, write_png, xdotool)
 
 SIZE = 16
 WHITE = (255, 255, 255, 255)
@@ -67,13 +66,6 @@ def tile_index(x, y):
 
 def tile_count():
     return sum(picture_color(x, y) != WHITE for x in range(SIZE) for y in range(SIZE))
-
-
-def number_of(dump, color):
-    for i, c in enumerate(dump["board"]["colors"]):
-        if near(to_bytes(c), color, 1):
-            return i + 1
-    raise Failure("no palette colour %s in the dump: %s" % (color, dump["board"]["colors"]))
 
 
 def board_area(layout):
@@ -189,10 +181,7 @@ def body(work):
     binary = os.path.abspath(sys.argv[1])
     picture = os.path.join(work, "picture.png")
     write_picture(picture)
-    config = os.path.join(work, "config.json")
-    with open(config, "w") as f:
-        json.dump({"ads": {"enabled": False}}, f)
-    game = Game(binary, work, config)
+    game = Game.without_adverts(binary, work)
     pic = ["--picture", picture]
 
     with VirtualDisplay(os.path.join(work, "xvfb.log")) as display:
@@ -297,7 +286,7 @@ def body(work):
     headless_dir = os.path.join(work, "headless")
     os.makedirs(headless_dir)
     open(os.path.join(headless_dir, "clicked"), "w").close()  # nobody clicks here
-    Game(binary, headless_dir, config).run("headless", lines, os.path.join(work, "data-headless"), extra_args=pic)
+    Game(binary, headless_dir, game.config).run("headless", lines, os.path.join(work, "data-headless"), extra_args=pic)
     for name in ("painted.json", "zoomed.json"):
         compare_dumps(load_dump(os.path.join(work, name)), load_dump(os.path.join(headless_dir, name)), name)
     for name in ("painted.png", "zoomed.png"):

@@ -12,7 +12,6 @@ whole picture centred in the screenshot.
 usage: resize_e2e.py path/to/tesserae
 """
 
-import json
 import os
 import sys
 
@@ -30,10 +29,7 @@ def rects(dump, prefix):
 
 def body(work):
     binary = os.path.abspath(sys.argv[1])
-    config = os.path.join(work, "config.json")
-    with open(config, "w") as f:
-        json.dump({"ads": {"enabled": False}}, f)
-    game = Game(binary, work, config)
+    game = Game.without_adverts(binary, work)
     path = lambda name: os.path.join(work, name)  # noqa: E731
 
     with VirtualDisplay(path("xvfb.log")) as display:
