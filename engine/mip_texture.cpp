@@ -1,8 +1,10 @@
 #include "engine/mip_texture.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
+#include <cstring>
 
 namespace tesserae {
 
@@ -55,21 +57,56 @@ void MipTexture::BuildLevels() {
   }
 }
 
+namespace {
+
+// The plain mean of the four opaque texels at the top of a and b (two texels each, side
+// by side), four channels at once in 16-bit lanes: the same as Average for opaque
+// texels. Plain integer work with no branch.
+inline uint32_t OpaqueMean(uint64_t a, uint64_t b) {
+  constexpr uint64_t kLanes = 0x00FF00FF00FF00FFull;
+  const uint64_t rb = (a & kLanes) + (b & kLanes), ga = (a >> 8 & kLanes) + (b >> 8 & kLanes);
+  const uint32_t rbSum = static_cast<uint32_t>(rb + (rb >> 32)) + 0x00020002u;
+  const uint32_t gaSum = static_cast<uint32_t>(ga + (ga >> 32)) + 0x00020002u;
+  return (rbSum >> 2 & 0x00FF00FFu) | (gaSum >> 2 & 0x00FF00FFu) << 8;
+}
+
+}  // namespace
+
 void MipTexture::BuildLevel(size_t k) {
+  static_assert(sizeof(Color32) == 4);
   const Texture& below = *levels_[k - 1];
   Texture& level = *levels_[k];
   const int bw = below.width(), bh = below.height();
   const Color32* in = below.GetPixels32().data();
   Color32* out = level.MutablePixels().data();
   const int w = level.width(), h = level.height();
-  for (int y = 0; y < h; ++y) {
-    const int y0 = 2 * y, y1 = 2 * y + 1;
-    const Color32* r0 = in + static_cast<size_t>(y0) * bw;
-    const Color32* r1 = y1 < bh ? in + static_cast<size_t>(y1) * bw : nullptr;
-    for (int x = 0; x < w; ++x) {
+  // Texels with all four below them inside the level: a first pass takes every one as
+  // opaque, and only a row that had a texel that was not goes again, texel by texel.
+  const int fullW = bw / 2, fullH = bh / 2;
+  for (int y = 0; y < h; ++y, out += w) {
+    const Color32* r0 = in + static_cast<size_t>(2 * y) * bw;
+    const Color32* r1 = 2 * y + 1 < bh ? r0 + bw : nullptr;
+    int x = 0;
+    if (y < fullH) {
+      uint32_t opaque = 0xFFFFFFFFu;
+      for (; x < fullW; ++x) {
+        uint64_t a, b;
+        std::memcpy(&a, r0 + 2 * x, 8);
+        std::memcpy(&b, r1 + 2 * x, 8);
+        const uint32_t m = OpaqueMean(a, b);
+        const uint64_t alpha = a & b;
+        opaque &= static_cast<uint32_t>(alpha >> 32 & alpha);
+        out[x] = std::bit_cast<Color32>(m);
+      }
+      if (std::bit_cast<Color32>(opaque).a != 255)
+        for (int i = 0; i < fullW; ++i)
+          if ((r0[2 * i].a & r0[2 * i + 1].a & r1[2 * i].a & r1[2 * i + 1].a) != 255)
+            out[i] = Average(r0[2 * i], r0[2 * i + 1], r1[2 * i], r1[2 * i + 1]);
+    }
+    for (; x < w; ++x) {
       const int x0 = 2 * x, x1 = 2 * x + 1;
       const bool right = x1 < bw;
-      *out++ = Average(r0[x0], right ? r0[x1] : Color32{}, r1 ? r1[x0] : Color32{}, r1 && right ? r1[x1] : Color32{});
+      out[x] = Average(r0[x0], right ? r0[x1] : Color32{}, r1 ? r1[x0] : Color32{}, r1 && right ? r1[x1] : Color32{});
     }
   }
 }

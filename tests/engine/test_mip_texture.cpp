@@ -53,6 +53,33 @@ TEST(MipTextureTest, ATexelIsTheAlphaWeightedAverageOfTheFourBelow) {
   EXPECT_EQ(mip.level(1)->GetPixel32(1, 0), (Color32{255, 255, 255, 64}));
 }
 
+TEST(MipTextureTest, EveryLevelTexelIsTheAverageOfTheFourBelowWhateverTheirAlpha) {
+  // Opaque rows, rows with any alpha at all, odd edges.
+  const int w = 41, h = 27;
+  std::mt19937 rng(8);
+  std::vector<Color32> pixels = RandomPixels(w, h, 8);
+  for (size_t i = 0; i < pixels.size(); ++i) {
+    const int y = static_cast<int>(i) / w;
+    if (y < 8)
+      pixels[i].a = 255;
+    else if (y < 16)
+      pixels[i].a = static_cast<uint8_t>(rng());
+  }
+  MipTexture mip;
+  BuildFrom(mip, w, h, pixels);
+  for (int k = 1; k < mip.levelCount(); ++k) {
+    const Texture& below = *mip.level(k - 1);
+    auto at = [&](int x, int y) {
+      return x < below.width() && y < below.height() ? below.GetPixel32(x, y) : Color32{};
+    };
+    for (int y = 0; y < mip.level(k)->height(); ++y)
+      for (int x = 0; x < mip.level(k)->width(); ++x)
+        ASSERT_EQ(mip.level(k)->GetPixel32(x, y), MipTexture::Average(at(2 * x, 2 * y), at(2 * x + 1, 2 * y),
+                                                                      at(2 * x, 2 * y + 1), at(2 * x + 1, 2 * y + 1)))
+            << "level " << k << " at " << x << ", " << y;
+  }
+}
+
 TEST(MipTextureTest, SetKeepsEveryLevelAsAFullRebuildWouldMakeIt) {
   const int w = 37, h = 22;
   std::vector<Color32> pixels = RandomPixels(w, h, 2);
