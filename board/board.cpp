@@ -598,17 +598,11 @@ void Board::ShowPainted(int index) {
   UnHighlight(index);
 }
 
-void Board::ShowPainted(std::span<const int32_t> indices) {
-  if (mainLayer) mainLayer->Refresh(indices);
-  if (coverLayer) coverLayer->Refresh(indices);
-  if (!highlightLayer || highlighted_ == 0) return;
+void Board::ShowFilled(std::span<const uint32_t> places, int number) {
+  if (mainLayer) mainLayer->RefreshPainted(places, number);
+  if (coverLayer) coverLayer->RefreshPainted(places, number);
   // Only the highlighted number's tiles have a highlight texel to clear.
-  std::vector<int32_t>& lit = lit_;
-  lit.clear();
-  for (int32_t i : indices)
-    if (static_cast<size_t>(i) < model().count && model().number[static_cast<size_t>(i)] == highlighted_)
-      lit.push_back(i);
-  if (!lit.empty()) highlightLayer->Refresh(lit);
+  if (highlightLayer && highlighted_ != 0 && highlighted_ == number) highlightLayer->RefreshPainted(places, number);
 }
 
 void Board::PaintErrorTile(int index, int number) {

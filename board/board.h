@@ -187,9 +187,11 @@ class Board : public Component, public IWorldPointerTarget, public IDrawSource {
   // The layers of painted tile `index`: its colour on the main layer, no cover, out of
   // the highlight.
   void ShowPainted(int index);
-  void ShowPainted(std::span<const int32_t> indices);  // many at once, for a fill's frame
+  // Many tiles at once, all painted with `number`, given by place (x << 16 | y): a
+  // fill's frame.
+  void ShowFilled(std::span<const uint32_t> places, int number);
   // While set, PaintTile leaves the main, cover and highlight layers to its caller: a
-  // fill paints a whole region at once and shows it spreading (ShowPainted).
+  // fill paints a whole region at once and shows it spreading (ShowFilled).
   bool layersHeld = false;
   void PaintErrorTile(int index, int number);
   void VibrateOnError();
@@ -275,7 +277,6 @@ class Board : public Component, public IWorldPointerTarget, public IDrawSource {
   MipTexture spareTextures_[4];
   MipTexture spareMask_;
   std::vector<uint32_t> scanColumns_;  // the open's per-column tile counters
-  std::vector<int32_t> lit_;           // ShowPainted's highlighted tiles, kept between frames
   bool registered_ = false;
   long laidOutScreen_ = 0;  // World::screenChanges() as of the last layout
 };

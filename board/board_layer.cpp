@@ -182,29 +182,12 @@ void BoardLayer::RefreshNumbers(int a, int b) {
   if (mk) mask.BuildLevels();
 }
 
-void BoardLayer::Refresh(std::span<const int32_t> indices) {
-  const TileModel& m = board->model();
-  std::vector<MipTexture::Write>& texels = texels_;
-  std::vector<MipTexture::Write>& marks = marks_;
-  texels.clear();
-  marks.clear();
-  // A painted tile's main texel is its number's colour: tiles of one number side by
-  // side (a fill) convert it once.
-  int lastNumber = -1;
-  Color32 lastPainted{};
-  for (int32_t index : indices) {
-    const size_t i = static_cast<size_t>(index);
-    if (i >= m.count) continue;
-    const bool same = kind == Kind::Main && m.Painted(i) && m.number[i] == lastNumber;
-    const Color32 t = same ? lastPainted : Texel(index);
-    if (kind == Kind::Main && m.Painted(i)) lastNumber = m.number[i], lastPainted = t;
-    const uint32_t cell = m.Cell(i), n = static_cast<uint32_t>(m.size);
-    const int x = static_cast<int>(cell / n), y = static_cast<int>(cell - cell / n * n);
-    texels.push_back({x, y, t});
-    if (kind == Kind::Highlight) marks.push_back({x, y, t.a != 0 ? kWhite : kClear});
-  }
-  texture.SetMany(texels);
-  if (kind == Kind::Highlight) mask.SetMany(marks);
+void BoardLayer::RefreshPainted(std::span<const uint32_t> texels, int number) {
+  // A painted tile shows its number's colour in main and nothing in the others (its
+  // error went with the paint).
+  const Color32 t = kind == Kind::Main ? Color32::From(board->ColorOfNumber(number)) : kClear;
+  texture.SetAll(texels, t);
+  if (kind == Kind::Highlight) mask.SetAll(texels, kClear);
 }
 
 bool BoardLayer::Empty() const {

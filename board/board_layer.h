@@ -62,9 +62,10 @@ class BoardLayer : public Renderer, public IDrawSource {
   // The texels of every tile of these numbers again: the highlight moving to another
   // number. Many tiles are written straight into level 0 and the levels rebuilt once.
   void RefreshNumbers(int a, int b);
-  // Refresh for many tiles at once (a fill's frame), each level texel above them
-  // averaged once.
-  void Refresh(std::span<const int32_t> indices);
+  // Refresh for many tiles at once, all painted with `number` and given by place
+  // (x << 16 | y): a fill's frame, each level texel above them averaged once, without
+  // a look at the model.
+  void RefreshPainted(std::span<const uint32_t> texels, int number);
 
   // IDrawSource.
   int DrawSortingOrder() const override { return sortingOrder; }
@@ -76,8 +77,6 @@ class BoardLayer : public Renderer, public IDrawSource {
   void AppendErrorMarks(DrawListBuilder& builder);
   bool Empty() const;  // nothing to show, whatever the zoom
   Color32 Faint(Color c) const;
-
-  std::vector<MipTexture::Write> texels_, marks_;  // Refresh's, kept between frames
 };
 
 }  // namespace tesserae

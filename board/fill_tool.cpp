@@ -49,6 +49,7 @@ size_t FillTool::Fill(const Tile& start) {
   const uint16_t number = static_cast<uint16_t>(start.number());
 
   Spread s;
+  s.number = number;
   s.startTime = world().time.time;
   std::vector<uint32_t>& order = s.order;
   if (auto it = b.numTiles.find(number); it != b.numTiles.end() && it->second > 0)
@@ -95,20 +96,16 @@ void FillTool::Advance(Spread& s, double now) {
   const size_t n = s.order.size();
   const double t = s.seconds > 0 ? (now - s.startTime) / s.seconds : 1;
   const size_t due = t >= 1 ? n : std::clamp(static_cast<size_t>(std::ceil(t * static_cast<double>(n))), s.shown, n);
-  const TileModel& m = board->model();
   // The frame's tiles by picture row: fill order runs along diagonals, so in that order
   // every texel written to the layers' row-major textures was a cache miss of its own.
   // Within a frame the order does not show.
-  const size_t rows = static_cast<size_t>(m.size);
+  const size_t rows = static_cast<size_t>(board->model().size);
   rowStart_.assign(rows + 1, 0);
   for (size_t k = s.shown; k < due; ++k) ++rowStart_[static_cast<size_t>(Y(s.order[k])) + 1];
   for (size_t y = 0; y < rows; ++y) rowStart_[y + 1] += rowStart_[y];
   batch_.resize(due - s.shown);
-  for (size_t k = s.shown; k < due; ++k) {
-    const int x = X(s.order[k]), y = Y(s.order[k]);
-    batch_[rowStart_[static_cast<size_t>(y)]++] = m.IndexAt(x, y);
-  }
-  board->ShowPainted(batch_);
+  for (size_t k = s.shown; k < due; ++k) batch_[rowStart_[static_cast<size_t>(Y(s.order[k]))]++] = s.order[k];
+  board->ShowFilled(batch_, s.number);
   s.shown = due;
 }
 

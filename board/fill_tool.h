@@ -55,10 +55,11 @@ class FillTool : public TButton {
   void LateUpdate() override;
 
  private:
-  // One fill being shown: `order` is the fill order (tiles as x << 16 | y), the first
-  // `shown` are on the layers.
+  // One fill being shown: `order` is the fill order (tiles as x << 16 | y, all painted
+  // with `number`), the first `shown` are on the layers.
   struct Spread {
     std::vector<uint32_t> order;
+    int number = 0;
     size_t shown = 0;
     double startTime = 0;
     double seconds = 0;
@@ -66,7 +67,7 @@ class FillTool : public TButton {
   void Advance(Spread& s, double now);
 
   std::vector<Spread> spreads_;
-  std::vector<int32_t> batch_;      // a frame's tiles to show, by row
+  std::vector<uint32_t> batch_;     // a frame's tiles to show (x << 16 | y), by row
   std::vector<uint32_t> rowStart_;  // the counting sort's row offsets
 };
 

@@ -151,70 +151,121 @@ void MipTexture::Prefetch(int x, int y) const {
   }
 }
 
+namespace {
+size_t WordsPerRow(int width) { return static_cast<size_t>((width + 63) / 64); }
+void Mark(uint64_t* bits, size_t wordsPerRow, int x, int y) {
+  bits[static_cast<size_t>(y) * wordsPerRow + static_cast<size_t>(x >> 6)] |= uint64_t{1} << (x & 63);
+}
+}  // namespace
+
 void MipTexture::SetMany(std::span<const Write> writes) {
-  if (levels_.empty() || writes.empty()) return;
-  // The cells to average next, one level up, as x | y << 16; and their bounds.
-  std::vector<uint32_t>& cells = cells_;
-  std::vector<uint32_t>& next = next_;
-  cells.clear();
-  cells.reserve(writes.size());
-  auto bounds = [](const std::vector<uint32_t>& list) {
-    int x0 = INT32_MAX, y0 = INT32_MAX, x1 = -1, y1 = -1;
-    for (uint32_t c : list) {
-      const int x = static_cast<int>(c & 0xFFFF), y = static_cast<int>(c >> 16);
-      x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
-    }
-    return Texture::Region{x0, y0, x1 - x0 + 1, y1 - y0 + 1};
-  };
+  SetManyBy(writes.size(), [&](size_t j, int& x, int& y) {
+    x = writes[j].x, y = writes[j].y;
+    return writes[j].c;
+  });
+}
+
+void MipTexture::SetAll(std::span<const uint32_t> texels, Color32 c) {
+  SetManyBy(texels.size(), [&](size_t j, int& x, int& y) {
+    x = static_cast<int>(texels[j] >> 16), y = static_cast<int>(texels[j] & 0xFFFF);
+    return c;
+  });
+}
+
+template <class Source>
+void MipTexture::SetManyBy(size_t count, Source source) {
+  if (levels_.empty() || count == 0) return;
+  // Each level's texels to average again are marked in a bitmap of that level (kept,
+  // all clear between calls) and visited by rows: a texel above many changed ones is
+  // averaged once, and the rows' texels are asked of the cache a few rows ahead.
+  if (dirty_.size() < levels_.size()) dirty_.resize(levels_.size());
+  for (size_t k = 1; k < levels_.size(); ++k)
+    dirty_[k].resize(std::max(dirty_[k].size(), WordsPerRow(levels_[k]->width()) * levels_[k]->height()));
+  // The span of the level-0 writes, then of the marks in each level.
+  int x0 = INT32_MAX, y0 = INT32_MAX, x1 = -1, y1 = -1;
   {
     Texture& l0 = *levels_[0];
     const int w = l0.width(), h = l0.height();
-    for (const Write& t : writes)
-      if (t.x >= 0 && t.y >= 0 && t.x < w && t.y < h)
-        cells.push_back(static_cast<uint32_t>(t.x) | static_cast<uint32_t>(t.y) << 16);
-    if (cells.empty()) return;
-    Color32* p = l0.MutablePixelsIn(bounds(cells));
-    cells.clear();
-    // Scattered texels miss the cache one by one; asking a few ahead overlaps the waits.
-    constexpr size_t kAhead = 16;
-    for (size_t j = 0; j < writes.size(); ++j) {
-      if (j + kAhead < writes.size()) {
-        const Write& a = writes[j + kAhead];
-        if (a.x >= 0 && a.y >= 0 && a.x < w && a.y < h) __builtin_prefetch(&p[static_cast<size_t>(a.y) * w + a.x], 1);
+    Color32* p = l0.MutablePixelsIn({});
+    uint64_t* above = levels_.size() > 1 ? dirty_[1].data() : nullptr;
+    const size_t aboveRow = levels_.size() > 1 ? WordsPerRow(levels_[1]->width()) : 0;
+    // Scattered texels miss the cache one by one: the line of a write well ahead is
+    // asked for (once a line), so the waits overlap.
+    constexpr size_t kAhead = 96;
+    uintptr_t asked = 0;
+    for (size_t j = 0; j < count; ++j) {
+      int x, y;
+      if (j + kAhead < count) {
+        source(j + kAhead, x, y);
+        if (x >= 0 && y >= 0 && x < w && y < h) {
+          const Color32* a = &p[static_cast<size_t>(y) * w + x];
+          const uintptr_t line = reinterpret_cast<uintptr_t>(a) >> 6;
+          if (line != asked) __builtin_prefetch(a, 1), asked = line;
+        }
       }
-      const Write& t = writes[j];
-      if (t.x < 0 || t.y < 0 || t.x >= w || t.y >= h) continue;
-      Color32& dst = p[static_cast<size_t>(t.y) * w + t.x];
-      if (dst == t.c) continue;
-      dst = t.c;
-      cells.push_back(static_cast<uint32_t>(t.x >> 1) | static_cast<uint32_t>(t.y >> 1) << 16);
+      const Color32 c = source(j, x, y);
+      if (x < 0 || y < 0 || x >= w || y >= h) continue;
+      x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+      Color32& dst = p[static_cast<size_t>(y) * w + x];
+      if (dst == c) continue;
+      dst = c;
+      if (above) Mark(above, aboveRow, x >> 1, y >> 1);
     }
+    if (x1 < 0) return;
+    l0.MutablePixelsIn({x0, y0, x1 - x0 + 1, y1 - y0 + 1});
   }
-  for (size_t k = 1; k < levels_.size() && !cells.empty(); ++k) {
+  // Texels above unchanged ones are not marked: the span halved covers every mark.
+  x0 >>= 1, y0 >>= 1, x1 >>= 1, y1 >>= 1;
+  for (size_t k = 1; k < levels_.size(); ++k) {
     const Texture& below = *levels_[k - 1];
     Texture& level = *levels_[k];
     const int bw = below.width(), bh = below.height(), w = level.width();
     const Color32* in = below.GetPixels32().data();
-    seen_.resize(std::max(seen_.size(), static_cast<size_t>(w) * level.height()));
-    Color32* out = level.MutablePixelsIn(bounds(cells));
-    next.clear();
-    for (uint32_t c : cells) {
-      const int x = static_cast<int>(c & 0xFFFF), y = static_cast<int>(c >> 16);
-      const size_t at = static_cast<size_t>(y) * w + x;
-      if (seen_[at]) continue;
-      seen_[at] = 1;
-      const int x0 = 2 * x, y0 = 2 * y;
-      const bool right = x0 + 1 < bw, up = y0 + 1 < bh;
-      const Color32* r0 = in + static_cast<size_t>(y0) * bw;
+    Color32* out = level.MutablePixelsIn({});
+    uint64_t* bits = dirty_[k].data();
+    const size_t row = WordsPerRow(w);
+    const bool top = k + 1 == levels_.size();
+    uint64_t* above = top ? nullptr : dirty_[k + 1].data();
+    const size_t aboveRow = top ? 0 : WordsPerRow(levels_[k + 1]->width());
+    const size_t word0 = static_cast<size_t>(x0 >> 6), word1 = static_cast<size_t>(x1 >> 6);
+    constexpr int kRowsAhead = 3;
+    int cx0 = INT32_MAX, cy0 = INT32_MAX, cx1 = -1, cy1 = -1;  // the texels changed here
+    for (int y = y0; y <= y1; ++y) {
+      if (y + kRowsAhead <= y1) {
+        const uint64_t* ahead = bits + static_cast<size_t>(y + kRowsAhead) * row;
+        const Color32* line = out + static_cast<size_t>(y + kRowsAhead) * w;
+        for (size_t word = word0; word <= word1; ++word)
+          for (uint64_t m = ahead[word]; m != 0;) {
+            const int x = std::countr_zero(m);
+            __builtin_prefetch(line + word * 64 + x, 1);
+            const int next = (x | 15) + 1;  // the next line's texels (16 a line)
+            m = next >= 64 ? 0 : m & (~uint64_t{0} << next);
+          }
+      }
+      const int yb = 2 * y;
+      const bool up = yb + 1 < bh;
+      const Color32* r0 = in + static_cast<size_t>(yb) * bw;
       const Color32* r1 = r0 + bw;
-      const Color32 avg = Average(r0[x0], right ? r0[x0 + 1] : Color32{}, up ? r1[x0] : Color32{},
-                                  up && right ? r1[x0 + 1] : Color32{});
-      if (out[at] == avg) continue;  // nothing above changes for this one
-      out[at] = avg;
-      next.push_back(static_cast<uint32_t>(x >> 1) | static_cast<uint32_t>(y >> 1) << 16);
+      Color32* dst = out + static_cast<size_t>(y) * w;
+      uint64_t* words = bits + static_cast<size_t>(y) * row;
+      for (size_t word = word0; word <= word1; ++word) {
+        for (uint64_t m = words[word]; m != 0; m &= m - 1) {
+          const int x = static_cast<int>(word * 64) + std::countr_zero(m);
+          const int xb = 2 * x;
+          const bool right = xb + 1 < bw;
+          const Color32 avg = Average(r0[xb], right ? r0[xb + 1] : Color32{}, up ? r1[xb] : Color32{},
+                                      up && right ? r1[xb + 1] : Color32{});
+          if (dst[x] == avg) continue;  // nothing above changes for this one
+          dst[x] = avg;
+          cx0 = std::min(cx0, x), cy0 = std::min(cy0, y), cx1 = std::max(cx1, x), cy1 = std::max(cy1, y);
+          if (above) Mark(above, aboveRow, x >> 1, y >> 1);
+        }
+        words[word] = 0;
+      }
     }
-    for (uint32_t c : cells) seen_[static_cast<size_t>(c >> 16) * w + (c & 0xFFFF)] = 0;
-    cells.swap(next);
+    if (cx1 < 0) return;  // no marks above
+    level.MutablePixelsIn({cx0, cy0, cx1 - cx0 + 1, cy1 - cy0 + 1});
+    x0 = cx0 >> 1, y0 = cy0 >> 1, x1 = cx1 >> 1, y1 = cy1 >> 1;
   }
 }
 

@@ -55,6 +55,8 @@ class MipTexture {
     Color32 c;
   };
   void SetMany(std::span<const Write> writes);
+  // SetMany with one colour for every texel, each given as x << 16 | y.
+  void SetAll(std::span<const uint32_t> texels, Color32 c);
   size_t Bytes() const;
 
   // The finest level whose texels cover at least one screen pixel, for a level-0
@@ -76,9 +78,12 @@ class MipTexture {
   }
   static Color32 Weighted(Color32 a, Color32 b, Color32 c, Color32 d, uint32_t sa);
   void BuildLevel(size_t k);
-  std::vector<uint8_t> seen_;  // SetMany's marks of the texels above, all 0 between calls
-  // SetMany's cell lists, kept: fresh ones a frame were fresh pages, each a page fault.
-  std::vector<uint32_t> cells_, next_;
+  // SetMany's work, the writes from source(j, x, y) (sets x, y; returns the colour).
+  template <class Source>
+  void SetManyBy(size_t count, Source source);
+  // SetMany's marks of the texels to average again, a bitmap a level (rows of 64-bit
+  // words), all clear between calls; kept, as fresh ones a frame were fresh pages.
+  std::vector<std::vector<uint64_t>> dirty_;
   std::vector<std::shared_ptr<Texture>> levels_;
 };
 

@@ -132,33 +132,52 @@ TEST(MipTextureTest, TheLevelForATexelSizeMakesTexelsAtLeastAPixel) {
 }
 
 TEST(MipTextureTest, ManyTexelsAtOnceLeaveEveryLevelAsSettingThemOneByOne) {
-  const int w = 37, h = 21;
-  MipTexture one, many;
-  BuildFrom(one, w, h, RandomPixels(w, h, 5));
-  BuildFrom(many, w, h, RandomPixels(w, h, 5));
-  for (int k = 0; k < many.levelCount(); ++k) many.level(k)->MarkClean();
-  // A band of new texels, repeats and out-of-range writes among them.
-  std::vector<MipTexture::Write> writes;
-  std::mt19937 rng(9);
-  auto fresh = RandomPixels(w, h, 6);
-  for (int i = 0; i < 300; ++i) {
-    int x = 3 + static_cast<int>(rng() % 20), y = 2 + static_cast<int>(rng() % 12);
-    writes.push_back({x, y, fresh[static_cast<size_t>(y) * w + x]});
+  // Small, and wide enough for rows of several 64-texel words at the first levels.
+  struct Case {
+    int w, h;
+    int bandX, bandY, bandW, bandH;
+  };
+  for (Case c : {Case{37, 21, 3, 2, 20, 12}, Case{301, 133, 60, 10, 200, 100}}) {
+    const int w = c.w, h = c.h;
+    MipTexture one, many, all;
+    for (MipTexture* m : {&one, &many, &all}) BuildFrom(*m, w, h, RandomPixels(w, h, 5));
+    for (int k = 0; k < many.levelCount(); ++k) many.level(k)->MarkClean();
+    // A band of new texels, repeats and out-of-range writes among them; then one
+    // colour over the same texels.
+    std::vector<MipTexture::Write> writes;
+    std::mt19937 rng(9);
+    auto fresh = RandomPixels(w, h, 6);
+    for (int i = 0; i < c.bandW * c.bandH; ++i) {
+      int x = c.bandX + static_cast<int>(rng() % static_cast<uint32_t>(c.bandW));
+      int y = c.bandY + static_cast<int>(rng() % static_cast<uint32_t>(c.bandH));
+      writes.push_back({x, y, fresh[static_cast<size_t>(y) * w + x]});
+    }
+    writes.push_back({-1, 4, {1, 2, 3, 255}});
+    writes.push_back({w, 0, {1, 2, 3, 255}});
+    for (const auto& t : writes) one.Set(t.x, t.y, t.c);
+    many.SetMany(writes);
+    ASSERT_EQ(many.levelCount(), one.levelCount());
+    for (int k = 0; k < one.levelCount(); ++k)
+      EXPECT_EQ(many.level(k)->GetPixels32(), one.level(k)->GetPixels32()) << w << " wide, level " << k;
+    // Only the band's span counts as changed at level 0.
+    Texture::Region r = many.level(0)->dirtyRegion();
+    EXPECT_GE(r.x, c.bandX);
+    EXPECT_GE(r.y, c.bandY);
+    EXPECT_LE(r.x + r.width, c.bandX + c.bandW);
+    EXPECT_LE(r.y + r.height, c.bandY + c.bandH);
+    EXPECT_NE(many.level(0)->version(), many.level(0)->cleanVersion());
+
+    const Color32 paint{10, 200, 30, 255};
+    std::vector<uint32_t> places;
+    for (const auto& t : writes)
+      if (t.x >= 0 && t.x < w) {
+        one.Set(t.x, t.y, paint);
+        places.push_back(static_cast<uint32_t>(t.x) << 16 | static_cast<uint32_t>(t.y));
+      }
+    all.SetAll(places, paint);
+    for (int k = 0; k < one.levelCount(); ++k)
+      EXPECT_EQ(all.level(k)->GetPixels32(), one.level(k)->GetPixels32()) << w << " wide, one colour, level " << k;
   }
-  writes.push_back({-1, 4, {1, 2, 3, 255}});
-  writes.push_back({w, 0, {1, 2, 3, 255}});
-  for (const auto& t : writes) one.Set(t.x, t.y, t.c);
-  many.SetMany(writes);
-  ASSERT_EQ(many.levelCount(), one.levelCount());
-  for (int k = 0; k < one.levelCount(); ++k)
-    EXPECT_EQ(many.level(k)->GetPixels32(), one.level(k)->GetPixels32()) << "level " << k;
-  // Only the band's span counts as changed at level 0.
-  Texture::Region r = many.level(0)->dirtyRegion();
-  EXPECT_GE(r.x, 3);
-  EXPECT_GE(r.y, 2);
-  EXPECT_LE(r.x + r.width, 23);
-  EXPECT_LE(r.y + r.height, 14);
-  EXPECT_NE(many.level(0)->version(), many.level(0)->cleanVersion());
 }
 
 }  // namespace
