@@ -72,6 +72,11 @@ Color32 BoardLayer::Texel(int index) const {
   return kClear;
 }
 
+Color32 BoardLayer::PaintedTexel(int number) const {
+  // Its number's colour in main, nothing in the others (an error goes with the paint).
+  return kind == Kind::Main ? Color32::From(board->ColorOfNumber(number)) : kClear;
+}
+
 Color BoardLayer::TextureTint() const {
   switch (kind) {
     case Kind::Cover:
@@ -172,21 +177,48 @@ void BoardLayer::RefreshNumbers(int a, int b) {
   }
   std::vector<Color32>& px = texture.MutableBase();
   std::vector<Color32>* mk = kind == Kind::Highlight && mask.levelCount() > 0 ? &mask.MutableBase() : nullptr;
-  for (int k : numbers)
-    for (const int32_t* i = m.TilesOfBegin(k); i != m.TilesOfEnd(k); ++i) {
-      const size_t at = static_cast<size_t>(m.Y(static_cast<size_t>(*i))) * m.size + m.X(static_cast<size_t>(*i));
-      px[at] = Texel(*i);
-      if (mk) (*mk)[at] = px[at].a != 0 ? kWhite : kClear;
+  // A painted tile's texel is its number's alone (a number a fill has just finished
+  // is a million of them).
+  const size_t cells = static_cast<size_t>(m.size) * static_cast<size_t>(m.size);
+  if (count * 8 < cells) {
+    for (int k : numbers) {
+      const Color32 painted = PaintedTexel(k);
+      for (const int32_t* i = m.TilesOfBegin(k); i != m.TilesOfEnd(k); ++i) {
+        const size_t t = static_cast<size_t>(*i);
+        const size_t at = static_cast<size_t>(m.Y(t)) * m.size + m.X(t);
+        px[at] = m.Painted(t) ? painted : Texel(*i);
+        if (mk) (*mk)[at] = px[at].a != 0 ? kWhite : kClear;
+      }
     }
+  } else {
+    // Most of the picture: by 64 x 64 blocks of it, as Rebuild. The tiles in index
+    // order walk the row-major textures down their columns, each texel a cache miss.
+    const int first = numbers[0], second = numbers.size() > 1 ? numbers[1] : numbers[0];
+    const Color32 paintedFirst = PaintedTexel(first), paintedSecond = PaintedTexel(second);
+    const int n = m.size;
+    constexpr int kBlock = 64;
+    for (int bx = 0; bx < n; bx += kBlock)
+      for (int by = 0; by < n; by += kBlock)
+        for (int y = by; y < std::min(n, by + kBlock); ++y) {
+          const size_t row = static_cast<size_t>(y) * static_cast<size_t>(n);
+          for (int x = bx; x < std::min(n, bx + kBlock); ++x) {
+            const int32_t t = m.IndexAt(x, y);
+            if (t < 0) continue;
+            const size_t i = static_cast<size_t>(t);
+            const int number = m.number[i];
+            if (number != first && number != second) continue;
+            const Color32 c = !m.Painted(i) ? Texel(t) : number == first ? paintedFirst : paintedSecond;
+            px[row + static_cast<size_t>(x)] = c;
+            if (mk) (*mk)[row + static_cast<size_t>(x)] = c.a != 0 ? kWhite : kClear;
+          }
+        }
+  }
   texture.BuildLevels();
   if (mk) mask.BuildLevels();
 }
 
 void BoardLayer::RefreshPainted(std::span<const uint32_t> texels, int number) {
-  // A painted tile shows its number's colour in main and nothing in the others (its
-  // error went with the paint).
-  const Color32 t = kind == Kind::Main ? Color32::From(board->ColorOfNumber(number)) : kClear;
-  texture.SetAll(texels, t);
+  texture.SetAll(texels, PaintedTexel(number));
   if (kind == Kind::Highlight) mask.SetAll(texels, kClear);
 }
 

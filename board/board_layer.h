@@ -47,6 +47,8 @@ class BoardLayer : public Renderer, public IDrawSource {
   Color TileColor(int index) const;
   // The texel kept for tile `index` (zoom-independent; the material's faint rule applied).
   Color32 Texel(int index) const;
+  // Texel for any painted tile of `number`.
+  Color32 PaintedTexel(int number) const;
   // Error only: the colour of the ring round error tile `index`, standing out from the
   // tile's unpainted look and from its neighbours as they show now.
   Color ErrorMarkColor(int index) const;

@@ -283,6 +283,39 @@ TEST_F(LayersTest, AnotherHighlightLightsOnlyThatNumbersUnpaintedTiles) {
   EXPECT_EQ(top->GetPixel32(0, 0).a, 0);
 }
 
+TEST_F(LayersTest, AHighlightMovedOverManyTilesLeavesItsLevelsAsARebuildWould) {
+  // Some pixels no tile (a transparent corner), tiles of every number painted, more
+  // than one 64-pixel block a side, and highlights moving over most of the picture
+  // and over a small share of it.
+  const int size = 150;
+  auto picture = MakeFilled(size, DefaultLegend().at('a'));
+  for (int y = 0; y < size; ++y) picture->SetPixel32(size - 1 - y % 3, y, DefaultLegend().at('b'));
+  for (int x = 0; x < size - 3; ++x)
+    for (int y = 0; y < size; ++y)
+      if ((x * 7 + y * 3) % 20 == 0) picture->SetPixel32(x, y, DefaultLegend().at('c'));
+  for (int x = 0; x < 5; ++x)
+    for (int y = 0; y < 5; ++y) picture->SetPixel32(x, y, DefaultLegend().at('.'));
+  Open("moved", picture);
+  Board& b = board();
+  for (int x = 10; x < size; x += 7)
+    for (int y = 10; y < size; y += 3) b.PaintTile(tile(x, y).index());
+  for (int y = 0; y < size; y += 4) b.PaintTile(tile(size - 1 - y % 3, y).index());
+  BoardLayer& l = *b.highlightLayer;
+  auto levels = [](const MipTexture& t) {
+    std::vector<std::vector<Color32>> all;
+    for (int k = 0; k < t.levelCount(); ++k) all.push_back(t.level(k)->GetPixels32());
+    return all;
+  };
+  for (int number : {2, 3, 1}) {
+    b.Highlight(number);
+    ASSERT_EQ(b.HighlightedNumber(), number);
+    const auto texture = levels(l.texture), mask = levels(l.mask);
+    l.Rebuild();
+    EXPECT_EQ(texture, levels(l.texture)) << "number " << number;
+    EXPECT_EQ(mask, levels(l.mask)) << "number " << number;
+  }
+}
+
 TEST_F(LayersTest, ErrorLayerTintsErrorsFaintlyAndClearsATileThatIsPaintedRight) {
   Open("errors", SmallPicture());
   Board& b = board();
