@@ -210,7 +210,8 @@ void Board::LoadUncompleteGame() {
   // Tiles are numbered column by column while the picture is stored by rows, and a
   // walk down whole columns misses the cache at every pixel (it was most of a big
   // open). So pixels are read by rows: first to count each column's tiles, then in
-  // 64 × 64 blocks to fill the model, each tile at its own index.
+  // 64 × 64 blocks to fill the model, each tile at its own index, and level 0 of the
+  // layers' textures, each texel at its pixel, while the block is in the cache.
   const Texture* colorTex = pic.color;
   const size_t width = colorTex ? static_cast<size_t>(colorTex->width()) : 0;
   const Color32* pixels = colorTex ? colorTex->GetPixels32().data() : nullptr;
@@ -222,6 +223,14 @@ void Board::LoadUncompleteGame() {
     for (int x = 0; x < size; ++x)
       if (!skipped(row[x])) ++columnNext[static_cast<size_t>(x) + 1];
   }
+  // Tile 0, the lowest tile of the leftmost column that has one, has number 1: the
+  // number the highlight shows first unless the progress has it all painted. Its
+  // colour is known now, so the scan lights its tiles as it goes.
+  uint32_t firstKey = 0;
+  for (int x = 0; x < size && firstKey == 0; ++x)
+    if (columnNext[static_cast<size_t>(x) + 1] > 0)
+      for (int y = 0; y < size && firstKey == 0; ++y)
+        if (const Color32 c = pixels[static_cast<size_t>(y) * width + x]; !skipped(c)) firstKey = Pack(c);
   for (int x = 0; x < size; ++x) columnNext[static_cast<size_t>(x) + 1] += columnNext[static_cast<size_t>(x)];
   size_t paintable = size > 0 ? columnNext[static_cast<size_t>(size)] : 0;
   if (paintable > 0 && !tilePooler) {
@@ -241,10 +250,12 @@ void Board::LoadUncompleteGame() {
     m.indexOf.assign(static_cast<size_t>(size) * size, -1);
     m.cellOf.resize(paintable);
   }
+  // Every entry is written by the scan.
   m.number.resize(paintable);
-  m.status.assign(paintable, 0);
-  m.errorNumber.assign(paintable, 0);
+  m.status.resize(paintable);
+  m.errorNumber.resize(paintable);
   m.gray.resize(paintable);
+  OpeningTexels texels(spareTextures_[0], spareTextures_[1], spareTextures_[2], spareMask_, size);
 
   // Colours get provisional ids in block order; numbers are then given in the order
   // the colours are first met in the column scan (the smallest tile index of each).
@@ -254,9 +265,14 @@ void Board::LoadUncompleteGame() {
     uint32_t id = 0;
   };
   std::vector<Recent> recent(1024);
-  std::vector<Color32> colourOfId;
-  std::vector<uint32_t> firstOfId;
+  struct Colour {
+    Color32 c;
+    uint32_t first;  // smallest tile index
+    uint32_t tiles = 0, painted = 0;
+  };
+  std::vector<Colour> colourOfId;
   bool tooManyColours = false;
+  const size_t progressDigits = progress.size();
   constexpr int kBlock = 64;
   for (int by = 0; by < size && paintable > 0 && !tooManyColours; by += kBlock) {
     const int yEnd = std::min(size, by + kBlock);
@@ -264,9 +280,13 @@ void Board::LoadUncompleteGame() {
       const int xEnd = std::min(size, bx + kBlock);
       for (int y = by; y < yEnd && !tooManyColours; ++y) {
         const Color32* row = pixels + static_cast<size_t>(y) * width;
+        const size_t texelRow = static_cast<size_t>(y) * size;
         for (int x = bx; x < xEnd; ++x) {
           const Color32 c32 = row[x];
-          if (skipped(c32)) continue;
+          if (skipped(c32)) {
+            texels.None(texelRow + x);
+            continue;
+          }
           const uint32_t i = columnNext[static_cast<size_t>(x)]++;
           const uint32_t key = Pack(c32);
           Recent& r = recent[(key * 2654435761u) >> 22];
@@ -277,16 +297,23 @@ void Board::LoadUncompleteGame() {
                 tooManyColours = true;
                 break;
               }
-              colourOfId.push_back(c32);
-              firstOfId.push_back(i);
+              colourOfId.push_back({c32, i});
             }
             r = {key, it->second};
           }
-          firstOfId[r.id] = std::min(firstOfId[r.id], i);
-          m.number[i] = static_cast<uint16_t>(r.id);
-          m.gray[i] = pic.GrayAt(x, y, c32);
           // Digits missing from a short progress string read as not painted.
-          if (i < progress.size() && progress[i] != '0') m.status[i] = TileModel::kPainted;
+          const bool painted = i < progressDigits && progress[i] != '0';
+          Colour& colour = colourOfId[r.id];
+          colour.first = std::min(colour.first, i);
+          ++colour.tiles;
+          colour.painted += painted;
+          const Color32 gray = pic.GrayAt(x, y, c32);
+          m.number[i] = static_cast<uint16_t>(r.id);
+          m.status[i] = painted ? TileModel::kPainted : 0;
+          m.errorNumber[i] = 0;
+          m.gray[i] = gray;
+          // A painted tile's main texel is its number's colour, which is this pixel's.
+          texels.Tile(texelRow + x, c32, gray, painted, key == firstKey);
           if (!m.dense) {
             const size_t cell = static_cast<size_t>(x) * size + y;
             m.cellOf[i] = static_cast<uint32_t>(cell);
@@ -299,19 +326,17 @@ void Board::LoadUncompleteGame() {
   m.count = tooManyColours ? 0 : paintable;
   std::vector<uint32_t> order(colourOfId.size());
   for (uint32_t k = 0; k < order.size(); ++k) order[k] = k;
-  std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return firstOfId[a] < firstOfId[b]; });
+  std::sort(order.begin(), order.end(),
+            [&](uint32_t a, uint32_t b) { return colourOfId[a].first < colourOfId[b].first; });
   std::vector<uint16_t> numberOfId(order.size());
-  for (size_t k = 0; k < order.size(); ++k) {
-    numberOfId[order[k]] = static_cast<uint16_t>(k + 1);
-    colors.push_back(colourOfId[order[k]].ToColor());
-  }
   // Tiles and unpainted tiles by number, put into numTiles and the per-number lists.
-  std::vector<uint32_t> tilesOf(colors.size() + 1, 0), unpaintedOf(colors.size() + 1, 0);
-  for (size_t i = 0; i < m.count; ++i) {
-    const uint16_t n = numberOfId[m.number[i]];
-    m.number[i] = n;
-    ++tilesOf[n];
-    if (!(m.status[i] & TileModel::kPainted)) ++unpaintedOf[n];
+  std::vector<uint32_t> tilesOf(order.size() + 1, 0), unpaintedOf(order.size() + 1, 0);
+  for (size_t k = 0; k < order.size(); ++k) {
+    const Colour& c = colourOfId[order[k]];
+    numberOfId[order[k]] = static_cast<uint16_t>(k + 1);
+    colors.push_back(c.c.ToColor());
+    tilesOf[k + 1] = c.tiles;
+    unpaintedOf[k + 1] = c.tiles - c.painted;
   }
   if (tooManyColours) {
     // Numbers are 16 bits, and no palette bar shows more anyway.
@@ -326,13 +351,19 @@ void Board::LoadUncompleteGame() {
   if (progress.size() > m.count)
     for (size_t k = m.count; k < progress.size(); ++k) extraDigits_.push_back(progress[k] == '0' ? '0' : '1');
 
-  // The per-number lists: a counting sort of the tiles by number, index order kept.
+  // The per-number lists: a counting sort of the tiles by number, index order kept,
+  // in the same pass that turns the provisional ids into numbers.
   m.numberStart.assign(tilesOf.size() + 1, 0);
   for (size_t k = 0; k < tilesOf.size(); ++k) m.numberStart[k + 1] = m.numberStart[k] + tilesOf[k];
   m.numberTiles.resize(m.count);
   {
-    std::vector<uint32_t> fill(m.numberStart.begin(), m.numberStart.end() - 1);
-    for (size_t i = 0; i < m.count; ++i) m.numberTiles[fill[m.number[i]]++] = static_cast<int32_t>(i);
+    std::vector<uint32_t> fill(numberOfId.size());
+    for (size_t id = 0; id < fill.size(); ++id) fill[id] = m.numberStart[numberOfId[id]];
+    for (size_t i = 0; i < m.count; ++i) {
+      const uint16_t id = m.number[i];
+      m.number[i] = numberOfId[id];
+      m.numberTiles[fill[id]++] = static_cast<int32_t>(i);
+    }
   }
   paintedCount_ = 0;
   unpaintedCount_ = 0;
@@ -342,11 +373,14 @@ void Board::LoadUncompleteGame() {
     if (unpaintedOf[k] > 0) numTiles.emplace_hint(numTiles.end(), static_cast<int>(k), unpaintedOf[k]);
   }
 
-  // Layers: textures from the model (the highlight is filled by Highlight below).
-  mainObject = CreateLayer(0, "Main Tiles", 0, mainTileSizeCoef);
-  coverObject = CreateLayer(1, "Cover Tiles", 1, coverTileSizeCoef);
-  highlightObject = CreateLayer(2, "Highlight Tiles", 2, coverTileSizeCoef);
-  errorObject = CreateLayer(3, "Error Tiles", 4, mainTileSizeCoef);
+  // Layers: the scan wrote level 0 of main, cover and highlight (number 1's unpainted
+  // tiles, so none when all are painted); the error layer opens clear.
+  highlighted_ = unpaintedOf.size() > 1 && unpaintedOf[1] > 0 ? 1 : 0;
+  texels.Finish(m.count > 0);
+  mainObject = CreateLayer(0, "Main Tiles", 0, mainTileSizeCoef, true);
+  coverObject = CreateLayer(1, "Cover Tiles", 1, coverTileSizeCoef, true);
+  highlightObject = CreateLayer(2, "Highlight Tiles", 2, coverTileSizeCoef, true);
+  errorObject = CreateLayer(3, "Error Tiles", 4, mainTileSizeCoef, false);
   numbersShown_ = false;  // as the whole-picture zoom has them
   ++changes_;
 
@@ -368,7 +402,10 @@ void Board::LoadUncompleteGame() {
   if (boardCam) boardCam->orthographicSize = maxOrthographicSize;
   if (fixedCam) fixedCam->orthographicSize = maxOrthographicSize;
 
-  Highlight(selected);
+  if (selected != highlighted_)
+    Highlight(selected);
+  else
+    ++changes_;  // the scan lit it
   timeLapse.Open(world().services.dataFolder, GameState::libraryItemName, static_cast<uint32_t>(model().count));
 }
 
@@ -459,7 +496,7 @@ float Board::ComputeMaxOrthographicSize(const FreeArea& f) const {
 
 // ---- layers ----
 
-GameObject* Board::CreateLayer(int kind, const char* name, int sortingOrder, float tileSizeCoef) {
+GameObject* Board::CreateLayer(int kind, const char* name, int sortingOrder, float tileSizeCoef, bool built) {
   GameObject* o = world().CreateObject(name, gameObject());
   auto* layer = o->AddComponent<BoardLayer>();
   layer->kind = static_cast<BoardLayer::Kind>(kind);
@@ -471,7 +508,7 @@ GameObject* Board::CreateLayer(int kind, const char* name, int sortingOrder, flo
   *slot[kind] = layer;
   layer->texture = std::move(spareTextures_[kind]);
   if (layer->kind == BoardLayer::Kind::Highlight) layer->mask = std::move(spareMask_);
-  layer->Rebuild();
+  if (!built) layer->Rebuild();
   return o;
 }
 

@@ -173,8 +173,10 @@ class Board : public Component, public IWorldPointerTarget, public IDrawSource {
   void Relayout();
 
   // Layers.
-  // A layer object under the board with its renderer, its texture built from the model.
-  GameObject* CreateLayer(int kind, const char* name, int sortingOrder, float tileSizeCoef);
+  // A layer object under the board with its renderer and the texture of that kind kept
+  // from the last picture: built from the model, or as it is when `built` (the open's
+  // scan wrote it).
+  GameObject* CreateLayer(int kind, const char* name, int sortingOrder, float tileSizeCoef, bool built = false);
   // Bumped by every paint, error and highlight change: what the layers draw changed.
   uint64_t ChangeCount() const { return changes_; }
   // The layers' textures, every level, in bytes.

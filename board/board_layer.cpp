@@ -56,16 +56,9 @@ Color32 BoardLayer::Texel(int index) const {
       return m.Painted(i) ? Color32::From(board->ColorOfNumber(m.number[i])) : kWhite;
     case Kind::Cover:
       return m.Painted(i) ? kClear : Color32::From(Board::Lighten(m.gray[i]));
-    case Kind::Highlight: {
+    case Kind::Highlight:
       if (m.Painted(i) || m.number[i] != board->HighlightedNumber()) return kClear;
-      // The tint of the whole-picture look; the close-up one comes from the mask.
-      static const HighlightStyle::Table whole = [] {
-        HighlightStyle::Table t;
-        t.Build(0);
-        return t;
-      }();
-      return Color32::From(whole.Lookup(Board::Lighten(m.gray[i])));
-    }
+      return HighlightTexel(m.gray[i]);
     case Kind::Error:
       return m.Errored(i) ? Faint(Tile(board, index).errorColor()) : kClear;
   }
@@ -75,6 +68,16 @@ Color32 BoardLayer::Texel(int index) const {
 Color32 BoardLayer::PaintedTexel(int number) const {
   // Its number's colour in main, nothing in the others (an error goes with the paint).
   return kind == Kind::Main ? Color32::From(board->ColorOfNumber(number)) : kClear;
+}
+
+Color32 BoardLayer::HighlightTexel(Color32 gray) {
+  // The tint of the whole-picture look; the close-up one comes from the mask.
+  static const HighlightStyle::Table whole = [] {
+    HighlightStyle::Table t;
+    t.Build(0);
+    return t;
+  }();
+  return Color32::From(whole.Lookup(Board::Lighten(gray)));
 }
 
 Color BoardLayer::TextureTint() const {
@@ -99,49 +102,43 @@ void BoardLayer::Rebuild() {
     if (kind == Kind::Highlight) mask.Reset(m.size, m.size);
     return;
   }
-  // Where every pixel is a tile every texel is written below: no clearing first.
-  std::vector<Color32>& px = texture.Begin(m.size, m.size, m.dense);
-  // Main and cover are the bulk of an open: their texels come from tables, and the
-  // texture (by rows) and the model (by columns) are walked in blocks that stay in
-  // the cache.
-  std::array<Color32, 256> lightened{};
-  for (int v = 0; v < 256; ++v) {
-    const Color l = Board::Lighten(
-        {static_cast<uint8_t>(v), static_cast<uint8_t>(v), static_cast<uint8_t>(v), static_cast<uint8_t>(v)});
-    lightened[static_cast<size_t>(v)] = Color32::From(l);
-  }
-  std::vector<Color32> palette(board->colors.size() + 1);
-  for (size_t k = 0; k < board->colors.size(); ++k) palette[k + 1] = Color32::From(board->colors[k]);
+  // An open writes its layers as it scans (OpeningTexels); this is for any other time.
+  // By 64 x 64 blocks: the tiles in index order walk the row-major texture down its
+  // columns, each texel a cache miss.
+  std::vector<Color32>& px = texture.Begin(m.size, m.size);
   const int n = m.size;
   constexpr int kBlock = 64;
   for (int bx = 0; bx < n; bx += kBlock)
     for (int by = 0; by < n; by += kBlock)
-      for (int y = by; y < std::min(n, by + kBlock); ++y) {
-        Color32* row = px.data() + static_cast<size_t>(y) * n;
-        for (int x = bx; x < std::min(n, bx + kBlock); ++x) {
-          const int32_t t = m.IndexAt(x, y);
-          if (t < 0) continue;
-          const size_t i = static_cast<size_t>(t);
-          switch (kind) {
-            case Kind::Main:
-              row[x] = m.Painted(i) ? palette[m.number[i]] : kWhite;
-              break;
-            case Kind::Cover: {
-              const Color32 g = m.gray[i];
-              row[x] = m.Painted(i) ? kClear
-                                    : Color32{lightened[g.r].r, lightened[g.g].g, lightened[g.b].b, lightened[g.a].a};
-              break;
-            }
-            default:
-              row[x] = Texel(t);
-          }
-        }
-      }
+      for (int y = by; y < std::min(n, by + kBlock); ++y)
+        for (int x = bx; x < std::min(n, bx + kBlock); ++x)
+          if (const int32_t t = m.IndexAt(x, y); t >= 0) px[static_cast<size_t>(y) * n + x] = Texel(t);
   texture.BuildLevels();
   if (kind != Kind::Highlight) return;
   std::vector<Color32>& mk = mask.Begin(m.size, m.size);
   for (size_t k = 0; k < px.size(); ++k) mk[k] = px[k].a != 0 ? kWhite : kClear;
   mask.BuildLevels();
+}
+
+OpeningTexels::OpeningTexels(MipTexture& main, MipTexture& cover, MipTexture& highlight, MipTexture& mask, int size)
+    : textures_{&main, &cover, &highlight, &mask}, size_(size) {
+  main_ = main.Begin(size, size, true).data();
+  cover_ = cover.Begin(size, size, true).data();
+  highlight_ = highlight.Begin(size, size, true).data();
+  mask_ = mask.Begin(size, size, true).data();
+  for (int v = 0; v < 256; ++v) {
+    const uint8_t c = static_cast<uint8_t>(v);
+    lighten_[static_cast<size_t>(v)] = Color32::From(Board::Lighten({c, c, c, c})).r;
+  }
+}
+
+void OpeningTexels::Finish(bool tiles) {
+  for (MipTexture* t : textures_) {
+    if (tiles)
+      t->BuildLevels();
+    else
+      t->Reset(size_, size_);
+  }
 }
 
 void BoardLayer::Refresh(int index) {

@@ -12,6 +12,7 @@
 // least kErrorMarkPixels wide so an error shows from afar too). The texture keeps what does not depend on the zoom; the
 // zoom comes in as the quad's vertex colour, so a zoom step rewrites no texel.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -52,6 +53,8 @@ class BoardLayer : public Renderer, public IDrawSource {
   // Error only: the colour of the ring round error tile `index`, standing out from the
   // tile's unpainted look and from its neighbours as they show now.
   Color ErrorMarkColor(int index) const;
+  // The highlight texel of an unpainted tile whose grey pixel is `gray`.
+  static Color32 HighlightTexel(Color32 gray);
   // The vertex colour of the texture quad at the current zoom.
   Color TextureTint() const;
   size_t Bytes() const { return texture.Bytes() + mask.Bytes(); }
@@ -79,6 +82,40 @@ class BoardLayer : public Renderer, public IDrawSource {
   void AppendErrorMarks(DrawListBuilder& builder);
   bool Empty() const;  // nothing to show, whatever the zoom
   Color32 Faint(Color c) const;
+};
+
+// Level 0 of the main, cover and highlight layers and the highlight's mask, written by
+// an open tile by tile as it reads the picture by rows: the texels Texel gives, with no
+// second walk over the picture or the model. The highlight shows the tiles passed as
+// highlighted (the open's first number, whose colour it knows before the scan).
+class OpeningTexels {
+ public:
+  // Level 0 of each texture reshaped to size × size; its old texels are all overwritten.
+  OpeningTexels(MipTexture& main, MipTexture& cover, MipTexture& highlight, MipTexture& mask, int size);
+  // The tile at texel `at` (y * size + x): its colour, its grey pixel, its state.
+  void Tile(size_t at, Color32 colour, Color32 gray, bool painted, bool highlighted) {
+    static constexpr Color32 kWhite{255, 255, 255, 255};
+    main_[at] = painted ? colour : kWhite;
+    cover_[at] = painted ? Color32{} : Color32{lighten_[gray.r], lighten_[gray.g], lighten_[gray.b], lighten_[gray.a]};
+    Color32 h{};
+    if (highlighted && !painted) [[unlikely]] {
+      if (gray != lastGray_) lastGray_ = gray, lastHighlight_ = BoardLayer::HighlightTexel(gray);
+      h = lastHighlight_;
+    }
+    highlight_[at] = h;
+    mask_[at] = h.a != 0 ? kWhite : Color32{};
+  }
+  // A pixel that makes no tile.
+  void None(size_t at) { main_[at] = cover_[at] = highlight_[at] = mask_[at] = Color32{}; }
+  // Every level above level 0; or, for a picture that made no tile, every texel clear.
+  void Finish(bool tiles);
+
+ private:
+  MipTexture* textures_[4];
+  int size_;
+  Color32 *main_, *cover_, *highlight_, *mask_;
+  std::array<uint8_t, 256> lighten_;  // a grey channel lightened (Board::Lighten), by value
+  Color32 lastGray_{}, lastHighlight_{};
 };
 
 }  // namespace tesserae

@@ -10,6 +10,7 @@
 #include "board/tile_pooler.h"
 #include "engine/draw_list.h"
 #include "engine/mip_texture.h"
+#include "engine/player_prefs.h"
 #include "engine/renderers.h"
 #include "services/color_metrics.h"
 #include "tests/board/board_fixture.h"
@@ -251,6 +252,65 @@ TEST_F(LayersTest, APaintRewritesOneTexelOfMainCoverAndHighlight) {
   EXPECT_EQ(b.coverLayer->TileColor(t.index()), Color::Clear());
   EXPECT_EQ(b.highlightLayer->TileColor(t.index()), Color::Clear());
   EXPECT_EQ(b.HighlightedTiles().size(), highlighted - 1);
+}
+
+// Every level of every layer's textures as the layer's own Texel rule makes them, tile
+// by tile: what an open's scan must have written.
+void ExpectLayersAsTheirTexels(Board& b, const std::string& when) {
+  const TileModel& m = b.model();
+  for (BoardLayer* l : {b.mainLayer, b.coverLayer, b.highlightLayer, b.errorLayer}) {
+    MipTexture texels, mask;
+    std::vector<Color32>& px = texels.Begin(m.size, m.size);
+    std::vector<Color32>& mk = mask.Begin(m.size, m.size);
+    for (size_t i = 0; i < m.count; ++i) {
+      const size_t at = static_cast<size_t>(m.Y(i)) * m.size + m.X(i);
+      px[at] = l->Texel(static_cast<int>(i));
+      mk[at] = px[at].a != 0 ? Color32{255, 255, 255, 255} : Color32{};
+    }
+    texels.BuildLevels();
+    mask.BuildLevels();
+    ASSERT_EQ(l->texture.levelCount(), texels.levelCount());
+    for (int k = 0; k < texels.levelCount(); ++k) {
+      EXPECT_EQ(l->texture.level(k)->GetPixels32(), texels.level(k)->GetPixels32())
+          << when << ": layer " << static_cast<int>(l->kind) << ", level " << k;
+      if (l->kind == BoardLayer::Kind::Highlight) {
+        EXPECT_EQ(l->mask.level(k)->GetPixels32(), mask.level(k)->GetPixels32()) << when << ": mask, level " << k;
+      }
+    }
+  }
+}
+
+TEST_F(LayersTest, AnOpenWritesEveryLayerAsItsTexelsSayWithProgressGapsAndAnotherHighlight) {
+  // Odd-sized, with transparent, white and half-transparent pixels, a grey image of its
+  // own; a third of the tiles restored painted.
+  std::vector<std::string> rows;
+  const std::string kinds = "abcd.Wh";
+  for (int y = 0; y < 13; ++y) {
+    std::string row;
+    for (int x = 0; x < 13; ++x) row += kinds[static_cast<size_t>((x * 7 + y * 3 + x * y) % 7)];
+    rows.push_back(row);
+  }
+  auto color = MakePicture(rows);
+  auto gray = MakeGray(*color);
+  for (int x = 0; x < 13; ++x) gray->SetPixel32(x, 5, {90, 90, 90, 200});
+  Start();
+  std::string progress;
+  for (int i = 0; i < 200; ++i) progress += i % 3 == 0 ? '1' : '0';
+  PlayerPrefs::SetString("item_status_gaps", "painting");
+  PlayerPrefs::SetString("game_progress_gaps", progress);
+  Open("gaps", color, gray);
+  ASSERT_EQ(board().HighlightedNumber(), 1);
+  ExpectLayersAsTheirTexels(board(), "some painted");
+
+  // Again into the same textures, with every tile of number 1 painted: the highlight
+  // opens on number 2.
+  const TileModel& m = board().model();
+  for (size_t i = 0; i < m.count; ++i) progress[i] = m.number[i] == 1 ? '1' : '0';
+  Leave();
+  PlayerPrefs::SetString("game_progress_gaps", progress);
+  Open("gaps", color, gray);
+  ASSERT_EQ(board().HighlightedNumber(), 2);
+  ExpectLayersAsTheirTexels(board(), "number 1 painted");
 }
 
 // The highlighted texels, as (x, y).
