@@ -6,6 +6,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tesserae {
 
 Color32 MipTexture::Weighted(Color32 a, Color32 b, Color32 c, Color32 d, uint32_t sa) {
@@ -59,6 +63,40 @@ void MipTexture::BuildLevels() {
 
 namespace {
 
+#if defined(__SSE2__)
+// Average for four level texels at once from the eight texels below them in each of
+// rows r0 and r1, with no branch: channel sums in 32-bit lanes, and the division in
+// floats, which is exact here: every sum is below 2^24, and a quotient that is not a
+// whole number lies at least 1 / 1020 from one, far more than a float's rounding.
+inline __m128i Average4(const Color32* r0, const Color32* r1) {
+  auto load = [](const Color32* p) { return _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))); };
+  const __m128 a0 = load(r0), a1 = load(r0 + 4), b0 = load(r1), b1 = load(r1 + 4);
+  const __m128i p = _mm_castps_si128(_mm_shuffle_ps(a0, a1, _MM_SHUFFLE(2, 0, 2, 0)));
+  const __m128i q = _mm_castps_si128(_mm_shuffle_ps(a0, a1, _MM_SHUFFLE(3, 1, 3, 1)));
+  const __m128i r = _mm_castps_si128(_mm_shuffle_ps(b0, b1, _MM_SHUFFLE(2, 0, 2, 0)));
+  const __m128i s = _mm_castps_si128(_mm_shuffle_ps(b0, b1, _MM_SHUFFLE(3, 1, 3, 1)));
+  const __m128i pa = _mm_srli_epi32(p, 24), qa = _mm_srli_epi32(q, 24), ra = _mm_srli_epi32(r, 24),
+                sa4 = _mm_srli_epi32(s, 24);
+  const __m128i sa = _mm_add_epi32(_mm_add_epi32(pa, qa), _mm_add_epi32(ra, sa4));
+  const __m128 divisor = _mm_cvtepi32_ps(sa);
+  const __m128i half = _mm_srli_epi32(sa, 1), byte = _mm_set1_epi32(0xFF);
+  // Channel and alpha are at most 255, so a 16-bit multiply-add is their product.
+  auto channel = [&](__m128i pc, __m128i qc, __m128i rc, __m128i sc) {
+    const __m128i sum = _mm_add_epi32(
+        _mm_add_epi32(_mm_madd_epi16(_mm_and_si128(pc, byte), pa), _mm_madd_epi16(_mm_and_si128(qc, byte), qa)),
+        _mm_add_epi32(_mm_madd_epi16(_mm_and_si128(rc, byte), ra), _mm_madd_epi16(_mm_and_si128(sc, byte), sa4)));
+    return _mm_cvttps_epi32(_mm_div_ps(_mm_cvtepi32_ps(_mm_add_epi32(sum, half)), divisor));
+  };
+  const __m128i red = channel(p, q, r, s);
+  const __m128i green = channel(_mm_srli_epi32(p, 8), _mm_srli_epi32(q, 8), _mm_srli_epi32(r, 8), _mm_srli_epi32(s, 8));
+  const __m128i blue =
+      channel(_mm_srli_epi32(p, 16), _mm_srli_epi32(q, 16), _mm_srli_epi32(r, 16), _mm_srli_epi32(s, 16));
+  const __m128i alpha = _mm_srli_epi32(_mm_add_epi32(sa, _mm_set1_epi32(2)), 2);
+  const __m128i result = _mm_or_si128(_mm_or_si128(red, _mm_slli_epi32(green, 8)),
+                                      _mm_or_si128(_mm_slli_epi32(blue, 16), _mm_slli_epi32(alpha, 24)));
+  return _mm_andnot_si128(_mm_cmpeq_epi32(sa, _mm_setzero_si128()), result);
+}
+#else
 // The plain mean of the four opaque texels at the top of a and b (two texels each, side
 // by side), four channels at once in 16-bit lanes: the same as Average for opaque
 // texels. Plain integer work with no branch.
@@ -69,8 +107,34 @@ inline uint32_t OpaqueMean(uint64_t a, uint64_t b) {
   const uint32_t gaSum = static_cast<uint32_t>(ga + (ga >> 32)) + 0x00020002u;
   return (rbSum >> 2 & 0x00FF00FFu) | (gaSum >> 2 & 0x00FF00FFu) << 8;
 }
+#endif
 
 }  // namespace
+
+void MipTexture::AverageRow(const Color32* r0, const Color32* r1, Color32* out, int count) {
+#if defined(__SSE2__)
+  int x = 0;
+  for (; x + 4 <= count; x += 4)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), Average4(r0 + 2 * x, r1 + 2 * x));
+  for (; x < count; ++x) out[x] = Average(r0[2 * x], r0[2 * x + 1], r1[2 * x], r1[2 * x + 1]);
+#else
+  // A first pass takes every texel as opaque; only a row that had one that was not
+  // goes again, texel by texel.
+  uint32_t opaque = 0xFFFFFFFFu;
+  for (int x = 0; x < count; ++x) {
+    uint64_t a, b;
+    std::memcpy(&a, r0 + 2 * x, 8);
+    std::memcpy(&b, r1 + 2 * x, 8);
+    const uint64_t alpha = a & b;
+    opaque &= static_cast<uint32_t>(alpha >> 32 & alpha);
+    out[x] = std::bit_cast<Color32>(OpaqueMean(a, b));
+  }
+  if (std::bit_cast<Color32>(opaque).a != 255)
+    for (int x = 0; x < count; ++x)
+      if ((r0[2 * x].a & r0[2 * x + 1].a & r1[2 * x].a & r1[2 * x + 1].a) != 255)
+        out[x] = Average(r0[2 * x], r0[2 * x + 1], r1[2 * x], r1[2 * x + 1]);
+#endif
+}
 
 void MipTexture::BuildLevel(size_t k) {
   static_assert(sizeof(Color32) == 4);
@@ -80,29 +144,14 @@ void MipTexture::BuildLevel(size_t k) {
   const Color32* in = below.GetPixels32().data();
   Color32* out = level.MutablePixels().data();
   const int w = level.width(), h = level.height();
-  // Texels with all four below them inside the level: a first pass takes every one as
-  // opaque, and only a row that had a texel that was not goes again, texel by texel.
+  // Texels with all four below them inside the level take the quick ways below; those
+  // on an odd edge average with the transparent texels past it.
   const int fullW = bw / 2, fullH = bh / 2;
   for (int y = 0; y < h; ++y, out += w) {
     const Color32* r0 = in + static_cast<size_t>(2 * y) * bw;
     const Color32* r1 = 2 * y + 1 < bh ? r0 + bw : nullptr;
     int x = 0;
-    if (y < fullH) {
-      uint32_t opaque = 0xFFFFFFFFu;
-      for (; x < fullW; ++x) {
-        uint64_t a, b;
-        std::memcpy(&a, r0 + 2 * x, 8);
-        std::memcpy(&b, r1 + 2 * x, 8);
-        const uint32_t m = OpaqueMean(a, b);
-        const uint64_t alpha = a & b;
-        opaque &= static_cast<uint32_t>(alpha >> 32 & alpha);
-        out[x] = std::bit_cast<Color32>(m);
-      }
-      if (std::bit_cast<Color32>(opaque).a != 255)
-        for (int i = 0; i < fullW; ++i)
-          if ((r0[2 * i].a & r0[2 * i + 1].a & r1[2 * i].a & r1[2 * i + 1].a) != 255)
-            out[i] = Average(r0[2 * i], r0[2 * i + 1], r1[2 * i], r1[2 * i + 1]);
-    }
+    if (y < fullH) AverageRow(r0, r1, out, x = fullW);
     for (; x < w; ++x) {
       const int x0 = 2 * x, x1 = 2 * x + 1;
       const bool right = x1 < bw;

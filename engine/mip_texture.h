@@ -78,6 +78,9 @@ class MipTexture {
   }
   static Color32 Weighted(Color32 a, Color32 b, Color32 c, Color32 d, uint32_t sa);
   void BuildLevel(size_t k);
+  // Average of each four texels of rows r0 and r1 (the texels at 2x, 2x + 1 of each)
+  // into out[x], for x below count.
+  static void AverageRow(const Color32* r0, const Color32* r1, Color32* out, int count);
   // SetMany's work, the writes from source(j, x, y) (sets x, y; returns the colour).
   template <class Source>
   void SetManyBy(size_t count, Source source);
