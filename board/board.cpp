@@ -79,6 +79,46 @@ struct Picture {
   bool Skipped(Color32 c) const { return c.a == 0 || IsWhite(c.ToColor()); }
 };
 
+// Colour to provisional id, by open addressing: a look-up is a multiply and a probe or
+// two, where a standard map's was a fifth of a big picture's scan. Key 0 (transparent
+// black) is never looked up, so it marks a free slot.
+class ColourIds {
+ public:
+  ColourIds() : slots_(kFirstSize) {}
+  // The id of `key`; a key not seen before gets `next`.
+  uint32_t Find(uint32_t key, uint32_t next) {
+    for (size_t at = Slot(key);; at = (at + 1) & (slots_.size() - 1)) {
+      const uint64_t s = slots_[at];
+      if (static_cast<uint32_t>(s) == key) return static_cast<uint32_t>(s >> 32);
+      if (static_cast<uint32_t>(s) == 0) {
+        slots_[at] = uint64_t{next} << 32 | key;
+        if (++count_ * 2 > slots_.size()) Grow();
+        return next;
+      }
+    }
+  }
+
+ private:
+  static constexpr size_t kFirstSize = 1024;  // a power of two
+  size_t Slot(uint32_t key) const {
+    return static_cast<size_t>((uint64_t{key} * 0x9E3779B97F4A7C15ull) >> (64 - bits_));
+  }
+  void Grow() {
+    std::vector<uint64_t> old(slots_.size() * 2);
+    old.swap(slots_);
+    ++bits_;
+    for (uint64_t s : old)
+      if (static_cast<uint32_t>(s) != 0) {
+        size_t at = Slot(static_cast<uint32_t>(s));
+        while (slots_[at] != 0) at = (at + 1) & (slots_.size() - 1);
+        slots_[at] = s;
+      }
+  }
+  std::vector<uint64_t> slots_;  // id << 32 | key
+  int bits_ = 10;                // log2 of the slot count
+  size_t count_ = 0;
+};
+
 Picture ReadPicture(const std::shared_ptr<Texture>& color, const std::shared_ptr<Texture>& gray,
                     const std::string& name) {
   Picture p;
@@ -259,12 +299,7 @@ void Board::LoadUncompleteGame() {
 
   // Colours get provisional ids in block order; numbers are then given in the order
   // the colours are first met in the column scan (the smallest tile index of each).
-  std::unordered_map<uint32_t, uint32_t> idOf;
-  struct Recent {
-    uint32_t key = 0;  // 0 is transparent: never looked up
-    uint32_t id = 0;
-  };
-  std::vector<Recent> recent(1024);
+  ColourIds idOf;
   struct Colour {
     Color32 c;
     uint32_t first;  // smallest tile index
@@ -289,26 +324,22 @@ void Board::LoadUncompleteGame() {
           }
           const uint32_t i = columnNext[static_cast<size_t>(x)]++;
           const uint32_t key = Pack(c32);
-          Recent& r = recent[(key * 2654435761u) >> 22];
-          if (r.key != key) {
-            auto [it, added] = idOf.try_emplace(key, static_cast<uint32_t>(colourOfId.size()));
-            if (added) {
-              if (colourOfId.size() == kMaxColours) {
-                tooManyColours = true;
-                break;
-              }
-              colourOfId.push_back({c32, i});
+          const uint32_t id = idOf.Find(key, static_cast<uint32_t>(colourOfId.size()));
+          if (id == colourOfId.size()) {
+            if (colourOfId.size() == kMaxColours) {
+              tooManyColours = true;
+              break;
             }
-            r = {key, it->second};
+            colourOfId.push_back({c32, i});
           }
           // Digits missing from a short progress string read as not painted.
           const bool painted = i < progressDigits && progress[i] != '0';
-          Colour& colour = colourOfId[r.id];
+          Colour& colour = colourOfId[id];
           colour.first = std::min(colour.first, i);
           ++colour.tiles;
           colour.painted += painted;
           const Color32 gray = pic.GrayAt(x, y, c32);
-          m.number[i] = static_cast<uint16_t>(r.id);
+          m.number[i] = static_cast<uint16_t>(id);
           m.status[i] = painted ? TileModel::kPainted : 0;
           m.errorNumber[i] = 0;
           m.gray[i] = gray;

@@ -6,11 +6,34 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "engine/math.h"
 
 namespace tesserae {
+
+// An allocator whose resize leaves new elements of a plain type unwritten: an open
+// writes every entry, and clearing them all first was a pass over the model of its own.
+template <class T>
+struct UnclearedAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = UnclearedAllocator<U>;
+  };
+  UnclearedAllocator() = default;
+  template <class U>
+  UnclearedAllocator(const UnclearedAllocator<U>&) noexcept {}
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    if constexpr (sizeof...(Args) > 0 || !std::is_trivially_copyable_v<U>)
+      ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+template <class T>
+using TileColumn = std::vector<T, UnclearedAllocator<T>>;
 
 struct TileModel {
   enum Status : uint8_t { kPainted = 1, kErrored = 2 };
@@ -19,15 +42,15 @@ struct TileModel {
   size_t count = 0;   // tiles
   bool dense = true;  // every pixel is a tile: index == cell, so cellOf and indexOf stay empty
 
-  std::vector<uint16_t> number;       // by index: palette number, 1-based
-  std::vector<uint8_t> status;        // by index: Status bits
-  std::vector<uint16_t> errorNumber;  // by index: the number of the last wrong paint, 0 none
-  std::vector<Color32> gray;          // by index: the grey picture's pixel, as read
-  std::vector<uint32_t> cellOf;       // by index, when !dense: x * size + y
-  std::vector<int32_t> indexOf;       // by cell, when !dense: tile index or -1
+  TileColumn<uint16_t> number;       // by index: palette number, 1-based
+  TileColumn<uint8_t> status;        // by index: Status bits
+  TileColumn<uint16_t> errorNumber;  // by index: the number of the last wrong paint, 0 none
+  TileColumn<Color32> gray;          // by index: the grey picture's pixel, as read
+  TileColumn<uint32_t> cellOf;       // by index, when !dense: x * size + y
+  std::vector<int32_t> indexOf;      // by cell, when !dense: tile index or -1
   // Tiles of each number in index order: numberTiles[numberStart[k] .. numberStart[k + 1]).
   std::vector<uint32_t> numberStart;  // palette size + 2 entries (number 0 is empty)
-  std::vector<int32_t> numberTiles;
+  TileColumn<int32_t> numberTiles;
 
   // Empties the model, keeping every array's memory for the next picture.
   void Clear();

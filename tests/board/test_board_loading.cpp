@@ -55,6 +55,32 @@ TEST_F(LoadingTest, ScanGoesColumnByColumnFromTheBottomLeftAndNumbersColoursAsFi
   EXPECT_TRUE(board().GetCompletePainting().empty());
 }
 
+TEST_F(LoadingTest, ThousandsOfColoursAreNumberedAsFirstMetAndMoreThanNumbersHoldOpenNothing) {
+  // `count` distinct colours, colour k at tile k (column by column from the
+  // bottom-left), white past them.
+  auto distinct = [](int count, int size) {
+    auto t = Texture::Create(size, size, {255, 255, 255, 255});
+    for (int i = 0; i < count; ++i)
+      t->SetPixel32(i / size, i % size, {static_cast<uint8_t>(i), static_cast<uint8_t>(i >> 8), 100, 255});
+    return t;
+  };
+  Open("thousands", distinct(3000, 64));
+  Board& b = board();
+  ASSERT_EQ(b.colors.size(), 3000u);
+  ASSERT_EQ(b.tiles().size(), 3000u);
+  for (int i : {0, 1, 511, 512, 1999, 2999}) {
+    EXPECT_EQ(b.tiles()[static_cast<size_t>(i)].number(), i + 1) << "tile " << i;
+    EXPECT_EQ(b.colors[static_cast<size_t>(i)], b.tiles()[static_cast<size_t>(i)].color()) << "tile " << i;
+  }
+  Leave();
+  // 65,536 colours: one more than a 16-bit number can name.
+  Log::ClearCaptured();
+  Open("too-many", distinct(65536, 257));
+  EXPECT_TRUE(board().tiles().empty());
+  EXPECT_TRUE(board().colors.empty());
+  EXPECT_TRUE(Log::Contains("more than 65535 colours; nothing to paint"));
+}
+
 TEST_F(LoadingTest, GreyIsTheGreyPixelMovedThirtyPercentTowardWhite) {
   auto gray = Texture::Create(2, 2);
   gray->SetPixel32(0, 0, {100, 100, 100, 255});
