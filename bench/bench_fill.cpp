@@ -1,6 +1,10 @@
 // The fill tool on the real painting screen, headless: one tap's fill of a region of
 // 1,006,551 tiles on a 1024 x 1024 board (number 1 everywhere but a dot of another
 // number every fifth pixel each way), then the frames that show it spreading.
+// BM_FillMillionTileRegionHighlighted: a wall of another number four pixels from the
+// right edge leaves a region of 1,002,660 and some of its number past the wall, so the
+// number is not finished and stays highlighted: each frame of the spread clears the
+// highlight's texels as well (four textures where the other writes two).
 // Budgets: the fill ≤ 50 ms; the spread ≤ 2 ms in each following frame.
 #include <benchmark/benchmark.h>
 
@@ -26,7 +30,7 @@ namespace {
 
 constexpr int kSize = 1024;
 
-std::shared_ptr<Texture> DottedPicture() {
+std::shared_ptr<Texture> DottedPicture(bool wall) {
   const Color32 field{60, 120, 200, 255};
   const Color32 dots[] = {{200, 60, 40, 255}, {40, 160, 60, 255}, {230, 200, 40, 255}, {120, 60, 160, 255}};
   auto t = Texture::Create(kSize, kSize, field);
@@ -34,6 +38,8 @@ std::shared_ptr<Texture> DottedPicture() {
     for (int y = 0; y < kSize; y += 5) t->SetPixel32(x, y, dots[(x + y) / 5 % 4]);
   // The bottom-left pixel is a dot; make it the field so the field is number 1.
   t->SetPixel32(0, 0, field);
+  if (wall)
+    for (int y = 0; y < kSize; ++y) t->SetPixel32(kSize - 4, y, dots[0]);
   return t;
 }
 
@@ -41,7 +47,7 @@ double Ms(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
 }
 
-void BM_FillMillionTileRegion(benchmark::State& state) {
+void RunFill(benchmark::State& state, bool wall) {
   Log::SetEcho(false);
   const std::string dir =
       (std::filesystem::temp_directory_path() / ("tesserae-bench-fill-" + std::to_string(::getpid()))).string();
@@ -51,7 +57,7 @@ void BM_FillMillionTileRegion(benchmark::State& state) {
   auto platform = std::make_unique<HeadlessPlatform>(o);
   World& w = platform->world();
   PaintingScreen screen = BuildPaintingScreen(w);
-  auto picture = DottedPicture();
+  auto picture = DottedPicture(wall);
   GameState::colorImage = Sprite::Create(picture);
   GameState::grayImage = Sprite::Create(picture);
   GameState::libraryItemName = "bench-fill";
@@ -95,6 +101,7 @@ void BM_FillMillionTileRegion(benchmark::State& state) {
   w.Step(platform->step());
   GameState::selectedNumber = 1;
   fill.Fill(b.TileAt(kSize / 2 + 1, kSize / 2 + 1));
+  const int highlighted = b.HighlightedNumber();  // 1 while the filled number goes on
   for (double t = w.time.time; fill.Spreading();) {
     t += 1.0 / 60;
     auto s0 = std::chrono::steady_clock::now();
@@ -111,13 +118,17 @@ void BM_FillMillionTileRegion(benchmark::State& state) {
   state.counters["spread_ms_max"] = spreadMaxMs;
   state.counters["spread_ms_mean"] = frames ? spreadMs / static_cast<double>(frames) : 0;
   state.counters["whole_frame_ms_max"] = frameMaxMs;
+  state.counters["highlight_after_fill"] = highlighted;
 
   screen = {};
   platform.reset();
   GameState::Reset();
   std::filesystem::remove_all(dir);
 }
+void BM_FillMillionTileRegion(benchmark::State& state) { RunFill(state, false); }
+void BM_FillMillionTileRegionHighlighted(benchmark::State& state) { RunFill(state, true); }
 BENCHMARK(BM_FillMillionTileRegion)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_FillMillionTileRegionHighlighted)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 }  // namespace tesserae

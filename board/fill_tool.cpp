@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 #include "audio/sound.h"
 #include "board/board.h"
@@ -52,6 +53,8 @@ size_t FillTool::Fill(const Tile& start) {
   s.number = number;
   s.startTime = world().time.time;
   std::vector<uint32_t>& order = s.order;
+  order.swap(spare_);  // the last fill's memory: fresh pages each time were page faults
+  order.clear();
   if (auto it = b.numTiles.find(number); it != b.numTiles.end() && it->second > 0)
     order.reserve(static_cast<size_t>(it->second));  // at most the number's unpainted tiles
   // Painting a tile as it is found marks it seen, so no other record of the region is
@@ -96,15 +99,21 @@ void FillTool::Advance(Spread& s, double now) {
   const size_t n = s.order.size();
   const double t = s.seconds > 0 ? (now - s.startTime) / s.seconds : 1;
   const size_t due = t >= 1 ? n : std::clamp(static_cast<size_t>(std::ceil(t * static_cast<double>(n))), s.shown, n);
-  // The frame's tiles by picture row: fill order runs along diagonals, so in that order
-  // every texel written to the layers' row-major textures was a cache miss of its own.
-  // Within a frame the order does not show.
-  const size_t rows = static_cast<size_t>(board->model().size);
-  rowStart_.assign(rows + 1, 0);
-  for (size_t k = s.shown; k < due; ++k) ++rowStart_[static_cast<size_t>(Y(s.order[k])) + 1];
-  for (size_t y = 0; y < rows; ++y) rowStart_[y + 1] += rowStart_[y];
-  batch_.resize(due - s.shown);
-  for (size_t k = s.shown; k < due; ++k) batch_[rowStart_[static_cast<size_t>(Y(s.order[k]))]++] = s.order[k];
+  // The frame's tiles by picture row, each row from the left (counting sorts by x, then
+  // by y): in fill order they run along diagonals, and every texel written to the
+  // layers' row-major textures was a cache miss of its own; so sorted, a row of them is
+  // a stretch of memory. Within a frame the order does not show.
+  const size_t size = static_cast<size_t>(board->model().size);
+  auto sortBy = [&](std::span<const uint32_t> from, std::vector<uint32_t>& to, auto key) {
+    start_.assign(size + 1, 0);
+    for (uint32_t tile : from) ++start_[key(tile) + 1];
+    for (size_t k = 0; k < size; ++k) start_[k + 1] += start_[k];
+    to.resize(from.size());
+    for (uint32_t tile : from) to[start_[key(tile)]++] = tile;
+  };
+  sortBy(std::span(s.order).subspan(s.shown, due - s.shown), byColumn_,
+         [](uint32_t tile) { return static_cast<size_t>(X(tile)); });
+  sortBy(byColumn_, batch_, [](uint32_t tile) { return static_cast<size_t>(Y(tile)); });
   board->ShowFilled(batch_, s.number);
   s.shown = due;
 }
@@ -122,7 +131,11 @@ void FillTool::Update() { ShowDue(world().time.time); }
 void FillTool::ShowDue(double now) {
   if (spreads_.empty() || !board) return;
   for (Spread& s : spreads_) Advance(s, now);
-  std::erase_if(spreads_, [](const Spread& s) { return s.shown == s.order.size(); });
+  std::erase_if(spreads_, [&](Spread& s) {
+    if (s.shown < s.order.size()) return false;
+    if (s.order.capacity() > spare_.capacity()) spare_.swap(s.order);
+    return true;
+  });
 }
 
 void FillTool::LateUpdate() {

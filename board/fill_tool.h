@@ -68,7 +68,9 @@ class FillTool : public TButton {
 
   std::vector<Spread> spreads_;
   std::vector<uint32_t> batch_;     // a frame's tiles to show (x << 16 | y), by row
-  std::vector<uint32_t> rowStart_;  // the counting sort's row offsets
+  std::vector<uint32_t> byColumn_;  // the same by column, on the way
+  std::vector<uint32_t> start_;     // the counting sorts' offsets
+  std::vector<uint32_t> spare_;     // a shown fill's order, for the next fill's
 };
 
 }  // namespace tesserae

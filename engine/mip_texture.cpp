@@ -1,6 +1,7 @@
 #include "engine/mip_texture.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <climits>
 #include <cmath>
@@ -205,70 +206,106 @@ size_t WordsPerRow(int width) { return static_cast<size_t>((width + 63) / 64); }
 void Mark(uint64_t* bits, size_t wordsPerRow, int x, int y) {
   bits[static_cast<size_t>(y) * wordsPerRow + static_cast<size_t>(x >> 6)] |= uint64_t{1} << (x & 63);
 }
+// Marks texels a to b of a row of a bitmap.
+void MarkRun(uint64_t* row, int a, int b) {
+  for (int m = a; m <= b;) {
+    const int bit = m & 63, last = std::min(63, bit + b - m);
+    row[m >> 6] |= (~uint64_t{0} >> (63 - last)) & (~uint64_t{0} << bit);
+    m += last - bit + 1;
+  }
+}
 }  // namespace
 
-void MipTexture::SetMany(std::span<const Write> writes) {
-  SetManyBy(writes.size(), [&](size_t j, int& x, int& y) {
-    x = writes[j].x, y = writes[j].y;
-    return writes[j].c;
-  });
-}
-
-void MipTexture::SetAll(std::span<const uint32_t> texels, Color32 c) {
-  SetManyBy(texels.size(), [&](size_t j, int& x, int& y) {
-    x = static_cast<int>(texels[j] >> 16), y = static_cast<int>(texels[j] & 0xFFFF);
-    return c;
-  });
-}
-
-template <class Source>
-void MipTexture::SetManyBy(size_t count, Source source) {
-  if (levels_.empty() || count == 0) return;
+void MipTexture::PrepareMarks() {
   // Each level's texels to average again are marked in a bitmap of that level (kept,
   // all clear between calls) and visited by rows: a texel above many changed ones is
   // averaged once, and the rows' texels are asked of the cache a few rows ahead.
   if (dirty_.size() < levels_.size()) dirty_.resize(levels_.size());
   for (size_t k = 1; k < levels_.size(); ++k)
     dirty_[k].resize(std::max(dirty_[k].size(), WordsPerRow(levels_[k]->width()) * levels_[k]->height()));
-  // The span of the level-0 writes, then of the marks in each level.
-  int x0 = INT32_MAX, y0 = INT32_MAX, x1 = -1, y1 = -1;
-  {
-    Texture& l0 = *levels_[0];
-    const int w = l0.width(), h = l0.height();
-    Color32* p = l0.MutablePixelsIn({});
-    uint64_t* above = levels_.size() > 1 ? dirty_[1].data() : nullptr;
-    const size_t aboveRow = levels_.size() > 1 ? WordsPerRow(levels_[1]->width()) : 0;
-    // Scattered texels miss the cache one by one: the line of a write well ahead is
-    // asked for (once a line), so the waits overlap.
-    constexpr size_t kAhead = 96;
-    uintptr_t asked = 0;
-    for (size_t j = 0; j < count; ++j) {
-      int x, y;
-      if (j + kAhead < count) {
-        source(j + kAhead, x, y);
-        if (x >= 0 && y >= 0 && x < w && y < h) {
-          const Color32* a = &p[static_cast<size_t>(y) * w + x];
-          const uintptr_t line = reinterpret_cast<uintptr_t>(a) >> 6;
-          if (line != asked) __builtin_prefetch(a, 1), asked = line;
-        }
+}
+
+void MipTexture::SetMany(std::span<const Write> writes) {
+  if (levels_.empty() || writes.empty()) return;
+  PrepareMarks();
+  int x0 = INT32_MAX, y0 = INT32_MAX, x1 = -1, y1 = -1;  // the writes' span
+  Texture& l0 = *levels_[0];
+  const int w = l0.width(), h = l0.height();
+  Color32* p = l0.MutablePixelsIn({});
+  uint64_t* above = levels_.size() > 1 ? dirty_[1].data() : nullptr;
+  const size_t aboveRow = levels_.size() > 1 ? WordsPerRow(levels_[1]->width()) : 0;
+  // Scattered texels miss the cache one by one: the line of a write well ahead is
+  // asked for (once a line), so the waits overlap.
+  constexpr size_t kAhead = 96;
+  uintptr_t asked = 0;
+  for (size_t j = 0; j < writes.size(); ++j) {
+    if (j + kAhead < writes.size()) {
+      const Write& a = writes[j + kAhead];
+      if (a.x >= 0 && a.y >= 0 && a.x < w && a.y < h) {
+        const Color32* at = &p[static_cast<size_t>(a.y) * w + a.x];
+        const uintptr_t line = reinterpret_cast<uintptr_t>(at) >> 6;
+        if (line != asked) __builtin_prefetch(at, 1), asked = line;
       }
-      const Color32 c = source(j, x, y);
-      if (x < 0 || y < 0 || x >= w || y >= h) continue;
-      x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
-      Color32& dst = p[static_cast<size_t>(y) * w + x];
-      if (dst == c) continue;
-      dst = c;
-      if (above) Mark(above, aboveRow, x >> 1, y >> 1);
     }
-    if (x1 < 0) return;
-    l0.MutablePixelsIn({x0, y0, x1 - x0 + 1, y1 - y0 + 1});
+    const Write& t = writes[j];
+    if (t.x < 0 || t.y < 0 || t.x >= w || t.y >= h) continue;
+    x0 = std::min(x0, t.x), y0 = std::min(y0, t.y), x1 = std::max(x1, t.x), y1 = std::max(y1, t.y);
+    Color32& dst = p[static_cast<size_t>(t.y) * w + t.x];
+    if (dst == t.c) continue;
+    dst = t.c;
+    if (above) Mark(above, aboveRow, t.x >> 1, t.y >> 1);
   }
-  // Texels above unchanged ones are not marked: the span halved covers every mark.
-  x0 >>= 1, y0 >>= 1, x1 >>= 1, y1 >>= 1;
+  if (x1 < 0) return;
+  l0.MutablePixelsIn({x0, y0, x1 - x0 + 1, y1 - y0 + 1});
+  UpdateMarked(x0 >> 1, y0 >> 1, x1 >> 1, y1 >> 1);
+}
+
+void MipTexture::SetAll(std::span<const uint32_t> texels, Color32 c) {
+  if (levels_.empty() || texels.empty()) return;
+  PrepareMarks();
+  int x0 = INT32_MAX, y0 = INT32_MAX, x1 = -1, y1 = -1;  // the writes' span
+  Texture& l0 = *levels_[0];
+  const int w = l0.width(), h = l0.height();
+  Color32* p = l0.MutablePixelsIn({});
+  uint64_t* above = levels_.size() > 1 ? dirty_[1].data() : nullptr;
+  const size_t aboveRow = levels_.size() > 1 ? WordsPerRow(levels_[1]->width()) : 0;
+  // By runs of texels side by side in a row (a fill's frame comes as rows of them):
+  // a run is one stretch of memory, and marks the run above it a word at a time. The
+  // texels a little way ahead are asked of the cache, a run's ends.
+  constexpr size_t kAhead = 96;
+  auto ask = [&](uint32_t t) {
+    const int x = static_cast<int>(t >> 16), y = static_cast<int>(t & 0xFFFF);
+    if (x < w && y < h) __builtin_prefetch(&p[static_cast<size_t>(y) * w + x], 1);
+  };
+  for (size_t j = 0; j < texels.size();) {
+    size_t end = j + 1;
+    while (end < texels.size() && texels[end] == texels[end - 1] + (1u << 16)) ++end;
+    if (end + kAhead < texels.size()) ask(texels[j + kAhead]), ask(texels[end - 1 + kAhead]);
+    const int y = static_cast<int>(texels[j] & 0xFFFF);
+    int a = static_cast<int>(texels[j] >> 16), b = static_cast<int>(texels[end - 1] >> 16);
+    j = end;
+    if (y >= h || a >= w) continue;
+    b = std::min(b, w - 1);
+    x0 = std::min(x0, a), y0 = std::min(y0, y), x1 = std::max(x1, b), y1 = std::max(y1, y);
+    std::fill(p + static_cast<size_t>(y) * w + a, p + static_cast<size_t>(y) * w + b + 1, c);
+    if (!above) continue;
+    // Marks a texel above an unchanged run too: averaging it again finds it unchanged.
+    MarkRun(above + static_cast<size_t>(y >> 1) * aboveRow, a >> 1, b >> 1);
+  }
+  if (x1 < 0) return;
+  l0.MutablePixelsIn({x0, y0, x1 - x0 + 1, y1 - y0 + 1});
+  UpdateMarked(x0 >> 1, y0 >> 1, x1 >> 1, y1 >> 1);
+}
+
+void MipTexture::UpdateMarked(int x0, int y0, int x1, int y1) {
+  // Texels above unchanged ones are not marked: the span of the marks covers them all.
+  // The marks of a row come as runs; a run's texels are averaged together (AverageRow)
+  // and the run above it marked a word at a time.
   for (size_t k = 1; k < levels_.size(); ++k) {
     const Texture& below = *levels_[k - 1];
     Texture& level = *levels_[k];
     const int bw = below.width(), bh = below.height(), w = level.width();
+    const int fullW = bw / 2, fullH = bh / 2;  // texels with all four below them inside
     const Color32* in = below.GetPixels32().data();
     Color32* out = level.MutablePixelsIn({});
     uint64_t* bits = dirty_[k].data();
@@ -279,6 +316,7 @@ void MipTexture::SetManyBy(size_t count, Source source) {
     const size_t word0 = static_cast<size_t>(x0 >> 6), word1 = static_cast<size_t>(x1 >> 6);
     constexpr int kRowsAhead = 3;
     int cx0 = INT32_MAX, cy0 = INT32_MAX, cx1 = -1, cy1 = -1;  // the texels changed here
+    std::array<Color32, 64> averaged;
     for (int y = y0; y <= y1; ++y) {
       if (y + kRowsAhead <= y1) {
         const uint64_t* ahead = bits + static_cast<size_t>(y + kRowsAhead) * row;
@@ -292,22 +330,36 @@ void MipTexture::SetManyBy(size_t count, Source source) {
           }
       }
       const int yb = 2 * y;
-      const bool up = yb + 1 < bh;
       const Color32* r0 = in + static_cast<size_t>(yb) * bw;
-      const Color32* r1 = r0 + bw;
+      const Color32* r1 = yb + 1 < bh ? r0 + bw : nullptr;
       Color32* dst = out + static_cast<size_t>(y) * w;
       uint64_t* words = bits + static_cast<size_t>(y) * row;
       for (size_t word = word0; word <= word1; ++word) {
-        for (uint64_t m = words[word]; m != 0; m &= m - 1) {
-          const int x = static_cast<int>(word * 64) + std::countr_zero(m);
-          const int xb = 2 * x;
-          const bool right = xb + 1 < bw;
-          const Color32 avg = Average(r0[xb], right ? r0[xb + 1] : Color32{}, up ? r1[xb] : Color32{},
-                                      up && right ? r1[xb + 1] : Color32{});
-          if (dst[x] == avg) continue;  // nothing above changes for this one
-          dst[x] = avg;
-          cx0 = std::min(cx0, x), cy0 = std::min(cy0, y), cx1 = std::max(cx1, x), cy1 = std::max(cy1, y);
-          if (above) Mark(above, aboveRow, x >> 1, y >> 1);
+        for (uint64_t m = words[word]; m != 0;) {
+          const int first = std::countr_zero(m);
+          const int count = std::countr_one(m >> first);
+          m = first + count >= 64 ? 0 : m & (~uint64_t{0} << (first + count));
+          const int a = static_cast<int>(word * 64) + first;
+          // All four below inside: together; on an odd edge, with the transparent
+          // texels past it.
+          const int quick = y < fullH ? std::clamp(fullW - a, 0, count) : 0;
+          if (quick > 0) AverageRow(r0 + 2 * a, r1 + 2 * a, averaged.data(), quick);
+          for (int t = quick; t < count; ++t) {
+            const int xb = 2 * (a + t);
+            const bool right = xb + 1 < bw;
+            averaged[static_cast<size_t>(t)] = Average(r0[xb], right ? r0[xb + 1] : Color32{}, r1 ? r1[xb] : Color32{},
+                                                       r1 && right ? r1[xb + 1] : Color32{});
+          }
+          int changed0 = -1, changed1 = -1;
+          for (int t = 0; t < count; ++t)
+            if (dst[a + t] != averaged[static_cast<size_t>(t)]) {
+              dst[a + t] = averaged[static_cast<size_t>(t)];
+              if (changed0 < 0) changed0 = a + t;
+              changed1 = a + t;
+            }
+          if (changed0 < 0) continue;  // nothing above changes for this run
+          cx0 = std::min(cx0, changed0), cy0 = std::min(cy0, y), cx1 = std::max(cx1, changed1), cy1 = std::max(cy1, y);
+          if (above) MarkRun(above + static_cast<size_t>(y >> 1) * aboveRow, changed0 >> 1, changed1 >> 1);
         }
         words[word] = 0;
       }

@@ -81,9 +81,10 @@ class MipTexture {
   // Average of each four texels of rows r0 and r1 (the texels at 2x, 2x + 1 of each)
   // into out[x], for x below count.
   static void AverageRow(const Color32* r0, const Color32* r1, Color32* out, int count);
-  // SetMany's work, the writes from source(j, x, y) (sets x, y; returns the colour).
-  template <class Source>
-  void SetManyBy(size_t count, Source source);
+  // SetMany's bitmaps at the levels' sizes / the marked texels within (x0, y0) -
+  // (x1, y1) of level 1 averaged again, and every level above, clearing the marks.
+  void PrepareMarks();
+  void UpdateMarked(int x0, int y0, int x1, int y1);
   // SetMany's marks of the texels to average again, a bitmap a level (rows of 64-bit
   // words), all clear between calls; kept, as fresh ones a frame were fresh pages.
   std::vector<std::vector<uint64_t>> dirty_;

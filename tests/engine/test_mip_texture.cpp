@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace tesserae {
@@ -167,16 +168,21 @@ TEST(MipTextureTest, ManyTexelsAtOnceLeaveEveryLevelAsSettingThemOneByOne) {
     EXPECT_LE(r.y + r.height, c.bandY + c.bandH);
     EXPECT_NE(many.level(0)->version(), many.level(0)->cleanVersion());
 
-    const Color32 paint{10, 200, 30, 255};
-    std::vector<uint32_t> places;
+    // One colour over the same texels as they come, then in another over the whole
+    // band by rows from the left (runs side by side, as a fill's frame).
+    std::vector<uint32_t> places, rows;
     for (const auto& t : writes)
-      if (t.x >= 0 && t.x < w) {
-        one.Set(t.x, t.y, paint);
-        places.push_back(static_cast<uint32_t>(t.x) << 16 | static_cast<uint32_t>(t.y));
-      }
-    all.SetAll(places, paint);
-    for (int k = 0; k < one.levelCount(); ++k)
-      EXPECT_EQ(all.level(k)->GetPixels32(), one.level(k)->GetPixels32()) << w << " wide, one colour, level " << k;
+      if (t.x >= 0 && t.x < w) places.push_back(static_cast<uint32_t>(t.x) << 16 | static_cast<uint32_t>(t.y));
+    for (int y = c.bandY; y < c.bandY + c.bandH; ++y)
+      for (int x = c.bandX; x < c.bandX + c.bandW; ++x)
+        rows.push_back(static_cast<uint32_t>(x) << 16 | static_cast<uint32_t>(y));
+    for (auto [texels, paint] :
+         {std::pair{&places, Color32{10, 200, 30, 255}}, std::pair{&rows, Color32{90, 20, 130, 128}}}) {
+      for (uint32_t t : *texels) one.Set(static_cast<int>(t >> 16), static_cast<int>(t & 0xFFFF), paint);
+      all.SetAll(*texels, paint);
+      for (int k = 0; k < one.levelCount(); ++k)
+        EXPECT_EQ(all.level(k)->GetPixels32(), one.level(k)->GetPixels32()) << w << " wide, one colour, level " << k;
+    }
   }
 }
 
