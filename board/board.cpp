@@ -71,10 +71,7 @@ struct Picture {
   Color32 ColorAt(int x, int y) const { return color->GetPixels32()[static_cast<size_t>(y) * color->width() + x]; }
   Color32 GrayAt(int x, int y, Color32 c) const {
     if (x < grayWidth && y < grayHeight) return gray->GetPixels32()[static_cast<size_t>(y) * grayWidth + x];
-    Color f = c.ToColor();
-    float l = f.Brightness();
-    Color32 g = Color32::From({l, l, l, f.a});
-    return g;
+    return TileModel::Luminance(c);
   }
   bool Skipped(Color32 c) const { return c.a == 0 || IsWhite(c.ToColor()); }
 };
@@ -250,7 +247,7 @@ void Board::LoadUncompleteGame() {
   // Tiles are numbered column by column while the picture is stored by rows, and a
   // walk down whole columns misses the cache at every pixel (it was most of a big
   // open). So pixels are read by rows: first to count each column's tiles, then in
-  // 64 × 64 blocks to fill the model, each tile at its own index, and level 0 of the
+  // square blocks to fill the model, each tile at its own index, and level 0 of the
   // layers' textures, each texel at its pixel, while the block is in the cache.
   const Texture* colorTex = pic.color;
   const size_t width = colorTex ? static_cast<size_t>(colorTex->width()) : 0;
@@ -286,6 +283,7 @@ void Board::LoadUncompleteGame() {
   TileModel& m = MutableModel();
   m.size = size;
   m.dense = paintable == static_cast<size_t>(size) * size;
+  m.SetPictures({colorImage, grayImage});
   if (!m.dense && paintable > 0) {
     m.indexOf.assign(static_cast<size_t>(size) * size, -1);
     m.cellOf.resize(paintable);
@@ -294,7 +292,6 @@ void Board::LoadUncompleteGame() {
   m.number.resize(paintable);
   m.status.resize(paintable);
   m.errorNumber.resize(paintable);
-  m.gray.resize(paintable);
   OpeningTexels texels(spareTextures_[0], spareTextures_[1], spareTextures_[2], spareMask_, size);
 
   // Colours get provisional ids in block order; numbers are then given in the order
@@ -308,7 +305,9 @@ void Board::LoadUncompleteGame() {
   std::vector<Colour> colourOfId;
   bool tooManyColours = false;
   const size_t progressDigits = progress.size();
-  constexpr int kBlock = 64;
+  // Long enough runs down the model's columns and along the textures' rows (64 was
+  // about a sixth slower), short enough that a block's runs stay in the cache.
+  constexpr int kBlock = 256;
   for (int by = 0; by < size && paintable > 0 && !tooManyColours; by += kBlock) {
     const int yEnd = std::min(size, by + kBlock);
     for (int bx = 0; bx < size && !tooManyColours; bx += kBlock) {
@@ -342,7 +341,6 @@ void Board::LoadUncompleteGame() {
           m.number[i] = static_cast<uint16_t>(id);
           m.status[i] = painted ? TileModel::kPainted : 0;
           m.errorNumber[i] = 0;
-          m.gray[i] = gray;
           // A painted tile's main texel is its number's colour, which is this pixel's.
           texels.Tile(texelRow + x, c32, gray, painted, key == firstKey);
           if (!m.dense) {
@@ -562,7 +560,7 @@ Color Board::HighlightColorOf(int index) const {
     highlightTints_.Build(Clamp01(zoom));
     highlightTintsZoom_ = zoom;
   }
-  return highlightTints_.Lookup(Lighten(model().gray[static_cast<size_t>(index)]));
+  return highlightTints_.Lookup(Lighten(model().Gray(static_cast<size_t>(index))));
 }
 
 float Board::ProgressFraction() const {
@@ -828,7 +826,7 @@ void Board::SavePaintingImage() {
   Texture image(size, size);
   const TileModel& m = model();
   for (size_t i = 0; i < m.count; ++i)
-    image.SetPixel(m.X(i), m.Y(i), m.Painted(i) ? ColorOfNumber(m.number[i]) : Lighten(m.gray[i]));
+    image.SetPixel(m.X(i), m.Y(i), m.Painted(i) ? ColorOfNumber(m.number[i]) : Lighten(m.Gray(i)));
   std::vector<uint8_t> png = ImageCodec::EncodePng(image);
   if (png.empty()) {
     Log::Error("Board: snapshot of '" + GameState::libraryItemName + "' could not be encoded");

@@ -10,8 +10,8 @@
 // target), and a paint rewrites one texel (and the O(log) texels above it in the
 // mip levels) of each layer it touches. Layers draw by level of detail (BoardLayer);
 // the board draws the tile numbers itself, for the tiles in view only.
-// Cost: about 13 bytes a tile for the model (21 when some pixels make no tile) and
-// 21 for the four layers' textures with their levels.
+// Cost: about 9 bytes a tile for the model (17 when some pixels make no tile) and
+// 26.7 for the four layers' textures and the highlight's mask with their levels.
 #pragma once
 #include <cstdint>
 #include <map>

@@ -35,7 +35,7 @@ Color BoardLayer::TileColor(int index) const {
       return m.Painted(i) ? board->ColorOfNumber(m.number[i]) : board->backColor;
     case Kind::Cover:
       return m.Painted(i) ? Color::Clear()
-                          : Color::LerpUnclamped(Board::Lighten(m.gray[i]), Color::White(), Clamp01(board->zoom));
+                          : Color::LerpUnclamped(Board::Lighten(m.Gray(i)), Color::White(), Clamp01(board->zoom));
     case Kind::Highlight:
       return !m.Painted(i) && m.number[i] == board->HighlightedNumber() ? board->HighlightColorOf(index)
                                                                         : Color::Clear();
@@ -55,10 +55,10 @@ Color32 BoardLayer::Texel(int index) const {
       // at this distance.
       return m.Painted(i) ? Color32::From(board->ColorOfNumber(m.number[i])) : kWhite;
     case Kind::Cover:
-      return m.Painted(i) ? kClear : Color32::From(Board::Lighten(m.gray[i]));
+      return m.Painted(i) ? kClear : Color32::From(Board::Lighten(m.Gray(i)));
     case Kind::Highlight:
       if (m.Painted(i) || m.number[i] != board->HighlightedNumber()) return kClear;
-      return HighlightTexel(m.gray[i]);
+      return HighlightTexel(m.Gray(i));
     case Kind::Error:
       return m.Errored(i) ? Faint(Tile(board, index).errorColor()) : kClear;
   }
@@ -313,7 +313,7 @@ Color BoardLayer::ErrorMarkColor(int index) const {
     const size_t i = static_cast<size_t>(t);
     if (m.Painted(i)) return board->ColorOfNumber(m.number[i]);
     if (m.number[i] == board->HighlightedNumber()) return board->HighlightColorOf(t);
-    return Color::LerpUnclamped(Board::Lighten(m.gray[i]), Color::White(), zoom);
+    return Color::LerpUnclamped(Board::Lighten(m.Gray(i)), Color::White(), zoom);
   };
   std::array<Color, 5> around{};
   size_t n = 0;

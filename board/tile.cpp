@@ -23,7 +23,7 @@ int Tile::x() const { return board_->model().X(At(index_)); }
 int Tile::y() const { return board_->model().Y(At(index_)); }
 int Tile::number() const { return board_->model().number[At(index_)]; }
 Color Tile::color() const { return board_->ColorOfNumber(number()); }
-Color Tile::gray() const { return Board::Lighten(board_->model().gray[At(index_)]); }
+Color Tile::gray() const { return Board::Lighten(board_->model().Gray(At(index_))); }
 bool Tile::isPainted() const { return board_->model().Painted(At(index_)); }
 bool Tile::isErrored() const { return board_->model().Errored(At(index_)); }
 int Tile::errorNumber() const { return board_->model().errorNumber[At(index_)]; }

@@ -1,8 +1,8 @@
 // The open picture's tiles as arrays keyed by tile index (scan order: columns from
 // the left, each from the bottom). No per-tile object and no per-tile pointer: a
 // tile's position comes from its index, its colour from the palette, its grey from
-// the grey picture's pixel. About 9 bytes a tile, plus 8 when some pixels make no
-// tile (transparent or white), plus 4 for the per-number index lists.
+// the grey picture's pixel. 5 bytes a tile, plus 8 when some pixels make no tile
+// (transparent or white), plus 4 for the per-number index lists.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/math.h"
+#include "engine/texture.h"
 
 namespace tesserae {
 
@@ -45,12 +46,18 @@ struct TileModel {
   TileColumn<uint16_t> number;       // by index: palette number, 1-based
   TileColumn<uint8_t> status;        // by index: Status bits
   TileColumn<uint16_t> errorNumber;  // by index: the number of the last wrong paint, 0 none
-  TileColumn<Color32> gray;          // by index: the grey picture's pixel, as read
   TileColumn<uint32_t> cellOf;       // by index, when !dense: x * size + y
   std::vector<int32_t> indexOf;      // by cell, when !dense: tile index or -1
   // Tiles of each number in index order: numberTiles[numberStart[k] .. numberStart[k + 1]).
   std::vector<uint32_t> numberStart;  // palette size + 2 entries (number 0 is empty)
   TileColumn<int32_t> numberTiles;
+
+  // Where the tiles' greys are read: the grey picture, and the colour picture for a
+  // pixel the grey one lacks (it is smaller), which takes the colour's own luminance.
+  struct Pictures {
+    std::shared_ptr<const Texture> color, gray;
+  };
+  void SetPictures(Pictures pictures);
 
   // Empties the model, keeping every array's memory for the next picture.
   void Clear();
@@ -70,6 +77,20 @@ struct TileModel {
   const int32_t* TilesOfBegin(int k) const { return numberTiles.data() + numberStart[static_cast<size_t>(k)]; }
   const int32_t* TilesOfEnd(int k) const { return numberTiles.data() + numberStart[static_cast<size_t>(k) + 1]; }
   bool HasNumber(int k) const { return k > 0 && static_cast<size_t>(k) + 1 < numberStart.size(); }
+  // The grey picture's pixel for tile i.
+  Color32 Gray(size_t i) const { return GrayAt(X(i), Y(i)); }
+  Color32 GrayAt(int x, int y) const {
+    if (x < grayWidth_ && y < grayHeight_) return grayPixels_[static_cast<size_t>(y) * grayWidth_ + x];
+    return Luminance(colorPixels_[static_cast<size_t>(y) * colorWidth_ + x]);
+  }
+  // A colour pixel's luminance as a grey pixel, alpha kept.
+  static Color32 Luminance(Color32 c);
+
+ private:
+  Pictures pictures_;
+  const Color32* grayPixels_ = nullptr;
+  const Color32* colorPixels_ = nullptr;
+  int grayWidth_ = 0, grayHeight_ = 0, colorWidth_ = 0;
 };
 
 }  // namespace tesserae

@@ -22,7 +22,6 @@ TileModel& TilePooler::Acquire(size_t count, int size) {
   room(model_.number);
   room(model_.status);
   room(model_.errorNumber);
-  room(model_.gray);
   room(model_.numberTiles);
   return model_;
 }
