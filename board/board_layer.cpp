@@ -167,49 +167,57 @@ void BoardLayer::RefreshNumbers(int a, int b) {
   for (int k : numbers) count += static_cast<size_t>(m.TilesOfEnd(k) - m.TilesOfBegin(k));
   if (count == 0 || texture.levelCount() == 0) return;
   // A few tiles: each with its chain. Many: one rebuild of the levels is cheaper.
-  if (count * 64 < static_cast<size_t>(m.size) * m.size) {
+  const size_t cells = static_cast<size_t>(m.size) * static_cast<size_t>(m.size);
+  if (count * 64 < cells) {
     for (int k : numbers)
       for (const int32_t* i = m.TilesOfBegin(k); i != m.TilesOfEnd(k); ++i) Refresh(*i);
     return;
   }
+  if (kind == Kind::Highlight && board->HighlightedCount() * 8 < cells && mask.levelCount() > 0) {
+    // The highlight shows one number's unpainted tiles. When they are few (as after a
+    // fill that finished a number of a million), clearing every level and lighting
+    // them is cheaper than rewriting both numbers' texels and building the levels.
+    texture.Reset(m.size, m.size);
+    mask.Reset(m.size, m.size);
+    const int lit = board->HighlightedNumber();
+    if (!m.HasNumber(lit)) return;
+    lit_.clear();
+    litMarks_.clear();
+    for (const int32_t* i = m.TilesOfBegin(lit); i != m.TilesOfEnd(lit); ++i)
+      if (!m.Painted(static_cast<size_t>(*i))) {
+        const int x = m.X(static_cast<size_t>(*i)), y = m.Y(static_cast<size_t>(*i));
+        const Color32 t = Texel(*i);
+        lit_.push_back({x, y, t});
+        litMarks_.push_back({x, y, t.a != 0 ? kWhite : kClear});
+      }
+    texture.SetMany(lit_);
+    mask.SetMany(litMarks_);
+    return;
+  }
   std::vector<Color32>& px = texture.MutableBase();
   std::vector<Color32>* mk = kind == Kind::Highlight && mask.levelCount() > 0 ? &mask.MutableBase() : nullptr;
-  // A painted tile's texel is its number's alone (a number a fill has just finished
-  // is a million of them).
-  const size_t cells = static_cast<size_t>(m.size) * static_cast<size_t>(m.size);
-  if (count * 8 < cells) {
-    for (int k : numbers) {
-      const Color32 painted = PaintedTexel(k);
-      for (const int32_t* i = m.TilesOfBegin(k); i != m.TilesOfEnd(k); ++i) {
-        const size_t t = static_cast<size_t>(*i);
-        const size_t at = static_cast<size_t>(m.Y(t)) * m.size + m.X(t);
-        px[at] = m.Painted(t) ? painted : Texel(*i);
-        if (mk) (*mk)[at] = px[at].a != 0 ? kWhite : kClear;
-      }
-    }
-  } else {
-    // Most of the picture: by 64 x 64 blocks of it, as Rebuild. The tiles in index
-    // order walk the row-major textures down their columns, each texel a cache miss.
-    const int first = numbers[0], second = numbers.size() > 1 ? numbers[1] : numbers[0];
-    const Color32 paintedFirst = PaintedTexel(first), paintedSecond = PaintedTexel(second);
-    const int n = m.size;
-    constexpr int kBlock = 64;
-    for (int bx = 0; bx < n; bx += kBlock)
-      for (int by = 0; by < n; by += kBlock)
-        for (int y = by; y < std::min(n, by + kBlock); ++y) {
-          const size_t row = static_cast<size_t>(y) * static_cast<size_t>(n);
-          for (int x = bx; x < std::min(n, bx + kBlock); ++x) {
-            const int32_t t = m.IndexAt(x, y);
-            if (t < 0) continue;
-            const size_t i = static_cast<size_t>(t);
-            const int number = m.number[i];
-            if (number != first && number != second) continue;
-            const Color32 c = !m.Painted(i) ? Texel(t) : number == first ? paintedFirst : paintedSecond;
-            px[row + static_cast<size_t>(x)] = c;
-            if (mk) (*mk)[row + static_cast<size_t>(x)] = c.a != 0 ? kWhite : kClear;
-          }
+  // Many: by 64 x 64 blocks of the picture, as Rebuild; the tiles in index order walk
+  // the row-major textures down their columns, each texel a cache miss. A painted
+  // tile's texel is its number's alone.
+  const int first = numbers[0], second = numbers.size() > 1 ? numbers[1] : numbers[0];
+  const Color32 paintedFirst = PaintedTexel(first), paintedSecond = PaintedTexel(second);
+  const int n = m.size;
+  constexpr int kBlock = 64;
+  for (int bx = 0; bx < n; bx += kBlock)
+    for (int by = 0; by < n; by += kBlock)
+      for (int y = by; y < std::min(n, by + kBlock); ++y) {
+        const size_t row = static_cast<size_t>(y) * static_cast<size_t>(n);
+        for (int x = bx; x < std::min(n, bx + kBlock); ++x) {
+          const int32_t t = m.IndexAt(x, y);
+          if (t < 0) continue;
+          const size_t i = static_cast<size_t>(t);
+          const int number = m.number[i];
+          if (number != first && number != second) continue;
+          const Color32 c = !m.Painted(i) ? Texel(t) : number == first ? paintedFirst : paintedSecond;
+          px[row + static_cast<size_t>(x)] = c;
+          if (mk) (*mk)[row + static_cast<size_t>(x)] = c.a != 0 ? kWhite : kClear;
         }
-  }
+      }
   texture.BuildLevels();
   if (mk) mask.BuildLevels();
 }

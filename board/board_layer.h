@@ -82,6 +82,8 @@ class BoardLayer : public Renderer, public IDrawSource {
   void AppendErrorMarks(DrawListBuilder& builder);
   bool Empty() const;  // nothing to show, whatever the zoom
   Color32 Faint(Color c) const;
+
+  std::vector<MipTexture::Write> lit_, litMarks_;  // RefreshNumbers', kept between calls
 };
 
 // Level 0 of the main, cover and highlight layers and the highlight's mask, written by

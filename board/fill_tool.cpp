@@ -54,24 +54,34 @@ size_t FillTool::Fill(const Tile& start) {
   s.startTime = world().time.time;
   std::vector<uint32_t>& order = s.order;
   order.swap(spare_);  // the last fill's memory: fresh pages each time were page faults
-  order.clear();
-  if (auto it = b.numTiles.find(number); it != b.numTiles.end() && it->second > 0)
-    order.reserve(static_cast<size_t>(it->second));  // at most the number's unpainted tiles
-  // Painting a tile as it is found marks it seen, so no other record of the region is
-  // needed: the queue is the fill order.
-  b.layersHeld = true;
+  // The search looks at a bitmap of the tiles it may take (the number's unpainted
+  // ones), not at the model: a breadth-first front runs along diagonals, and each look
+  // at the model's columns was a cache line of its own. Taking a tile clears its bit.
+  // The queue is written without a branch, a step past its end when a neighbour is
+  // not taken: room for that. The region is then painted in the order found.
+  open_.assign((m.count + 63) / 64, 0);
+  for (size_t i = 0; i < m.count; ++i)
+    open_[i >> 6] |= static_cast<uint64_t>(m.number[i] == number && !m.Painted(i)) << (i & 63);
+  auto unpainted = b.numTiles.find(number);
+  const size_t most =
+      unpainted != b.numTiles.end() && unpainted->second > 0 ? static_cast<size_t>(unpainted->second) : m.count;
+  order.resize(most + 5);
+  size_t tail = 0;
   auto reach = [&](int x, int y) {
     const int32_t i = m.IndexAt(x, y);
-    if (i < 0 || m.Painted(static_cast<size_t>(i)) || m.number[static_cast<size_t>(i)] != number) return;
-    b.PaintTile(i);
-    order.push_back(Pack(x, y));
+    const size_t j = static_cast<size_t>(std::max<int32_t>(i, 0));
+    uint64_t& word = open_[j >> 6];
+    const uint64_t in = (word >> (j & 63)) & static_cast<uint64_t>(i >= 0);
+    order[tail] = Pack(x, y);
+    tail += in;
+    word &= ~(in << (j & 63));
   };
   reach(start.x(), start.y());
   size_t rings = 1, ringEnd = 1;
-  for (size_t head = 0; head < order.size(); ++head) {
+  for (size_t head = 0; head < tail; ++head) {
     if (head == ringEnd) {
       ++rings;
-      ringEnd = order.size();
+      ringEnd = tail;
     }
     const int x = X(order[head]), y = Y(order[head]);
     if (x > 0) reach(x - 1, y);
@@ -79,6 +89,9 @@ size_t FillTool::Fill(const Tile& start) {
     if (y > 0) reach(x, y - 1);
     if (y + 1 < size) reach(x, y + 1);
   }
+  order.resize(tail);
+  b.layersHeld = true;
+  for (uint32_t t : order) b.PaintTile(m.IndexAt(X(t), Y(t)));
   b.layersHeld = false;
   if (order.empty()) return 0;
 

@@ -70,6 +70,7 @@ class FillTool : public TButton {
   std::vector<uint32_t> batch_;     // a frame's tiles to show (x << 16 | y), by row
   std::vector<uint32_t> byColumn_;  // the same by column, on the way
   std::vector<uint32_t> start_;     // the counting sorts' offsets
+  std::vector<uint64_t> open_;      // Fill's bitmap of the tiles it may still take
   std::vector<uint32_t> spare_;     // a shown fill's order, for the next fill's
 };
 

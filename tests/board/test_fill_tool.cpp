@@ -96,6 +96,20 @@ TEST_F(FillToolTest, DiagonalNeighboursAreNotConnected) {
   EXPECT_EQ(board().numTiles.at(1), 7);
 }
 
+TEST_F(FillToolTest, AFillGoesRoundPixelsThatAreNoTiles) {
+  // Transparent and white pixels make no tile: the region is the ring of a round them.
+  Open("holes", MakePicture({"aaaaa", "a.W.a", "aa.aa", "aaaaa", "..a.."}));
+  TurnOn();
+  Board& b = board();
+  ASSERT_EQ(b.tiles().size(), 17u);
+  TapTile(2, 0);  // next to two that are no tiles
+  EXPECT_EQ(b.PaintedTiles().size(), 17u);
+  EXPECT_TRUE(b.isGameComplete);
+  hw->Frames(20);
+  EXPECT_EQ(Shown().size(), 17u);
+  EXPECT_EQ(Showing(*b.coverLayer), 0u);
+}
+
 TEST_F(FillToolTest, AFillShowsItsTilesSpreadingInBreadthFirstOrderFromTheTappedTile) {
   Open("spread", MakeFilled(9, DefaultLegend().at('a')));
   TurnOn();
