@@ -606,34 +606,43 @@ size_t Board::UnpaintedOf(int number) const {
 
 // ---- painting ----
 
-void Board::PaintTile(int index) {
+void Board::PaintTile(int index) { PaintTiles(std::span<const int32_t>(&index, 1)); }
+
+void Board::PaintTiles(std::span<const int32_t> indices) {
   TileModel& m = MutableModel();
-  if (index < 0 || static_cast<size_t>(index) >= m.count) return;
-  const size_t i = static_cast<size_t>(index);
-  hasTilePainted = true;
-  if (m.Painted(i)) return;
-  const bool wasErrored = m.Errored(i);
-  m.status[i] = TileModel::kPainted;
-  ++paintedCount_;
-  --unpaintedCount_;
-  timeLapse.Record(static_cast<uint32_t>(index));
-  const int number = m.number[i];
+  // The count of the last tile's number: a fill's tiles are all of one.
+  auto counted = numTiles.end();
+  int countedNumber = -1;
+  for (int32_t index : indices) {
+    if (index < 0 || static_cast<size_t>(index) >= m.count) continue;
+    const size_t i = static_cast<size_t>(index);
+    hasTilePainted = true;
+    if (m.Painted(i)) continue;
+    const bool wasErrored = m.Errored(i);
+    m.status[i] = TileModel::kPainted;
+    ++paintedCount_;
+    --unpaintedCount_;
+    timeLapse.Record(static_cast<uint32_t>(index));
+    const int number = m.number[i];
 
-  if (auto it = numTiles.find(number); it != numTiles.end()) {
-    --it->second;
-    if (it->second == 0) CompletePainting(number - 1);
+    if (number != countedNumber) counted = numTiles.find(number), countedNumber = number;
+    if (counted != numTiles.end()) {
+      --counted->second;
+      if (counted->second == 0) CompletePainting(number - 1);
+    }
+
+    if (wasErrored) {
+      if (auto it = std::find(errors_.begin(), errors_.end(), index); it != errors_.end()) errors_.erase(it);
+      if (errorLayer) errorLayer->Refresh(index);
+    }
+
+    if (!layersHeld) ShowPainted(index);
+    ++changes_;
+    if (unpaintedCount_ == 0) Complete();
   }
+}
 
-  if (wasErrored) {
-    if (auto it = std::find(errors_.begin(), errors_.end(), index); it != errors_.end()) errors_.erase(it);
-    if (errorLayer) errorLayer->Refresh(index);
-  }
-
-  if (!layersHeld) ShowPainted(index);
-  ++changes_;
-
-  if (unpaintedCount_ > 0) return;
-
+void Board::Complete() {
   isGameComplete = true;
   if (eventHandler) eventHandler->SetActive(false);
   timeLapse.Flush();

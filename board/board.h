@@ -186,6 +186,8 @@ class Board : public Component, public IWorldPointerTarget, public IDrawSource {
   // Painting.
   // A correct paint of tile `index` / a wrong one with `number`.
   void PaintTile(int index);
+  // PaintTile for each in turn (a fill's region, in fill order).
+  void PaintTiles(std::span<const int32_t> indices);
   // The layers of painted tile `index`: its colour on the main layer, no cover, out of
   // the highlight.
   void ShowPainted(int index);
@@ -246,6 +248,8 @@ class Board : public Component, public IWorldPointerTarget, public IDrawSource {
   void OnApplicationPause(bool pause) override;
 
  private:
+  // The last tile is painted: the picture is complete.
+  void Complete();
   // Canvas-unit figures of the free area between the top bar and the palette.
   struct FreeArea {
     float W, H, T, P, A, D;

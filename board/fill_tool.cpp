@@ -1,6 +1,7 @@
 #include "board/fill_tool.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <span>
 
@@ -91,7 +92,12 @@ size_t FillTool::Fill(const Tile& start) {
   }
   order.resize(tail);
   b.layersHeld = true;
-  for (uint32_t t : order) b.PaintTile(m.IndexAt(X(t), Y(t)));
+  std::array<int32_t, 256> tiles;
+  for (size_t k = 0; k < order.size(); k += tiles.size()) {
+    const size_t n = std::min(tiles.size(), order.size() - k);
+    for (size_t t = 0; t < n; ++t) tiles[t] = m.IndexAt(X(order[k + t]), Y(order[k + t]));
+    b.PaintTiles(std::span(tiles.data(), n));
+  }
   b.layersHeld = false;
   if (order.empty()) return 0;
 
