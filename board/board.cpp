@@ -77,7 +77,8 @@ struct Picture {
 };
 
 // Colour to provisional id, by open addressing: a look-up is a multiply and a probe or
-// two, where a standard map's was a fifth of a big picture's scan. Key 0 (transparent
+// two however many colours a picture has (a cache of recent colours in front of a map
+// sent every pixel of two colours that shared a slot to the map). Key 0 (transparent
 // black) is never looked up, so it marks a free slot.
 class ColourIds {
  public:
