@@ -57,16 +57,32 @@ size_t FillTool::Fill(const Tile& start) {
   order.swap(spare_);  // the last fill's memory: fresh pages each time were page faults
   // The search looks at a bitmap of the tiles it may take (the number's unpainted
   // ones), not at the model: a breadth-first front runs along diagonals, and each look
-  // at the model's columns was a cache line of its own. Taking a tile clears its bit.
-  // The queue is written without a branch, a step past its end when a neighbour is
-  // not taken: room for that. The region is then painted in the order found.
+  // at the model's columns was a cache line of its own. The bitmap is made along the
+  // model when the number is most of the picture, else from the number's own tiles (in
+  // index order), so it costs about the number's size at most. Taking a tile clears
+  // its bit; the queue is written without a branch, a step past its end when a
+  // neighbour is not taken. The region is then painted in the order found.
   open_.assign((m.count + 63) / 64, 0);
-  for (size_t i = 0; i < m.count; ++i)
-    open_[i >> 6] |= static_cast<uint64_t>(m.number[i] == number && !m.Painted(i)) << (i & 63);
+  const size_t ofNumber = m.HasNumber(number) ? static_cast<size_t>(m.TilesOfEnd(number) - m.TilesOfBegin(number)) : 0;
+  if (ofNumber * 2 >= m.count) {
+    for (size_t i = 0; i < m.count; ++i)
+      open_[i >> 6] |= static_cast<uint64_t>(m.number[i] == number && !m.Painted(i)) << (i & 63);
+  } else if (ofNumber > 0) {
+    size_t w = 0;
+    uint64_t open = 0;
+    for (const int32_t* t = m.TilesOfBegin(number); t != m.TilesOfEnd(number); ++t) {
+      const size_t i = static_cast<size_t>(*t);
+      if ((i >> 6) != w) open_[w] |= open, w = i >> 6, open = 0;
+      open |= static_cast<uint64_t>(!m.Painted(i)) << (i & 63);
+    }
+    open_[w] |= open;
+  }
+  // Room for the region (at most the number's unpainted tiles) as far as the last
+  // fill's memory goes, grown as the search goes past it: only what is new is cleared.
   auto unpainted = b.numTiles.find(number);
   const size_t most =
-      unpainted != b.numTiles.end() && unpainted->second > 0 ? static_cast<size_t>(unpainted->second) : m.count;
-  order.resize(most + 5);
+      unpainted != b.numTiles.end() && unpainted->second > 0 ? static_cast<size_t>(unpainted->second) + 5 : 64;
+  order.resize(std::max<size_t>({64, order.size(), std::min(most, order.capacity())}));
   size_t tail = 0;
   auto reach = [&](int x, int y) {
     const int32_t i = m.IndexAt(x, y);
@@ -84,6 +100,7 @@ size_t FillTool::Fill(const Tile& start) {
       ++rings;
       ringEnd = tail;
     }
+    if (tail + 4 >= order.size()) order.resize(order.size() * 2);  // room for this step's writes
     const int x = X(order[head]), y = Y(order[head]);
     if (x > 0) reach(x - 1, y);
     if (x + 1 < size) reach(x + 1, y);

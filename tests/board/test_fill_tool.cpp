@@ -98,16 +98,28 @@ TEST_F(FillToolTest, DiagonalNeighboursAreNotConnected) {
 
 TEST_F(FillToolTest, AFillGoesRoundPixelsThatAreNoTiles) {
   // Transparent and white pixels make no tile: the region is the ring of a round them.
-  Open("holes", MakePicture({"aaaaa", "a.W.a", "aa.aa", "aaaaa", "..a.."}));
-  TurnOn();
-  Board& b = board();
-  ASSERT_EQ(b.tiles().size(), 17u);
-  TapTile(2, 0);  // next to two that are no tiles
-  EXPECT_EQ(b.PaintedTiles().size(), 17u);
-  EXPECT_TRUE(b.isGameComplete);
-  hw->Frames(20);
-  EXPECT_EQ(Shown().size(), 17u);
-  EXPECT_EQ(Showing(*b.coverLayer), 0u);
+  // The a tiles are all of the picture, then a small share of it (b round them).
+  const std::vector<std::string> ring = {"aaaaa", "a.W.a", "aa.aa", "aaaaa", "..a.."};
+  std::vector<std::string> inB(5, std::string(10, 'b'));
+  for (const std::string& row : ring) inB.push_back(row + "bbbbb");
+  struct Case {
+    std::vector<std::string> rows;
+    size_t others;  // tiles of other numbers
+  };
+  for (const Case& c : {Case{ring, 0}, Case{inB, 75}}) {
+    SCOPED_TRACE(c.others);
+    if (c.others > 0) Leave();
+    Open("holes" + std::to_string(c.others), MakePicture(c.rows));
+    if (!fill().IsOn()) TurnOn();
+    Board& b = board();
+    ASSERT_EQ(b.tiles().size(), 17u + c.others);
+    TapTile(2, 0);  // next to two that are no tiles
+    EXPECT_EQ(b.PaintedTiles().size(), 17u);
+    EXPECT_EQ(b.isGameComplete, c.others == 0);
+    hw->Frames(20);
+    EXPECT_EQ(Shown().size(), 17u);
+    EXPECT_EQ(Showing(*b.coverLayer), c.others);
+  }
 }
 
 TEST_F(FillToolTest, AFillShowsItsTilesSpreadingInBreadthFirstOrderFromTheTappedTile) {
