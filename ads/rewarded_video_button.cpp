@@ -9,14 +9,7 @@
 
 namespace tesserae {
 
-namespace {
-void ShowToast(const std::string& message) {
-  if (Toast::instance)
-    Toast::instance->ShowMessage(message, RewardedVideoButton::kToastSeconds);
-  else
-    Log::Warning("no toast to show: " + message);
-}
-}  // namespace
+namespace {}  // namespace
 
 bool RewardedVideoButton::IsAvailableToShow() const {
   return RewardedVideoGate::IsActionAvailable() && RewardedVideoGate::IsAdAvailable();
@@ -27,9 +20,10 @@ void RewardedVideoButton::OnClick() {
   if (actionAvailable && RewardedVideoGate::IsAdAvailable())
     AdmobController::instance->ShowRewardedAd();
   else if (actionAvailable)
-    ShowToast("Ad is not available now, please wait..");
+    Toast::Say("Ad is not available now, please wait..", RewardedVideoButton::kToastSeconds);
   else
-    ShowToast("Please wait " + std::to_string(RewardedVideoGate::RemainingSeconds()) + " seconds for the next ad");
+    Toast::Say("Please wait " + std::to_string(RewardedVideoGate::RemainingSeconds()) + " seconds for the next ad",
+               RewardedVideoButton::kToastSeconds);
   Sound::PlayButton();
 }
 

@@ -23,6 +23,12 @@ namespace tesserae {
 class GameObject;
 class Text;
 
+// The simulated SDKs' callbacks are optional: one left unset is skipped.
+template <class F, class... A>
+void CallIfSet(const F& f, const A&... a) {
+  if (f) f(a...);
+}
+
 class SimulatedAdNetwork : public Component {
  public:
   enum class FullScreen { None, Interstitial, Rewarded };

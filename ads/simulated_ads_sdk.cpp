@@ -8,11 +8,6 @@ namespace {
 
 using Handle = SimulatedAdNetwork::Handle;
 
-template <class F, class... A>
-void Call(const F& f, const A&... a) {
-  if (f) f(a...);
-}
-
 SimulatedAdNetwork* NetworkOrWarn(const Handle& handle) {
   SimulatedAdNetwork* n = SimulatedAdNetwork::Resolve(handle);
   if (!n) Log::Warning("simulated ad network is gone: advert request ignored");
@@ -33,10 +28,10 @@ class Banner final : public BannerAd, public std::enable_shared_from_this<Banner
     n->RequestFill([self](bool filled, const std::string& error) {
       auto b = self.lock();
       if (!b || b->destroyed_) return;
-      if (!filled) return Call(b->listener_.onAdFailedToLoad, error);
+      if (!filled) return CallIfSet(b->listener_.onAdFailedToLoad, error);
       b->loaded_ = true;
       b->Refresh();
-      Call(b->listener_.onAdLoaded);
+      CallIfSet(b->listener_.onAdLoaded);
     });
   }
   void Show() override {
@@ -73,23 +68,23 @@ class Interstitial final : public InterstitialAd, public std::enable_shared_from
     n->RequestFill([self](bool filled, const std::string& error) {
       auto i = self.lock();
       if (!i || i->destroyed_) return;
-      if (!filled) return Call(i->listener_.onAdFailedToLoad, error);
+      if (!filled) return CallIfSet(i->listener_.onAdFailedToLoad, error);
       i->loaded_ = true;
-      Call(i->listener_.onAdLoaded);
+      CallIfSet(i->listener_.onAdLoaded);
     });
   }
   bool IsLoaded() const override { return loaded_; }
   void Show() override {
     SimulatedAdNetwork* n = SimulatedAdNetwork::Resolve(network_);
-    if (!loaded_ || !n) return Call(listener_.onAdFailedToShow, std::string("The interstitial is not loaded"));
+    if (!loaded_ || !n) return CallIfSet(listener_.onAdFailedToShow, std::string("The interstitial is not loaded"));
     std::weak_ptr<Interstitial> self = weak_from_this();
     if (!n->ShowInterstitial([self] {
-          if (auto i = self.lock()) Call(i->listener_.onAdClosed);
+          if (auto i = self.lock()) CallIfSet(i->listener_.onAdClosed);
         }))
-      return Call(listener_.onAdFailedToShow, std::string("Another advert is showing"));
+      return CallIfSet(listener_.onAdFailedToShow, std::string("Another advert is showing"));
     loaded_ = false;
-    Call(listener_.onAdOpening);
-    Call(listener_.onAdImpressionRecorded);
+    CallIfSet(listener_.onAdOpening);
+    CallIfSet(listener_.onAdImpressionRecorded);
   }
   void Destroy() override {
     destroyed_ = true;
@@ -114,27 +109,27 @@ class Rewarded final : public RewardedAd, public std::enable_shared_from_this<Re
     n->RequestFill([self](bool filled, const std::string& error) {
       auto r = self.lock();
       if (!r) return;
-      if (!filled) return Call(r->listener_.onAdFailedToLoad, error);
+      if (!filled) return CallIfSet(r->listener_.onAdFailedToLoad, error);
       r->loaded_ = true;
-      Call(r->listener_.onAdLoaded);
+      CallIfSet(r->listener_.onAdLoaded);
     });
   }
   bool IsLoaded() const override { return loaded_; }
   void Show() override {
     SimulatedAdNetwork* n = SimulatedAdNetwork::Resolve(network_);
-    if (!loaded_ || !n) return Call(listener_.onAdFailedToShow, std::string("The rewarded video is not loaded"));
+    if (!loaded_ || !n) return CallIfSet(listener_.onAdFailedToShow, std::string("The rewarded video is not loaded"));
     std::weak_ptr<Rewarded> self = weak_from_this();
     Reward reward = n->reward;
     bool shown = n->ShowRewarded(
         [self, reward] {
-          if (auto r = self.lock()) Call(r->listener_.onUserEarnedReward, reward);
+          if (auto r = self.lock()) CallIfSet(r->listener_.onUserEarnedReward, reward);
         },
         [self] {
-          if (auto r = self.lock()) Call(r->listener_.onAdClosed);
+          if (auto r = self.lock()) CallIfSet(r->listener_.onAdClosed);
         });
-    if (!shown) return Call(listener_.onAdFailedToShow, std::string("Another advert is showing"));
+    if (!shown) return CallIfSet(listener_.onAdFailedToShow, std::string("Another advert is showing"));
     loaded_ = false;
-    Call(listener_.onAdOpening);
+    CallIfSet(listener_.onAdOpening);
   }
 
  private:

@@ -4,13 +4,6 @@
 
 namespace tesserae {
 
-namespace {
-template <class F, class... A>
-void Call(const F& f, const A&... a) {
-  if (f) f(a...);
-}
-}  // namespace
-
 void SimulatedMediationSdk::InitializeSdk() {
   SimulatedAdNetwork* n = SimulatedAdNetwork::Resolve(network_);
   if (!n) {
@@ -19,20 +12,20 @@ void SimulatedMediationSdk::InitializeSdk() {
   }
   std::weak_ptr<SimulatedMediationSdk> self = weak_from_this();
   n->After(0, [self] {
-    if (auto s = self.lock()) Call(s->onInitialized_);
+    if (auto s = self.lock()) CallIfSet(s->onInitialized_);
   });
 }
 
 void SimulatedMediationSdk::LoadInterstitial(const std::string& adUnitId) {
   SimulatedAdNetwork* n = SimulatedAdNetwork::Resolve(network_);
-  if (!n) return Call(listener_.onAdLoadFailed, adUnitId, MediationErrorCode::NetworkError);
+  if (!n) return CallIfSet(listener_.onAdLoadFailed, adUnitId, MediationErrorCode::NetworkError);
   std::weak_ptr<SimulatedMediationSdk> self = weak_from_this();
   n->RequestFill([self, adUnitId](bool filled, const std::string&) {
     auto s = self.lock();
     if (!s) return;
-    if (!filled) return Call(s->listener_.onAdLoadFailed, adUnitId, MediationErrorCode::NoFill);
+    if (!filled) return CallIfSet(s->listener_.onAdLoadFailed, adUnitId, MediationErrorCode::NoFill);
     s->ready_[adUnitId] = true;
-    Call(s->listener_.onAdLoaded, adUnitId);
+    CallIfSet(s->listener_.onAdLoaded, adUnitId);
   });
 }
 
@@ -44,12 +37,12 @@ bool SimulatedMediationSdk::IsInterstitialReady(const std::string& adUnitId) con
 void SimulatedMediationSdk::ShowInterstitial(const std::string& adUnitId) {
   SimulatedAdNetwork* n = SimulatedAdNetwork::Resolve(network_);
   if (!n || !IsInterstitialReady(adUnitId))
-    return Call(listener_.onAdDisplayFailed, adUnitId, MediationErrorCode::NotReady);
+    return CallIfSet(listener_.onAdDisplayFailed, adUnitId, MediationErrorCode::NotReady);
   std::weak_ptr<SimulatedMediationSdk> self = weak_from_this();
   if (!n->ShowInterstitial([self, adUnitId] {
-        if (auto s = self.lock()) Call(s->listener_.onAdHidden, adUnitId);
+        if (auto s = self.lock()) CallIfSet(s->listener_.onAdHidden, adUnitId);
       }))
-    return Call(listener_.onAdDisplayFailed, adUnitId, MediationErrorCode::AlreadyShowing);
+    return CallIfSet(listener_.onAdDisplayFailed, adUnitId, MediationErrorCode::AlreadyShowing);
   ready_[adUnitId] = false;
 }
 

@@ -21,14 +21,7 @@ namespace tesserae {
 
 namespace {
 
-constexpr Color kBackground{0.96f, 0.95f, 0.93f, 1};
 constexpr Color kShade{0.96f, 0.95f, 0.93f, 0.82f};  // the photo outside the frame, faint
-constexpr Color kBar{1, 1, 1, 1};
-constexpr Color kInk{0.20f, 0.20f, 0.25f, 1};
-constexpr Color kAccent{0.27f, 0.55f, 0.93f, 1};
-constexpr Color kMuted{0.55f, 0.56f, 0.60f, 1};
-constexpr Color kButton{0.22f, 0.22f, 0.25f, 1};
-constexpr Color kSliderTrack{0.85f, 0.85f, 0.88f, 1};
 constexpr Color kFrameLine{1, 1, 1, 1};
 constexpr Color kPreviewCard{1, 1, 1, 1};
 constexpr float kFrameLineUnits = 1.0f;  // frame-space units
@@ -48,7 +41,7 @@ Button* MakeButton(GameObject* parent, const std::string& name, const std::strin
 
 Slider* MakeSlider(GameObject* parent, const CreateScreenOptions& options, float width) {
   GameObject* o = MakeRect(parent, "PixelSizeSlider", {0.5f, 0}, {0.5f, 0}, {0.5f, 0}, {0, 70}, {width, 48});
-  Slider* slider = AddSlider(o, kSliderTrack, kAccent, kButton, 48, {48, 36});
+  Slider* slider = AddSlider(o, ui::kSliderTrack, ui::kAccent, ui::kButton, 48, {48, 36});
   slider->minValue = options.sliderMin;
   slider->maxValue = options.sliderMax;
   slider->wholeNumbers = true;
@@ -85,7 +78,7 @@ CreateManager* BuildCreateScreen(GameObject* panel, const CreateScreenOptions& o
   // First, so every control lies over it; a drag that starts anywhere on the screen
   // reaches the panel's handlers through it.
   GameObject* background = MakeStretched(panel, "CreateBackground");
-  AddImage(background, kBackground);
+  AddImage(background, ui::kBackground);
 
   // The frame: frameSize units a side, scaled up to its size on screen.
   const float side = static_cast<float>(CreateManager::frameSize);
@@ -116,20 +109,22 @@ CreateManager* BuildCreateScreen(GameObject* panel, const CreateScreenOptions& o
 
   // The bar and the controls come after the photo, so a zoomed photo passes under them.
   GameObject* bar = MakeRect(panel, "CreateTopBar", {0, 1}, {1, 1}, {0.5f, 1}, {0, 0}, {0, options.topBarHeight});
-  AddImage(bar, kBar);
+  AddImage(bar, ui::kBar);
   std::string back;
   back.push_back('<');  // a one-letter literal assigned trips GCC 12's -Wrestrict at -O3
   Button* backButton =
-      MakeButton(bar, "CreateBackButton", back, {0, 0.5f}, {0, 0.5f}, {30, 0}, {110, 110}, kButton, 64);
-  AddText(bar, "Title", "Frame your photo", 52, kInk, {0.5f, 0.5f}, {0, 0}, {560, options.topBarHeight});
-  Button* applyButton = MakeButton(bar, "ApplyButton", "Apply", {1, 0.5f}, {1, 0.5f}, {-30, 0}, {220, 100}, kAccent);
+      MakeButton(bar, "CreateBackButton", back, {0, 0.5f}, {0, 0.5f}, {30, 0}, {110, 110}, ui::kButton, 64);
+  AddText(bar, "Title", "Frame your photo", 52, ui::kInk, {0.5f, 0.5f}, {0, 0}, {560, options.topBarHeight});
+  Button* applyButton =
+      MakeButton(bar, "ApplyButton", "Apply", {1, 0.5f}, {1, 0.5f}, {-30, 0}, {220, 100}, ui::kAccent);
 
   GameObject* controls =
       MakeRect(panel, "CreateControls", {0, 0}, {1, 0}, {0.5f, 0}, {0, 0}, {0, options.controlsHeight});
-  AddImage(controls, kBackground);
-  Button* zoomOut = MakeButton(controls, "ZoomOutButton", "\u2212", {0, 1}, {0, 1}, {60, -50}, {140, 140}, kButton, 80);
-  Button* zoomIn = MakeButton(controls, "ZoomInButton", "+", {0, 1}, {0, 1}, {230, -50}, {140, 140}, kButton, 80);
-  AddText(controls, "ZoomLabel", "Zoom", 40, kMuted, {0, 1}, {200, -230}, {340, 60});
+  AddImage(controls, ui::kBackground);
+  Button* zoomOut =
+      MakeButton(controls, "ZoomOutButton", "\u2212", {0, 1}, {0, 1}, {60, -50}, {140, 140}, ui::kButton, 80);
+  Button* zoomIn = MakeButton(controls, "ZoomInButton", "+", {0, 1}, {0, 1}, {230, -50}, {140, 140}, ui::kButton, 80);
+  AddText(controls, "ZoomLabel", "Zoom", 40, ui::kMuted, {0, 1}, {200, -230}, {340, 60});
 
   GameObject* card = MakeRect(controls, "PreviewCard", {1, 1}, {1, 1}, {1, 1}, {-60, -40}, {300, 300});
   AddImage(card, kPreviewCard, false);
@@ -138,9 +133,9 @@ CreateManager* BuildCreateScreen(GameObject* panel, const CreateScreenOptions& o
   previewImage->preserveAspect = true;
 
   const float sliderWidth = 820;
-  AddText(controls, "PixelSizeLabel", "Pixel size", 40, kMuted, {0.5f, 0}, {0, 172}, {600, 60});
-  AddText(controls, "CoarseLabel", "Large", 32, kMuted, {0.5f, 0}, {-sliderWidth / 2 + 60, 30}, {200, 40});
-  AddText(controls, "FineLabel", "Small", 32, kMuted, {0.5f, 0}, {sliderWidth / 2 - 60, 30}, {200, 40});
+  AddText(controls, "PixelSizeLabel", "Pixel size", 40, ui::kMuted, {0.5f, 0}, {0, 172}, {600, 60});
+  AddText(controls, "CoarseLabel", "Large", 32, ui::kMuted, {0.5f, 0}, {-sliderWidth / 2 + 60, 30}, {200, 40});
+  AddText(controls, "FineLabel", "Small", 32, ui::kMuted, {0.5f, 0}, {sliderWidth / 2 - 60, 30}, {200, 40});
   Slider* slider = MakeSlider(controls, options, sliderWidth);
 
   // The dragger before the manager: both hear a drag, in this order.

@@ -22,10 +22,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void Say(const std::string& message) {
-  if (Toast::instance) Toast::instance->ShowMessage(message, DesktopShareSheet::kToastSeconds);
-}
-
 std::string Timestamp() {
   std::time_t now = std::time(nullptr);
   std::tm local{};
@@ -59,7 +55,7 @@ void DesktopShareSheet::CaptureAndShare(const std::string& fileName, const std::
   std::shared_ptr<Texture> frame = renderer ? renderer->ReadPixels() : nullptr;
   if (!frame || frame->empty()) {
     Log::Warning("Share: this backend keeps no drawn frame; nothing saved");
-    Say("Couldn't save the picture");
+    Toast::Say("Couldn't save the picture", DesktopShareSheet::kToastSeconds);
     return;
   }
   const std::string stem = (DataFolder::IsPlainFileName(fileName) ? fileName : "screenshot") + "-" + Timestamp();
@@ -94,11 +90,11 @@ bool DesktopShareSheet::SaveSomewhere(const std::string& stem, const std::string
     if (!save(path)) continue;  // logged by the writer
     lastSavedPath_ = path;
     Log::Info("Share: saved the picture to " + path);
-    Say("Saved to " + path);
+    Toast::Say("Saved to " + path, DesktopShareSheet::kToastSeconds);
     return true;
   }
   Log::Warning("Share: no folder took the picture");
-  Say("Couldn't save the picture");
+  Toast::Say("Couldn't save the picture", DesktopShareSheet::kToastSeconds);
   return false;
 }
 

@@ -28,11 +28,6 @@ namespace tesserae {
 
 namespace {
 
-constexpr Color kBackground{0.96f, 0.95f, 0.93f, 1};
-constexpr Color kBar{1, 1, 1, 1};
-constexpr Color kInk{0.20f, 0.20f, 0.25f, 1};
-constexpr Color kAccent{0.27f, 0.55f, 0.93f, 1};
-constexpr Color kMuted{0.55f, 0.56f, 0.60f, 1};
 constexpr Color kCard{1, 1, 1, 1};
 constexpr Color kPlaceholderPicture{0.88f, 0.88f, 0.90f, 1};
 constexpr Color kBadge{0.15f, 0.15f, 0.20f, 0.85f};
@@ -156,9 +151,9 @@ FooterButton* MakeFooterButton(GameObject* footer, int index, const std::string&
   GameObject* iconObject = MakeCentred(o, "Icon", {0, 22}, {kIconPixels * 1.2f, kIconPixels * 1.2f});
   footerButton->icon = AddImage(iconObject, Color::White(), false);
   footerButton->icon->preserveAspect = true;
-  footerButton->text = AddText(o, "Label", label, 34, kMuted, {0, -52}, {300, 50});
-  footerButton->iconOn = DrawIcon(name + "_on", shape, kAccent);
-  footerButton->iconOff = DrawIcon(name + "_off", shape, kMuted);
+  footerButton->text = AddText(o, "Label", label, 34, ui::kMuted, {0, -52}, {300, 50});
+  footerButton->iconOn = DrawIcon(name + "_on", shape, ui::kAccent);
+  footerButton->iconOff = DrawIcon(name + "_off", shape, ui::kMuted);
   footerButton->SetActive(false);
   button->onClick.AddListener([footerButton] { footerButton->OnClick(); });
   return footerButton;
@@ -211,16 +206,16 @@ void BuildCompleteDialog(World& world, HomeScreen& s, float topInset) {
            ->transform();
 
   s.completeDialog = MakeCentred(s.completeCanvas, "CompleteDialog", {0, 0}, {kDialogWidth, kDialogHeight});
-  AddImage(s.completeDialog, kBar);
-  AddText(s.completeDialog, "Title", "Well done!", 64, kInk, {0, 230}, {800, 100});
-  AddText(s.completeDialog, "Message", "You finished the picture.", 42, kInk, {0, 120}, {800, 80});
+  AddImage(s.completeDialog, ui::kBar);
+  AddText(s.completeDialog, "Title", "Well done!", 64, ui::kInk, {0, 230}, {800, 100});
+  AddText(s.completeDialog, "Message", "You finished the picture.", 42, ui::kInk, {0, 120}, {800, 80});
 
-  s.shareAloneButton = MakeButton(s.completeDialog, "ShareButton", "Share", {0, -60}, {420, 120}, kAccent);
+  s.shareAloneButton = MakeButton(s.completeDialog, "ShareButton", "Share", {0, -60}, {420, 120}, ui::kAccent);
   s.shareButton = s.shareAloneButton->gameObject();
 
   s.shareAndReplayGroup = MakeCentred(s.completeDialog, "ShareAndReplay", {0, -60}, {kDialogWidth, 140});
-  s.groupShareButton = MakeButton(s.shareAndReplayGroup, "ShareButton", "Share", {-210, 0}, {360, 120}, kAccent);
-  s.replayButton = MakeButton(s.shareAndReplayGroup, "ReplayButton", "Replay", {210, 0}, {360, 120}, kAccent);
+  s.groupShareButton = MakeButton(s.shareAndReplayGroup, "ShareButton", "Share", {-210, 0}, {360, 120}, ui::kAccent);
+  s.replayButton = MakeButton(s.shareAndReplayGroup, "ReplayButton", "Replay", {210, 0}, {360, 120}, ui::kAccent);
 
   s.closeButton = MakeButton(s.completeDialog, "CloseButton", "Close", {0, -250}, {320, 100}, kSecondary);
   s.completeDialog->SetActive(false);
@@ -237,7 +232,7 @@ HomeScreen BuildHomeScreen(World& w, const HomeScreenOptions& options) {
   scaler->matchWidthOrHeight = 1;
 
   GameObject* background = MakeStretched(s.canvas, "HomeBackground");
-  AddImage(background, kBackground, false);
+  AddImage(background, ui::kBackground, false);
 
   // New catalogue pictures wait here, unseen and untouchable, until both images are in.
   GameObject* waiting = MakeCentred(s.canvas, "DownloadingItems", {0, 0}, {0, 0});
@@ -258,7 +253,7 @@ HomeScreen BuildHomeScreen(World& w, const HomeScreenOptions& options) {
   GameObject* works = panel("MyWorksPanel");
   s.myWorkGrid = MakeScrollGrid(works, "MyWorkScroll", "MyWorkGrid", options.gridSpacing, s.myWorkScroll);
   s.nowork = MakeCentred(works, "NoWork", {0, 0}, {900, 300});
-  AddText(s.nowork, "Message", "Nothing painted yet.\nPick a picture in the library to start.", 44, kMuted, {0, 0},
+  AddText(s.nowork, "Message", "Nothing painted yet.\nPick a picture in the library to start.", 44, ui::kMuted, {0, 0},
           {900, 300});
   s.nowork->SetActive(false);
 
@@ -270,18 +265,18 @@ HomeScreen BuildHomeScreen(World& w, const HomeScreenOptions& options) {
   s.createButton = createCell->AddComponent<Button>();
   s.createButton->targetGraphic = createCard;
   GameObject* plus = MakeCentred(createCell, "Icon", {0, 30}, {140, 140});
-  AddImage(plus, kAccent, false)->sprite = DrawIcon("create", PlusShape);
-  AddText(createCell, "Label", "Create", 40, kInk, {0, -90}, {300, 60});
+  AddImage(plus, ui::kAccent, false)->sprite = DrawIcon("create", PlusShape);
+  AddText(createCell, "Label", "Create", 40, ui::kInk, {0, -90}, {300, 60});
   s.createScreen = MakeStretched(create, "CreateScreen");
   s.createScreen->SetActive(false);
   s.tabContents = {library, works, create};
 
   // Header and footer last, so scrolled cells pass under them.
   GameObject* header = MakeRect(s.canvas, "Header", {0, 1}, {1, 1}, {0.5f, 1}, {0, 0}, {0, top});
-  AddImage(header, kBar);
-  AddText(header, "Title", "Tesserae", 72, kInk, {0, 0}, {600, top});
+  AddImage(header, ui::kBar);
+  AddText(header, "Title", "Tesserae", 72, ui::kInk, {0, 0}, {600, top});
   GameObject* settings = MakeRect(header, "SettingsButton", {1, 0.5f}, {1, 0.5f}, {1, 0.5f}, {-30, 0}, {110, 110});
-  Image* gear = AddImage(settings, kInk);
+  Image* gear = AddImage(settings, ui::kInk);
   gear->sprite = DrawIcon("settings", GearShape);
   gear->preserveAspect = true;
   s.settingsButton = settings->AddComponent<Button>();
@@ -289,13 +284,13 @@ HomeScreen BuildHomeScreen(World& w, const HomeScreenOptions& options) {
 
   // The footer's children are its tabs only: a tab's index is its sibling index.
   GameObject* footer = MakeRect(s.canvas, "Footer", {0, 0}, {1, 0}, {0.5f, 0}, {0, 0}, {0, bottom});
-  AddImage(footer, kBar);
+  AddImage(footer, ui::kBar);
   s.footerButtons = {MakeFooterButton(footer, 0, "LibraryTab", "Library", LibraryShape),
                      MakeFooterButton(footer, 1, "MyWorksTab", "My works", HeartShape),
                      MakeFooterButton(footer, 2, "CreateTab", "Create", PlusShape)};
   for (FooterButton* b : s.footerButtons) {
-    b->colorOn = kAccent;
-    b->colorOff = kMuted;
+    b->colorOn = ui::kAccent;
+    b->colorOff = ui::kMuted;
   }
 
   BuildCompleteDialog(w, s, options.overlayTopInset);

@@ -26,8 +26,6 @@ namespace {
 
 constexpr Color kBackground{0.96f, 0.96f, 0.97f, 1};
 constexpr Color kTopBar{1, 1, 1, 1};
-constexpr Color kButton{0.22f, 0.22f, 0.25f, 1};
-constexpr Color kSliderTrack{0.85f, 0.85f, 0.88f, 1};
 constexpr Color kSliderFill{0.35f, 0.55f, 0.95f, 1};
 constexpr float kCameraZ = -10;
 // Below the middle of the top bar, so the advert strip along the top edge (50 units)
@@ -37,7 +35,7 @@ constexpr float kSliderDrop = PaintingScreen::kSliderDrop;
 Slider* BuildZoomSlider(GameObject* topBar) {
   GameObject* o =
       MakeRect(topBar, "ZoomSlider", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {-30, kSliderDrop}, {560, 48});
-  Slider* slider = AddSlider(o, kSliderTrack, kSliderFill, kButton, 40, {40, 16});
+  Slider* slider = AddSlider(o, ui::kSliderTrack, kSliderFill, ui::kButton, 40, {40, 16});
   slider->minValue = 0;
   slider->maxValue = 1;
   return slider;
@@ -66,7 +64,7 @@ PaintingScreen BuildPaintingScreen(World& w, const PaintingScreenOptions& option
   AddImage(top, kTopBar);
   s.topTr = &top->transform();
   GameObject* back = MakeRect(top, "BackButton", {0, 0.5f}, {0, 0.5f}, {0, 0.5f}, {30, 0}, {110, 110});
-  s.backButton = AddButton(back, kButton);
+  s.backButton = AddButton(back, ui::kButton);
   Text* label = AddLabel(MakeStretched(back, "Label"), {}, 64, Color::White());
   label->text.push_back('<');  // a one-letter literal assigned trips GCC 12's -Wrestrict at -O3
   s.zoomSlider = BuildZoomSlider(top);

@@ -29,7 +29,6 @@ namespace tesserae {
 namespace {
 
 constexpr Color kInk{0.16f, 0.16f, 0.2f, 1};
-constexpr Color kButton{0.22f, 0.22f, 0.25f, 1};
 constexpr Color kAccent{0.30f, 0.55f, 0.95f, 1};
 constexpr Color kDim{0, 0, 0, 0.55f};
 constexpr Color kPanel{1, 1, 1, 1};
@@ -78,12 +77,12 @@ PaintingExtras BuildPaintingExtras(World& w, PaintingScreen& s) {
       MakeRect(top, "ProgressText", {1, 0.5f}, {1, 0.5f}, {1, 0.5f}, {-150, PaintingScreen::kSliderDrop}, {140, 110});
   e.progressText = AddLabel(progress, "0%", 42, kInk);
   GameObject* find = MakeRect(top, "FindNextButton", {1, 0.5f}, {1, 0.5f}, {1, 0.5f}, {-30, 0}, {110, 110});
-  e.findNextButton = AddButton(find, kButton);
+  e.findNextButton = AddButton(find, ui::kButton);
   AddLabel(MakeStretched(find, "Label"), "F", 56, Color::White());
 
   // The printable sheet of the picture on the board, finished or not.
   GameObject* sheet = MakeRect(top, "SheetButton", {1, 0}, {1, 0}, {1, 1}, {-30, -16}, {110, 64});
-  Button* sheetButton = AddButton(sheet, kButton);
+  Button* sheetButton = AddButton(sheet, ui::kButton);
   AddLabel(MakeStretched(sheet, "Label"), "Print", 30, Color::White());
   sheetButton->onClick.AddListener([&w] { CompletionExtras::SharePrintSheet(w); });
 
@@ -113,8 +112,8 @@ PaintingExtras BuildPaintingExtras(World& w, PaintingScreen& s) {
     e.pageDots->snap = snap;
     e.pageDots->view = &s.bottomButtons->scrollRect->transform();
     e.pageDots->row = MakeRect(bar, "PageDots", {0.5f, 0}, {0.5f, 0}, {0.5f, 0.5f}, {0, 0}, {600, 56});
-    Button* previous = LabelledButton(e.pageDots->row, "PreviousPageButton", "<", {-250, 0}, {72, 56}, kButton, 40);
-    Button* next = LabelledButton(e.pageDots->row, "NextPageButton", ">", {250, 0}, {72, 56}, kButton, 40);
+    Button* previous = LabelledButton(e.pageDots->row, "PreviousPageButton", "<", {-250, 0}, {72, 56}, ui::kButton, 40);
+    Button* next = LabelledButton(e.pageDots->row, "NextPageButton", ">", {250, 0}, {72, 56}, ui::kButton, 40);
     previous->onClick.AddListener([snap] { snap->PreviousPage(); });
     next->onClick.AddListener([snap] { snap->NextPage(); });
     e.pageDots->previous = previous->gameObject();
@@ -139,7 +138,7 @@ void AddCardBadge(GameObject* card, LibraryItem* item) {
   AddLabel(MakeStretched(badge->doneBadge, "Label"), "\u2713", 40, Color::White());
   badge->doneBadge->SetActive(false);
   GameObject* watch = MakeRect(card, "Watch", {1, 0}, {1, 0}, {1, 0}, {-12, 12}, {120, 56});
-  Button* b = AddButton(watch, kButton);
+  Button* b = AddButton(watch, ui::kButton);
   AddLabel(MakeStretched(watch, "Label"), "Watch", 30, Color::White());
   b->onClick.AddListener([badge] { badge->OnWatch(); });
   watch->SetActive(false);

@@ -14,6 +14,17 @@ class Image;
 class Slider;
 class Text;
 
+// The colours the screens share.
+namespace ui {
+inline constexpr Color kBackground{0.96f, 0.95f, 0.93f, 1};  // the home and create screens
+inline constexpr Color kBar{1, 1, 1, 1};
+inline constexpr Color kInk{0.20f, 0.20f, 0.25f, 1};
+inline constexpr Color kAccent{0.27f, 0.55f, 0.93f, 1};
+inline constexpr Color kMuted{0.55f, 0.56f, 0.60f, 1};
+inline constexpr Color kButton{0.22f, 0.22f, 0.25f, 1};
+inline constexpr Color kSliderTrack{0.85f, 0.85f, 0.88f, 1};
+}  // namespace ui
+
 GameObject* MakeRect(GameObject* parent, const std::string& name, Vec2 anchorMin, Vec2 anchorMax, Vec2 pivot,
                      Vec2 position, Vec2 size);
 // Anchored and pivoted at its parent's centre.

@@ -32,6 +32,7 @@
 #include "engine/ui/slider.h"
 #include "engine/world.h"
 #include "library/game_controller.h"
+#include "library/library_item.h"
 #include "services/cutils.h"
 #include "services/game_state.h"
 #include "services/timer.h"
@@ -44,7 +45,6 @@ namespace {
 
 constexpr const char* kComplete = "complete";
 constexpr const char* kPainting = "painting";
-constexpr const char* kMyWorkKey = "mywork_items";
 constexpr size_t kMaxColours = 0xFFFF;
 
 uint32_t Pack(Color32 c) {
@@ -210,7 +210,7 @@ void Board::RunEnablingRoutine() {
   errors_.clear();
   extraDigits_.clear();
 
-  myWorkItem = CUtils::BuildListFromString(PlayerPrefs::GetString(kMyWorkKey), '|');
+  myWorkItem = CUtils::BuildListFromString(PlayerPrefs::GetString(LibraryItem::kMyWorkKey), '|');
   timeLapse = {};
 
   colorImage = GameState::colorImage ? GameState::colorImage->texture : nullptr;
@@ -823,7 +823,7 @@ void Board::UpdateMywork() {
   const std::string& name = GameState::libraryItemName;
   if (std::find(myWorkItem.begin(), myWorkItem.end(), name) != myWorkItem.end()) return;
   myWorkItem.push_back(name);
-  PlayerPrefs::SetString(kMyWorkKey, CUtils::BuildStringFromCollection(myWorkItem, '|'));
+  PlayerPrefs::SetString(LibraryItem::kMyWorkKey, CUtils::BuildStringFromCollection(myWorkItem, '|'));
 }
 
 void Board::SavePaintingImage() {

@@ -11,7 +11,6 @@
 namespace tesserae {
 
 namespace {
-std::string ErrnoText(int error) { return std::strerror(error); }
 
 bool WriteAll(int fd, const uint8_t* data, size_t size) {
   while (size > 0) {
@@ -26,6 +25,8 @@ bool WriteAll(int fd, const uint8_t* data, size_t size) {
   return true;
 }
 }  // namespace
+
+std::string FileIo::WriteResult::errorText() const { return std::strerror(error); }
 
 std::optional<std::vector<uint8_t>> FileIo::ReadAll(const std::string& path, uint64_t maxBytes, std::string& error) {
   namespace fs = std::filesystem;
@@ -111,7 +112,7 @@ bool FileIo::WriteAtomically(const std::string& path, std::span<const uint8_t> b
   const WriteResult result = WriteAtomically(path, bytes);
   // A folder that could not be synced still holds the whole new file.
   if (result.replaced()) return true;
-  error = ErrnoText(result.error);
+  error = result.errorText();
   return false;
 }
 

@@ -27,6 +27,8 @@ class FileIo {
     // The new file has replaced the old one (its folder's entry may not be on disk yet).
     bool replaced() const { return step == WriteStep::SyncFolder || step == WriteStep::Done; }
     bool ok() const { return step == WriteStep::Done; }
+    // The failed step's errno as text.
+    std::string errorText() const;
   };
   // A failure before the rename leaves the old file, if any, as it was and no temporary
   // file behind. The folder must exist. `mode` is for a file that is created.

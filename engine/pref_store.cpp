@@ -151,8 +151,6 @@ bool TextToFloat(const std::string& text, float& value) {
   return result.ec == std::errc() && result.ptr == end;
 }
 
-std::string ErrnoText(int error) { return std::strerror(error); }
-
 // Keys come from the file; a huge one would flood the log.
 std::string ShortKey(const std::string& key) {
   constexpr size_t kMax = 200;
@@ -310,7 +308,7 @@ void PrefStore::SetAside(const Json& rejected) {
     const FileIo::WriteResult result = FileIo::WriteAtomically(
         target, std::span(reinterpret_cast<const std::uint8_t*>(contents.data()), contents.size()), 0600);
     copied = result.replaced();
-    if (!copied) error = ErrnoText(result.error);
+    if (!copied) error = result.errorText();
   }
   for (const auto& [key, bad] : rejected.items())
     Log::Error("preference \"" + ShortKey(key) + "\" in " + filePath_ + " is unreadable (" +
@@ -449,7 +447,7 @@ bool PrefStore::WriteFile(const std::string& contents) {
   const FileIo::WriteResult result = FileIo::WriteAtomically(
       filePath_, std::span(reinterpret_cast<const std::uint8_t*>(contents.data()), contents.size()), 0600);
   if (result.ok()) return true;
-  const std::string reason = ErrnoText(result.error);
+  const std::string reason = result.errorText();
   if (result.replaced()) {
     Log::Warning("preferences " + filePath_ + " written, but syncing " + (folder.empty() ? "." : folder.string()) +
                  " failed: " + reason);

@@ -27,10 +27,6 @@ namespace {
 const Texture* ColorTexture() { return GameState::colorImage ? GameState::colorImage->texture.get() : nullptr; }
 const Texture* GrayTexture() { return GameState::grayImage ? GameState::grayImage->texture.get() : nullptr; }
 
-void Say(const std::string& message) {
-  if (Toast::instance) Toast::instance->ShowMessage(message, 1.5f);
-}
-
 }  // namespace
 
 bool CompletionExtras::watchOnShow = false;
@@ -75,12 +71,12 @@ bool CompletionExtras::Share(const std::string& fileName, const std::vector<uint
 bool CompletionExtras::ShareBytes(World& world, const std::string& fileName, const std::vector<uint8_t>& bytes) {
   ShareSheet* sheet = world.services.shareSheet;
   if (bytes.empty()) {
-    Say("Couldn't make the picture");
+    Toast::Say("Couldn't make the picture", kToastSeconds);
     return false;
   }
   if (!sheet || !sheet->ShareFile(fileName, bytes)) {
     Log::Warning("Share: this platform cannot share " + fileName);
-    if (!sheet) Say("Couldn't share the picture");
+    if (!sheet) Toast::Say("Couldn't share the picture", kToastSeconds);
     return false;
   }
   return true;

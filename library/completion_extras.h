@@ -24,6 +24,7 @@ class CompletionExtras : public Component {
   GameObject* watchButton = nullptr;
   GameObject* gifButton = nullptr;
   static constexpr float kWatchDelaySeconds = 0.4f;  // the dialog's slide, and a little
+  static constexpr float kToastSeconds = 1.5f;
 
   // Set by a card's Watch: the next showing of the dialog plays the time-lapse.
   static bool watchOnShow;

@@ -38,7 +38,6 @@ namespace tesserae {
 
 namespace {
 
-constexpr const char* kMyWorkKey = "mywork_items";
 constexpr const char* kMyCreateKey = "mycreate_items";
 constexpr const char* kPlaceholderName = "Empty";
 constexpr const char* kShareFileName = "screenshot";
@@ -277,7 +276,7 @@ void GameController::DoTab(int tabIndex) {
 
 void GameController::OnMyWorkClick() {
   DestroyChildren(myWorkGridLayout, 0);
-  const std::vector<std::string> names = ReadList(kMyWorkKey);
+  const std::vector<std::string> names = ReadList(LibraryItem::kMyWorkKey);
   if (names.empty()) {
     SetActive(nowork, true);
     return;

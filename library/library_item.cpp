@@ -22,15 +22,6 @@ namespace tesserae {
 
 namespace {
 
-constexpr const char* kMyWorkKey = "mywork_items";
-
-void ShowToast(const std::string& message) {
-  if (Toast::instance)
-    Toast::instance->ShowMessage(message, LibraryItem::kToastSeconds);
-  else
-    Log::Warning("No toast to say: " + message);
-}
-
 bool AddItemsToTop() { return GameConfig::instance ? GameConfig::instance->addItemsToTop : Config{}.addItemsToTop; }
 
 std::shared_ptr<Sprite> MakeSprite(const std::shared_ptr<Texture>& texture, const std::string& name) {
@@ -147,7 +138,7 @@ std::shared_ptr<Sprite> LibraryItem::LoadSnapshot() {
 void LibraryItem::OnClick() {
   if (!loaded()) {
     // An empty board helps nobody; the picture may still be on its way.
-    ShowToast("Picture is still loading");
+    Toast::Say("Picture is still loading", LibraryItem::kToastSeconds);
     return;
   }
   if (!videoToUnlock) {
@@ -158,7 +149,7 @@ void LibraryItem::OnClick() {
     return;
   }
   if (!IsAdAvailable()) {
-    ShowToast("Ad is not available at the moment");
+    Toast::Say("Ad is not available at the moment", LibraryItem::kToastSeconds);
     return;
   }
   GameState::itemWatchingAd = this;

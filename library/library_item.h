@@ -27,6 +27,8 @@ class LibraryItem : public Component {
   static constexpr const char* kStatusNone = "none";
   static constexpr const char* kStatusPainting = "painting";
   static constexpr const char* kStatusComplete = "complete";
+  // The finished and started pictures the home screen lists under My Works.
+  static constexpr const char* kMyWorkKey = "mywork_items";
   static constexpr float kPictureScale = 0.9f;  // of the grid cell
   static constexpr float kToastSeconds = 1.5f;
 

@@ -45,6 +45,13 @@ void Toast::ShowMessage(const std::string& msg, float time) {
   ShowOldestToast();
 }
 
+void Toast::Say(const std::string& msg, float time) {
+  if (instance)
+    instance->ShowMessage(msg, time);
+  else
+    Log::Warning("no toast to show: " + msg);
+}
+
 void Toast::ShowOldestToast() {
   if (queue.empty() || isShowing) return;
   AToast next = std::move(queue.front());

@@ -41,6 +41,8 @@ class Toast : public Component {
   std::deque<AToast> queue;
 
   void ShowMessage(const std::string& msg, float time);
+  // Through the scene's toast; logged instead when there is none (a bare test world).
+  static void Say(const std::string& msg, float time);
   void ShowOldestToast();
   void Show(const AToast& aToast);
   void SetMessage(const std::string& msg);
