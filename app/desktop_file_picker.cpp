@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -221,7 +222,8 @@ void DesktopFilePicker::ReadChooser(bool block) {
   std::string output = std::move(chooser_.output);
   chooser_ = {};
 
-  std::string path = output.substr(0, output.find('\n'));
+  // Not output.find: GCC 12 misreads its bound here at -O3 (-Wstringop-overread).
+  std::string path(output.begin(), std::find(output.begin(), output.end(), '\n'));
   if (done < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || path.empty()) {
     if (done > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 1)
       Log::Info("File chooser closed without a file");

@@ -174,7 +174,10 @@ say "building the assets natively ($native)"
 cmake -S . -B "$native" -G Ninja >/dev/null
 cmake --build "$native" -j "$jobs" --target tesserae_sounds tesserae_pictures
 say "building the game for wasm"
-emcmake cmake -S platform/web -B "$out/game" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+# Through ccache when it is there, as the native build is.
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+emcmake cmake -S platform/web -B "$out/game" -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" \
   -DTESSERAE_WEB_PREFIX="$prefix" -DTESSERAE_WEB_ASSETS="$root/$native/assets" >/dev/null
 cmake --build "$out/game" -j "$jobs"
 

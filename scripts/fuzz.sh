@@ -3,7 +3,9 @@
 # UndefinedBehaviorSanitizer into build-fuzz/ and runs each one for FUZZ_SECONDS
 # (default 30), all four at once. New inputs go to build-fuzz/corpus/<target>; the
 # seeds in fuzz/corpus/ are only read. A crash, leak or UB report fails the run and
-# leaves the input in build-fuzz/. Usage: scripts/fuzz.sh [target...]
+# leaves the input in build-fuzz/. FUZZ_BUILD_DIR may name a build already configured
+# with TESSERAE_FUZZ=ON (CI's sanitizer build): its configuration is kept and only the
+# fuzz targets are built in it. Usage: scripts/fuzz.sh [target...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${FUZZ_SECONDS:-30}
@@ -11,10 +13,10 @@ build_dir=${FUZZ_BUILD_DIR:-build-fuzz}
 targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=(image_decode catalogue pref_file script_parse)
 
-launcher=()
-command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-cmake -S . -B "$build_dir" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DTESSERAE_FUZZ=ON -DTESSERAE_BENCH=OFF -DTESSERAE_SDL=OFF "${launcher[@]}" >/dev/null
+if ! grep -qs '^TESSERAE_FUZZ:BOOL=ON$' "$build_dir/CMakeCache.txt"; then
+  cmake -S . -B "$build_dir" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DTESSERAE_FUZZ=ON -DTESSERAE_BENCH=OFF -DTESSERAE_SDL=OFF >/dev/null
+fi
 cmake --build "$build_dir" -j "$(nproc)" --target "${targets[@]/#/fuzz_}"
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}

@@ -5,4 +5,6 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 scripts/build.sh "$@"
 build_dir=${BUILD_DIR:-build}
-ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)"
+# More at once than there are cores: the end-to-end tests, started first, mostly wait
+# on real seconds in their windows.
+ctest --test-dir "$build_dir" --output-on-failure -j "$(($(nproc) + 4))"
