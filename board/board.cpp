@@ -377,6 +377,7 @@ void Board::LoadUncompleteGame() {
     colors.clear();
     tilesOf.assign(1, 0);
     unpaintedOf.assign(1, 0);
+    numberOfId.clear();  // no number left to look up in the lists below
   }
   if (progress.size() > m.count)
     for (size_t k = m.count; k < progress.size(); ++k) extraDigits_.push_back(progress[k] == '0' ? '0' : '1');
