@@ -15,4 +15,5 @@ if ! command -v chromium >/dev/null && [ -z "${TESSERAE_CHROMIUM:-}" ]; then
 fi
 cd tests/web
 PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund
-node --test --test-concurrency=1 phone.test.mjs desktop.test.mjs
+# Every suite file here runs, one at a time (each starts its own browser and servers).
+node --test --test-concurrency=1 ./*.test.mjs
