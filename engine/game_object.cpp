@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <sstream>
 
+#include "engine/ui/event_system.h"
 #include "engine/world.h"
 
 namespace tesserae {
@@ -55,6 +56,7 @@ void GameObject::RefreshActive() {
       if (c->enabled_ && activeInHierarchy_) world_.OnComponentActivated(c);
     }
   } else {
+    world_.eventSystem().LetGo(this);
     for (Component* c : comps) {
       world_.StopRoutinesOf(c);
       world_.OnComponentDeactivated(c);

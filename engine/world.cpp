@@ -361,7 +361,10 @@ void World::DestroyNow(GameObject* object) {
       std::erase(pendingStarts_, c.get());
       std::erase(pendingDestroyComponents_, c.get());
     }
-  for (GameObject* o : subtree) tweens_->ForgetObject(o);
+  for (GameObject* o : subtree) {
+    tweens_->ForgetObject(o);
+    eventSystem_->LetGo(o);  // it may have been inactive (so not let go of) already
+  }
   if (object->parent()) {
     auto& s = object->parent()->transform_.children_;
     s.erase(std::find(s.begin(), s.end(), &object->transform_));

@@ -1,6 +1,7 @@
 #include "engine/ui/event_system.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "engine/camera.h"
 #include "engine/game_object.h"
@@ -17,15 +18,41 @@ GameObject* FindEventHandler(GameObject* object) {
   return nullptr;
 }
 
-namespace {
 template <class T, class F>
-void Send(GameObject* o, F&& f) {
-  if (!o) return;
+bool EventSystem::Send(GameObject* o, F&& f) {
+  if (!o) return false;
   std::vector<T*> handlers;
   for (auto& c : o->components())
     if (auto* h = dynamic_cast<T*>(c.get()); h && c->isActiveAndEnabled()) handlers.push_back(h);
-  for (T* h : handlers) f(h);
+  sending_.push_back({o, false});
+  size_t depth = sending_.size();
+  for (T* h : handlers) {
+    f(h);
+    if (sending_[depth - 1].gone) break;  // the rest of the handlers may be freed
+  }
+  bool kept = !sending_[depth - 1].gone;
+  sending_.pop_back();
+  return kept;
 }
+
+void EventSystem::LetGo(const GameObject* object) {
+  ++letGos_;
+  for (Sending& s : sending_)
+    if (s.object == object) s.gone = true;
+  for (PointerEventData& p : pointers_) {
+    if (p.pointerEnter == object) p.pointerEnter = nullptr;
+    if (p.pointerPress == object) {
+      p.pointerPress = nullptr;
+      p.eligibleForClick = false;
+    }
+    if (p.pointerDrag == object) {
+      p.pointerDrag = nullptr;
+      p.dragging = false;
+    }
+  }
+}
+
+namespace {
 
 void Walk(GameObject* o, std::vector<Graphic*>& out) {
   if (!o->activeInHierarchy()) return;
@@ -100,7 +127,14 @@ void EventSystem::PressPointer(PointerEventData& p) {
   p.dragging = false;
   p.delta = {};
   GameObject* down = FindEventHandler<IPointerDownHandler>(top);
-  if (down) Send<IPointerDownHandler>(down, [&](auto* h) { h->OnPointerDown(p); });
+  unsigned letGos = letGos_;
+  if (down && !Send<IPointerDownHandler>(down, [&](auto* h) { h->OnPointerDown(p); })) down = nullptr;
+  if (letGos != letGos_) {
+    // The down handler closed something: what was under the pointer may be gone.
+    hits = RaycastAll(p.position);
+    top = hits.empty() ? nullptr : hits.front();
+    p.pointerEnter = top;
+  }
   p.pointerPress = down ? down : FindEventHandler<IPointerClickHandler>(top);
   p.pointerDrag = FindEventHandler<IDragHandler>(top);
   if (p.pointerDrag)
@@ -124,9 +158,10 @@ void EventSystem::MovePointer(PointerEventData& p) {
 }
 
 void EventSystem::ReleasePointer(PointerEventData& p) {
+  if (p.pointerPress) Send<IPointerUpHandler>(p.pointerPress, [&](auto* h) { h->OnPointerUp(p); });
+  // Raycast after the up: its handler may have destroyed what was under the pointer.
   auto hits = RaycastAll(p.position);
   GameObject* top = hits.empty() ? nullptr : hits.front();
-  if (p.pointerPress) Send<IPointerUpHandler>(p.pointerPress, [&](auto* h) { h->OnPointerUp(p); });
   GameObject* click = FindEventHandler<IPointerClickHandler>(top);
   if (p.pointerPress && p.pointerPress == click && p.eligibleForClick)
     Send<IPointerClickHandler>(click, [&](auto* h) { h->OnPointerClick(p); });

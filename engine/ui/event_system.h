@@ -108,6 +108,11 @@ class EventSystem {
   void RegisterWorldTarget(IWorldPointerTarget* t);
   void UnregisterWorldTarget(IWorldPointerTarget* t);
 
+  // Drops every pointer's hold on `object` (pressed, hovered or dragged). The world
+  // calls it when the object is deactivated or freed, so a release after a dialog
+  // closed under a held pointer reaches nothing rather than freed memory.
+  void LetGo(const GameObject* object);
+
   // Called by the world, in frame order.
   void Process();
   void UpdateLayout();
@@ -122,6 +127,10 @@ class EventSystem {
   void ReleasePointer(PointerEventData& p);
   PointerEventData& PointerFor(int id);
   void CollectGraphics(std::vector<Graphic*>& out);
+  // Calls f on every active handler of T on o; stops if a handler frees or deactivates
+  // o, and then returns false.
+  template <class T, class F>
+  bool Send(GameObject* o, F&& f);
 
   World& world_;
   std::vector<PointerEventData> pointers_;
@@ -131,6 +140,12 @@ class EventSystem {
     int cell = -1;
   };
   std::vector<WorldPress> worldPresses_;
+  struct Sending {
+    const GameObject* object;
+    bool gone;
+  };
+  std::vector<Sending> sending_;  // objects whose handlers are being called, innermost last
+  unsigned letGos_ = 0;           // objects let go of so far
 };
 
 // Finds the first component on `object` or its parents that implements T.

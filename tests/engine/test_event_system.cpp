@@ -179,5 +179,71 @@ TEST_F(EventSystemTest, WorldTargetsHearTheFirstFingerOnMobile) {
   EXPECT_EQ(grid->overs.size(), 2u) << "no hover without a finger down";
 }
 
+// A dialog closing under a held pointer (Escape, a phone's back button) must not leave
+// the event system holding the freed or hidden button, nor the scroller being dragged.
+TEST_F(EventSystemTest, ObjectsGoneWhileHeldAreLetGoOf) {
+  enum class Gone { Destroyed, DestroyedAtOnce, Deactivated, ParentDeactivated };
+  for (Gone how : {Gone::Destroyed, Gone::DestroyedAtOnce, Gone::Deactivated, Gone::ParentDeactivated}) {
+    for (bool dragging : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "case " << static_cast<int>(how) << (dragging ? " dragging" : " pressed"));
+      events.clear();
+      GameObject* dialog = Panel("dialog", canvas, {0, 0, 400, 400});
+      GameObject* scroller = Panel("scroller", dialog, {0, 0, 400, 400});
+      scroller->AddComponent<Dragger>();
+      GameObject* button = Panel("button", scroller, {100, 100, 100, 100});
+      button->AddComponent<Pressable>("b");
+      Press(150, 150);
+      if (dragging) MoveTo(180, 150);
+      switch (how) {
+        case Gone::Destroyed:
+          world.Destroy(dialog);
+          break;
+        case Gone::DestroyedAtOnce:
+          world.DestroyImmediate(dialog);
+          break;
+        case Gone::Deactivated:
+          button->SetActive(false), scroller->SetActive(false);
+          break;
+        case Gone::ParentDeactivated:
+          dialog->SetActive(false);
+          break;
+      }
+      world.Step(1.0f / 60);  // a deferred destroy frees at the end of this frame
+      MoveTo(190, 150);
+      const PointerEventData& p = world.eventSystem().pointers().front();
+      EXPECT_EQ(p.pointerPress, nullptr);
+      EXPECT_EQ(p.pointerDrag, nullptr);
+      EXPECT_EQ(p.pointerEnter, nullptr);
+      if (how >= Gone::Deactivated) dialog->SetActive(true), button->SetActive(true), scroller->SetActive(true);
+      Release();
+      std::vector<std::string> before = {"b.down"};
+      if (dragging) before = {"b.down", "s.begin", "b.up"};
+      EXPECT_EQ(events, before) << "nothing after the let-go, even once shown again";
+      if (how >= Gone::Deactivated) world.DestroyImmediate(dialog);
+    }
+  }
+}
+
+// A handler that frees its own object while handlers after it are still to be called.
+class Closer : public Component, public IPointerDownHandler {
+ public:
+  void OnPointerDown(PointerEventData&) override {
+    events.push_back("closer.down");
+    world().DestroyImmediate(gameObject());
+  }
+};
+
+TEST_F(EventSystemTest, AHandlerThatFreesItsObjectEndsTheCallsOnIt) {
+  GameObject* back = Panel("back", canvas, {0, 0, 400, 400});
+  back->AddComponent<Pressable>("back");
+  GameObject* button = Panel("button", canvas, {100, 100, 100, 100});
+  button->AddComponent<Closer>();
+  button->AddComponent<Pressable>("b");
+  Press(150, 150);
+  Release();
+  EXPECT_EQ(events, (std::vector<std::string>{"closer.down", "back.up", "back.click"}))
+      << "the press falls to what is under the pointer once the button is gone";
+}
+
 }  // namespace
 }  // namespace tesserae
