@@ -248,8 +248,22 @@ class Board : public Component, public IWorldPointerTarget, public IDrawSource {
   void OnApplicationPause(bool pause) override;
 
  private:
+  // The item status values saved under itemStatusPrefKey.
+  static constexpr const char* kComplete = "complete";
+  static constexpr const char* kPainting = "painting";
+
   // The last tile is painted: the picture is complete.
   void Complete();
+  // The steps of LoadUncompleteGame, in order, handing on what the scan found.
+  struct Opening;
+  void CountColumnTiles(Opening& o);
+  void AcquireModel(Opening& o);
+  void ScanTiles(Opening& o);
+  void NumberColours(Opening& o);
+  void ListTilesByNumber(Opening& o);
+  void CountTilesLeft(Opening& o);
+  void OpenLayers(Opening& o);
+  void FrameBoard();
   // Canvas-unit figures of the free area between the top bar and the palette.
   struct FreeArea {
     float W, H, T, P, A, D;

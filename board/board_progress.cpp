@@ -1,0 +1,76 @@
+// Progress: the painted tiles as saved digits, the "my work" list, the snapshot of the
+// picture as painted so far.
+#include <algorithm>
+
+#include "board/board.h"
+#include "engine/data_folder.h"
+#include "engine/image_codec.h"
+#include "engine/log.h"
+#include "engine/player_prefs.h"
+#include "engine/texture.h"
+#include "engine/world.h"
+#include "library/library_item.h"
+#include "services/cutils.h"
+#include "services/game_state.h"
+
+namespace tesserae {
+
+void Board::SaveProgress() {
+  if (!hasTilePainted || isGameComplete) return;
+  PlayerPrefs::SetString(itemStatusPrefKey, kPainting);
+  UpdateMywork();
+  const TileModel& m = model();
+  std::string digits(m.count, '0');
+  for (size_t i = 0; i < m.count; ++i)
+    if (m.Painted(i)) digits[i] = '1';
+  digits += extraDigits_;
+  PlayerPrefs::SetString(progressPrefKey, digits);
+  PlayerPrefs::Save();
+  timeLapse.Flush();
+  SavePaintingImage();
+}
+
+void Board::DeleteProgress() {
+  PlayerPrefs::DeleteKey(itemStatusPrefKey);
+  PlayerPrefs::DeleteKey(progressPrefKey);
+  PlayerPrefs::Save();
+  timeLapse.Clear();
+  if (DataFolder* folder = world().services.dataFolder)
+    folder->Remove(TimeLapseRecording::FileName(GameState::libraryItemName));
+}
+
+void Board::UpdateMywork() {
+  const std::string& name = GameState::libraryItemName;
+  if (std::find(myWorkItem.begin(), myWorkItem.end(), name) != myWorkItem.end()) return;
+  myWorkItem.push_back(name);
+  PlayerPrefs::SetString(LibraryItem::kMyWorkKey, CUtils::BuildStringFromCollection(myWorkItem, '|'));
+}
+
+void Board::SavePaintingImage() {
+  DataFolder* folder = world().services.dataFolder;
+  if (!folder) {
+    Log::Warning("Board: no data folder; snapshot not saved");
+    return;
+  }
+  if (size <= 0) return;
+  Texture image(size, size);
+  const TileModel& m = model();
+  for (size_t i = 0; i < m.count; ++i)
+    image.SetPixel(m.X(i), m.Y(i), m.Painted(i) ? ColorOfNumber(m.number[i]) : Lighten(m.Gray(i)));
+  std::vector<uint8_t> png = ImageCodec::EncodePng(image);
+  if (png.empty()) {
+    Log::Error("Board: snapshot of '" + GameState::libraryItemName + "' could not be encoded");
+    return;
+  }
+  folder->WriteFile(GameState::libraryItemName + ".png", png);
+}
+
+std::vector<int> Board::TileStatus() const {
+  std::vector<int> out;
+  out.reserve(model().count + extraDigits_.size());
+  for (size_t i = 0; i < model().count; ++i) out.push_back(model().Painted(i) ? 1 : 0);
+  for (char c : extraDigits_) out.push_back(c - '0');
+  return out;
+}
+
+}  // namespace tesserae
