@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "engine/log.h"
+#include "engine/outside_json.h"
 
 namespace tesserae {
 
@@ -73,16 +74,12 @@ const char* LItem::RefusalReason(std::string_view name) {
 
 LItems LItems::FromJson(std::string_view json) {
   LItems out;
-  if (json.size() > kMaxDocumentBytes) {
-    Log::Warning("Catalogue: the document is " + std::to_string(json.size()) + " bytes, more than the " +
-                 std::to_string(kMaxDocumentBytes) + " kept; no entries");
+  OutsideJson::Result parsed = OutsideJson::Parse(json, kMaxDocumentBytes);
+  if (!parsed.value) {
+    Log::Warning("Catalogue: the document is " + parsed.error + "; no entries");
     return out;
   }
-  nlohmann::json doc = nlohmann::json::parse(json.begin(), json.end(), nullptr, false);
-  if (doc.is_discarded()) {
-    Log::Warning("Catalogue: the document is not valid JSON; no entries");
-    return out;
-  }
+  const nlohmann::json& doc = *parsed.value;
   if (!doc.is_object()) {
     Log::Warning("Catalogue: the document is not a JSON object; no entries");
     return out;

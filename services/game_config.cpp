@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -12,6 +13,7 @@
 
 #include "engine/game_object.h"
 #include "engine/log.h"
+#include "engine/outside_json.h"
 
 namespace tesserae {
 
@@ -103,14 +105,19 @@ class ObjectReader {
     return it == object_.end() ? nullptr : &*it;
   }
   void Fail(const char* key, const std::string& what) {
-    if (error_.empty()) error_ = "'" + Name(key) + "' " + what;
+    if (!error_.empty()) return;
+    // Appended, not assigned or prefixed: GCC 12 at -O3 warns of a bogus overflow there.
+    std::string message(1, '\'');
+    message += Name(key);
+    message += "' ";
+    message += what;
+    error_.swap(message);
   }
   std::string Name(const char* key) const { return path_.empty() ? key : path_ + "." + key; }
   static std::string Trim(double d) {
-    std::string s = std::to_string(d);
-    s.erase(s.find_last_not_of('0') + 1);
-    if (!s.empty() && s.back() == '.') s.pop_back();
-    return s;
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", d);
+    return text;
   }
 
   const json& object_;
@@ -137,14 +144,13 @@ std::string Position(std::string_view text, size_t byte) {
 
 ConfigLoadResult GameConfig::ParseConfig(std::string_view text, std::string_view source) {
   std::string where = "config " + std::string(source) + ": ";
-  json doc;
-  try {
-    doc = json::parse(text.begin(), text.end());
-  } catch (const json::parse_error& e) {
-    // The library's message quotes the text it last read; give the position only.
-    size_t byte = e.byte > 0 ? e.byte - 1 : 0;
-    return {std::nullopt, where + "not valid JSON at " + Position(text, byte)};
+  OutsideJson::Result parsed = OutsideJson::Parse(text, kMaxFileBytes);
+  if (!parsed.value) {
+    if (parsed.errorByte != std::string_view::npos)
+      return {std::nullopt, where + parsed.error + " at " + Position(text, parsed.errorByte)};
+    return {std::nullopt, where + parsed.error};
   }
+  const json doc = std::move(*parsed.value);
   if (!doc.is_object()) return {std::nullopt, where + "must hold one JSON object"};
 
   Config c;

@@ -6,6 +6,7 @@
 #include "engine/component.h"
 #include "engine/http_get.h"
 #include "engine/log.h"
+#include "engine/outside_json.h"
 #include "engine/player_prefs.h"
 #include "engine/world.h"
 #include "services/game_config.h"
@@ -45,11 +46,13 @@ Routine GTil::PushInfo(std::string url) {
 }
 
 void GTil::StoreValues(std::string_view text) {
-  nlohmann::json doc = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
-  if (doc.is_discarded() || !doc.is_object()) {
-    Log::Warning("Remote values: the reply is not a JSON object; nothing stored");
+  OutsideJson::Result parsed = OutsideJson::Parse(text, kMaxReplyBytes);
+  if (!parsed.value || !parsed.value->is_object()) {
+    Log::Warning("Remote values: the reply is " + (parsed.value ? std::string("not a JSON object") : parsed.error) +
+                 "; nothing stored");
     return;
   }
+  const nlohmann::json& doc = *parsed.value;
   for (const char* key : kKeys) {
     auto it = doc.find(key);
     if (it == doc.end()) continue;

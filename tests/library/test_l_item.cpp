@@ -49,6 +49,9 @@ TEST(LItems, AnUnmappableDocumentGivesNoEntriesAndSaysWhy) {
       {R"({"items": [{"itemName": "fox", "colorImageUrl": ["a"]}]})", "\"colorImageUrl\" of item 0"},
       {R"({"items": [{"itemName": "fox", "grayImageUrl": false}]})", "\"grayImageUrl\" of item 0"},
       {R"({"items": [{"itemName": "fox", "videoToUnlock": "yes"}]})", "\"videoToUnlock\" of item 0"},
+      {R"({"items": [], "n": 1e400})", "a number beyond the range of a double"},
+      {R"({"items": [{"itemName": "fox", "x": [[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]}]})",
+       "nested more than 64 levels deep"},
   };
   for (const Case& c : cases) {
     Log::ClearCaptured();
@@ -153,7 +156,7 @@ TEST(LItems, ADocumentPastTheEntryOrByteCapIsRefusedWhole) {
   EXPECT_EQ(LItems::FromJson(big).items.size(), 10u);
   Log::ClearCaptured();
   EXPECT_TRUE(LItems::FromJson(big + " ").items.empty());
-  EXPECT_TRUE(Log::Contains("bytes, more than the 262144 kept; no entries"));
+  EXPECT_TRUE(Log::Contains("larger than 262144 bytes; no entries"));
 }
 
 }  // namespace

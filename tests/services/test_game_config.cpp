@@ -132,7 +132,14 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"SecretKeyAsNumber", R"({"jsonBinSecretKey": 5})", "'jsonBinSecretKey' must be a string"},
         BadCase{"AdmobAsText", R"({"admob": "x"})", "'admob' must be an object"},
         BadCase{"FillRateAboveOne", R"({"ads": {"fillRate": 1.5}})", "'ads.fillRate' must be a number from 0 to 1"},
-        BadCase{"NegativeLoadLatency", R"({"ads": {"loadLatency": -1}})", "'ads.loadLatency'"}),
+        BadCase{"NegativeLoadLatency", R"({"ads": {"loadLatency": -1}})", "'ads.loadLatency'"},
+        BadCase{"NumberBeyondDoubleUnderAnUnknownKey", R"({"foo": 1e400})", "beyond the range of a double"},
+        BadCase{"NumberBeyondDoubleAsAdPeriod", R"({"adPeriod": -1e400})", "beyond the range of a double"},
+        BadCase{"NestedTooDeep",
+                "{\"foo\": "
+                "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]"
+                "]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]}",
+                "nested more than 64 levels deep"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GameConfigTest, AMissingFileIsAnError) {

@@ -256,12 +256,16 @@ TEST_P(RemoteValuesBadReply, WritesNothing) {
   EXPECT_EQ(PlayerPrefs::GetString("ba"), "kept");
 }
 
-INSTANTIATE_TEST_SUITE_P(Replies, RemoteValuesBadReply,
-                         ::testing::Values(BadReply{"ServerErrorWithValues", 500, R"({"ba": "x", "ia": "y"})"},
-                                           BadReply{"NotFound", 404, ""}, BadReply{"EmptyBody", 200, ""},
-                                           BadReply{"NotJson", 200, "not json {"},
-                                           BadReply{"ArrayNotObject", 200, R"(["ba", "ia"])"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Replies, RemoteValuesBadReply,
+    ::testing::Values(
+        BadReply{"ServerErrorWithValues", 500, R"({"ba": "x", "ia": "y"})"}, BadReply{"NotFound", 404, ""},
+        BadReply{"EmptyBody", 200, ""}, BadReply{"NotJson", 200, "not json {"},
+        BadReply{"ArrayNotObject", 200, R"(["ba", "ia"])"}, BadReply{"NumberBeyondDouble", 200, R"({"ia": 1e400})"},
+        BadReply{
+            "NestedTooDeep", 200,
+            R"({"ia": [[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]})"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RemoteValuesTest, AnUnreachableAddressWritesNothing) {
   StartFader("http://127.0.0.1:" + std::to_string(test::LoopbackServer::ClosedPort()) + "/values");
