@@ -19,7 +19,6 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "engine/image_codec.h"
@@ -464,9 +463,9 @@ int StatusOf(const std::string& raw) { return raw.rfind("HTTP/1.1 ", 0) == 0 ? s
 // The bound a real request must be answered within while the others wait; the
 // clients below hold their connections much longer than this.
 constexpr int kAnswerBoundMs = 2000;
-constexpr int kPerAddress = 8;  // HttpListenerLimits::maxPerAddress
-// Longer than the head and keep-alive limits (5 s) with room to spare.
-constexpr int kCloseBackstopSeconds = 12;
+constexpr int kPerAddress = 8;       // HttpServerLimits::maxPerAddress
+constexpr int kConnections = 64;     // HttpServerLimits::maxConnections
+constexpr int kBackstopMs = 20'000;  // never reached when the server keeps its limits
 
 // A real request from 127.0.0.1, with its answer due within kAnswerBoundMs.
 int RealRequestStatus(int port) {
@@ -479,48 +478,109 @@ int RealRequestStatus(int port) {
   return status;
 }
 
-TEST_F(CatalogueServerTest, ClientsSendingAHeaderLineASecondNeitherStarveOthersNorKeepTheirConnections) {
-  ASSERT_TRUE(StartServer({"--key", kKey}));
-  std::vector<int> slow;
-  for (int i = 0; i < 50; ++i) {
-    const int fd = ConnectFrom("127.0.0.2", port);
-    ASSERT_GE(fd, 0) << "no connection from 127.0.0.2";
-    const std::string start = "GET /catalogue.json HTTP/1.1\r\n";
-    send(fd, start.data(), start.size(), MSG_NOSIGNAL);
-    slow.push_back(fd);
+// Connections that send a request line and then header lines, never the blank line
+// that ends the head. What each got: 0 while it is held, -1 closed without a word.
+struct SlowClients {
+  std::vector<int> fds;
+  std::vector<int> statuses;
+
+  bool Open(const char* source, int port, int count) {
+    for (int i = 0; i < count; ++i) {
+      const int fd = ConnectFrom(source, port);
+      if (fd < 0) return false;
+      const std::string start = "GET /catalogue.json HTTP/1.1\r\n";
+      send(fd, start.data(), start.size(), MSG_NOSIGNAL);
+      fds.push_back(fd);
+      statuses.push_back(0);
+    }
+    return true;
   }
-  std::vector<int> statuses(slow.size(), 0);  // 0 while the connection is held
-  size_t held = slow.size();
-  for (int second = 0; second < kCloseBackstopSeconds && held > 0; ++second) {
-    EXPECT_EQ(RealRequestStatus(port), 200) << "second " << second;
-    for (size_t i = 0; i < slow.size(); ++i) {
+  // One more header line on every held connection.
+  void Trickle() {
+    for (size_t i = 0; i < fds.size(); ++i)
+      if (statuses[i] == 0) send(fds[i], "X-Slow: 1\r\n", 11, MSG_NOSIGNAL | MSG_DONTWAIT);
+  }
+  // Takes what came without waiting; the number still held.
+  size_t Collect() {
+    size_t held = 0;
+    for (size_t i = 0; i < fds.size(); ++i) {
       if (statuses[i] != 0) continue;
-      const std::string line = "X-Line-" + std::to_string(second) + ": 1\r\n";
-      send(slow[i], line.data(), line.size(), MSG_NOSIGNAL);
       bool closed = false;
-      const std::string reply = ReadWhatComes(slow[i], 0, &closed);
+      const std::string reply = ReadWhatComes(fds[i], 0, &closed);
       if (!reply.empty() || closed) {
         statuses[i] = reply.empty() ? -1 : StatusOf(reply);
-        --held;
+      } else {
+        ++held;
       }
     }
-    if (held > 0) std::this_thread::sleep_for(std::chrono::seconds(1));  // the clients' pace, not a measurement
+    return held;
   }
-  for (int fd : slow) close(fd);
+  // Until one of the held connections hears from the server, or `paceMs`: the
+  // clients' pace between lines.
+  void AwaitAnyAnswer(int paceMs) {
+    std::vector<pollfd> polls;
+    for (size_t i = 0; i < fds.size(); ++i)
+      if (statuses[i] == 0) polls.push_back({fds[i], POLLIN, 0});
+    poll(polls.data(), polls.size(), paceMs);
+  }
+  long Count(int status) const { return std::count(statuses.begin(), statuses.end(), status); }
+  ~SlowClients() {
+    for (int fd : fds) close(fd);
+  }
+};
+
+TEST_F(CatalogueServerTest, ClientsTricklingHeaderLinesNeitherStarveOthersNorKeepTheirConnections) {
+  // Lines come far more often than the head's limit: only a limit on the whole
+  // head, not on each read, ends these.
+  ASSERT_TRUE(StartServer({"--key", kKey, "--header-timeout", "1"}));
+  SlowClients slow;
+  constexpr int kSlow = 20;
+  ASSERT_TRUE(slow.Open("127.0.0.2", port, kSlow)) << "no connection from 127.0.0.2";
+  for (int round = 0; slow.Collect() > 0; ++round) {
+    ASSERT_LT(round * 50, kBackstopMs) << "held past any limit";
+    EXPECT_EQ(RealRequestStatus(port), 200) << "round " << round;
+    slow.Trickle();
+    slow.AwaitAnyAnswer(50);
+  }
   // Past the bound at once; the rest dropped when their head was not done in time,
   // though each kept sending.
-  EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 503), 50 - kPerAddress);
-  EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 408), kPerAddress);
+  EXPECT_EQ(slow.Count(503), kSlow - kPerAddress);
+  EXPECT_EQ(slow.Count(408), kPerAddress);
   EXPECT_EQ(StopServer(), 0);
   EXPECT_NE(ServerLog().find("refusing connections from 127.0.0.2"), std::string::npos);
 }
 
+// Eight addresses at their bound hold every worker with heads that will not end
+// for a minute; a client from another address is still answered, at once, by the
+// busiest address giving up a connection.
+TEST_F(CatalogueServerTest, AddressesHoldingEveryWorkerGiveWayToAnotherClient) {
+  ASSERT_TRUE(StartServer({"--key", kKey, "--header-timeout", "60"}));
+  SlowClients slow;
+  for (int a = 2; a < 2 + kConnections / kPerAddress; ++a) {
+    const std::string source = "127.0.0." + std::to_string(a);
+    ASSERT_TRUE(slow.Open(source.c_str(), port, kPerAddress)) << "no connection from " << source;
+  }
+  ASSERT_EQ(slow.Collect(), static_cast<size_t>(kConnections));
+  constexpr int kRequests = 3;
+  for (int i = 0; i < kRequests; ++i) EXPECT_EQ(RealRequestStatus(port), 200) << "request " << i;
+  slow.Trickle();
+  const size_t held = slow.Collect();
+  // A held connection gave way (told why) at least for the first request, one at
+  // most for each; the rest still wait, far from their limit.
+  EXPECT_GE(slow.Count(503), 1);
+  EXPECT_LE(slow.Count(503), kRequests);
+  EXPECT_EQ(held + static_cast<size_t>(slow.Count(503)), static_cast<size_t>(kConnections));
+  EXPECT_EQ(StopServer(), 0);
+  EXPECT_NE(ServerLog().find("every worker is held"), std::string::npos);
+}
+
 TEST_F(CatalogueServerTest, IdleKeptAliveConnectionsNeitherStarveOthersNorStayOpen) {
-  ASSERT_TRUE(StartServer({"--key", kKey}));
+  ASSERT_TRUE(StartServer({"--key", kKey, "--keep-alive-timeout", "1"}));
   std::vector<int> idle;
   int answered = 0;
   int refused = 0;
-  for (int i = 0; i < 200; ++i) {
+  constexpr int kIdle = 40;
+  for (int i = 0; i < kIdle; ++i) {
     const int fd = ConnectFrom("127.0.0.3", port);
     ASSERT_GE(fd, 0) << "no connection from 127.0.0.3";
     const std::string request = "GET /colorImage_rose.png HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
@@ -531,18 +591,26 @@ TEST_F(CatalogueServerTest, IdleKeptAliveConnectionsNeitherStarveOthersNorStayOp
     idle.push_back(fd);
   }
   EXPECT_EQ(answered, kPerAddress);
-  EXPECT_EQ(refused, 200 - kPerAddress);
+  EXPECT_EQ(refused, kIdle - kPerAddress);
   EXPECT_EQ(RealRequestStatus(port), 200);
   // The kept-alive ones are closed once idle for the keep-alive limit.
   int closedCount = 0;
   for (int fd : idle) {
     bool closed = false;
-    ReadWhatComes(fd, kCloseBackstopSeconds * 1000, &closed);
+    ReadWhatComes(fd, kBackstopMs, &closed);
     closedCount += closed;
     close(fd);
   }
-  EXPECT_EQ(closedCount, 200);
+  EXPECT_EQ(closedCount, kIdle);
   EXPECT_EQ(RealRequestStatus(port), 200);
+}
+
+TEST_F(CatalogueServerTest, TimeLimitsTakeSecondsWithinAnHour) {
+  for (const char* bad : {"0", "-1", "abc", "3601", "1s", ""}) {
+    SCOPED_TRACE(bad);
+    EXPECT_FALSE(StartServer({"--key", kKey, "--header-timeout", bad}));
+    StopServer();
+  }
 }
 
 }  // namespace

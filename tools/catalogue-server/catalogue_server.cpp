@@ -73,7 +73,7 @@ bool CatalogueServer::Bind() {
   if (!folder_) return false;
 
   // Every request is answered by Handle: there are no routes.
-  server_ = std::make_unique<HttpListener>(
+  server_ = std::make_unique<FairHttpServer>(
       [this](const httplib::Request& request, httplib::Response& response) { Handle(request, response); },
       [](const httplib::Request& request, const httplib::Response& response) {
         Log::Info(ServedFolder::Printable(request.method) + " " + ServedFolder::Printable(request.path) + " " +

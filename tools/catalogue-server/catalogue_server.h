@@ -11,7 +11,7 @@
 // "secret-key" header, before the key is looked at (a preflight never carries it).
 // Any other origin gets no CORS header, so its page cannot read a thing.
 // One log line a request: method, path, status, size. Never the key. Connections
-// are taken by HttpListener, with its time limits and bounds per client address.
+// are taken by FairHttpServer, with its time limits and bounds per client address.
 #pragma once
 #include <httplib.h>
 
@@ -21,7 +21,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tools/catalogue-server/http_listener.h"
+#include "tools/catalogue-server/fair_http_server.h"
 #include "tools/catalogue-server/served_folder.h"
 
 namespace tesserae {
@@ -35,7 +35,7 @@ struct CatalogueServerOptions {
   // Write that file from the folder's pictures first, with URLs pointing here.
   bool writeCatalogue = false;
   // Time limits and connection bounds, so slow or idle clients cannot starve others.
-  HttpListenerLimits limits;
+  HttpServerLimits limits;
   // Origins ("http://127.0.0.1:8080": scheme, host and port if not the default) whose
   // pages may read the answers.
   std::vector<std::string> allowedOrigins;
@@ -76,7 +76,7 @@ class CatalogueServer {
 
   CatalogueServerOptions options_;
   std::optional<ServedFolder> folder_;
-  std::unique_ptr<HttpListener> server_;
+  std::unique_ptr<FairHttpServer> server_;
   int port_ = -1;
 };
 

@@ -2,6 +2,7 @@
 //
 //   tesserae-catalogue-server --root DIR [--port N] [--key KEY] [--catalogue /NAME.json]
 //                             [--write-catalogue] [--allow-origin ORIGIN]...
+//                             [--header-timeout SECONDS] [--keep-alive-timeout SECONDS]
 //
 // The key comes from --key or, better (it stays out of the process list), from
 // TESSERAE_CATALOGUE_KEY. Once it listens, one line goes to stdout:
@@ -28,6 +29,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: tesserae-catalogue-server --root DIR [--port N] [--key KEY] [--catalogue /NAME.json]\n"
     "                                 [--write-catalogue] [--allow-origin ORIGIN]...\n"
+    "                                 [--header-timeout SECONDS] [--keep-alive-timeout SECONDS]\n"
     "  --root DIR           the folder to serve (pictures and the catalogue document)\n"
     "  --port N             port on 127.0.0.1 (default 8765; 0 picks a free one)\n"
     "  --key KEY            the secret-key the catalogue request must send; default: $TESSERAE_CATALOGUE_KEY\n"
@@ -35,7 +37,18 @@ constexpr const char* kUsage =
     "  --write-catalogue    first write that document from the folder's pictures, URLs pointing here;\n"
     "                       without it the file is served as a template, \"{base}\" filled in\n"
     "  --allow-origin ORIGIN  a web page's origin (http://HOST:PORT) whose page may read the answers\n"
-    "                       (CORS, the game in a browser); repeat for more\n";
+    "                       (CORS, the game in a browser); repeat for more\n"
+    "  --header-timeout S   a request head must arrive whole within S seconds (default 5)\n"
+    "  --keep-alive-timeout S  an idle kept-alive connection is closed after S seconds (default 5)\n";
+
+// Seconds for a time limit: more than 0, at most an hour.
+bool ParseSeconds(const std::string& text, double& seconds) {
+  char* end = nullptr;
+  const double value = std::strtod(text.c_str(), &end);
+  if (text.empty() || end != text.c_str() + text.size() || !(value > 0 && value <= 3600)) return false;
+  seconds = value;
+  return true;
+}
 
 bool IsUsableKey(const std::string& key) {
   if (key.empty() || key.front() == ' ' || key.back() == ' ') return false;
@@ -95,6 +108,14 @@ int main(int argc, char** argv) {
         return 2;
       }
       options.allowedOrigins.push_back(*v);
+    } else if (a == "--header-timeout" || a == "--keep-alive-timeout") {
+      const std::string* v = value();
+      if (!v) return 2;
+      double& limit = a == "--header-timeout" ? options.limits.headSeconds : options.limits.keepAliveSeconds;
+      if (!ParseSeconds(*v, limit)) {
+        std::fprintf(stderr, "tesserae-catalogue-server: %s takes seconds, more than 0 and at most 3600\n", a.c_str());
+        return 2;
+      }
     } else {
       std::fprintf(stderr, "tesserae-catalogue-server: unknown argument %s\n%s", a.c_str(), kUsage);
       return 2;
