@@ -1,8 +1,11 @@
 #include "board/tile.h"
 
+#include "board/assist_tap.h"
 #include "board/board.h"
 #include "board/fill_tool.h"
 #include "board/main_camera.h"
+#include "engine/camera.h"
+#include "engine/player_prefs.h"
 #include "engine/ui/event_system.h"
 #include "engine/world.h"
 #include "services/game_state.h"
@@ -82,7 +85,24 @@ void Tile::OnPointerUpAsButton() const {
   if (!isHolding() || !SinglePointer(*this) || IsPointerOverUIObject(board_->eventHandler) || CameraDragging(*this))
     return;
   if (board_->fillTool && board_->fillTool->Tap(*this)) return;
+  if (Mobile(*this) && number() != GameState::selectedNumber && PlayerPrefs::GetInt(AssistTap::prefKey, 0) == 1) {
+    if (int near = AssistTapTarget(); near >= 0) return Tile(board_, near).Paint();
+  }
   Paint();
+}
+
+int Tile::AssistTapTarget() const {
+  const Camera* cam = board_->boardCam;
+  if (!cam) return -1;
+  World& w = WorldOf(*this);
+  Vec2 screen = w.eventSystem().PrimaryPointerPosition();
+  // A CSS pixel is a pixel at 160 dpi.
+  float reachPx = AssistTap::reachCssPx * std::max(1.0f, w.screen.dpi / 160.0f);
+  Vec3 at = cam->ScreenToWorldPoint({screen.x, screen.y, 0});
+  Vec3 aside = cam->ScreenToWorldPoint({screen.x + reachPx, screen.y, 0});
+  Vec3 o = board_->transform().position();
+  Vec2 local{(at.x - o.x) / size, (at.y - o.y) / size};
+  return AssistTap::Redirect(*board_, local, std::abs(aside.x - at.x) / size, index_, GameState::selectedNumber);
 }
 
 bool Tile::Update() const {

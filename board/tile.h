@@ -63,6 +63,9 @@ class Tile {
   bool Update() const;
 
  private:
+  // With "Assist taps" on, the tile this touch paints instead of marking an error, or -1.
+  int AssistTapTarget() const;
+
   Board* board_ = nullptr;
   int32_t index_ = -1;
 };
