@@ -1,6 +1,8 @@
 #include "app/dump.h"
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 #include <vector>
 
 #include "engine/game_object.h"
@@ -8,7 +10,9 @@
 #include "engine/pref_store.h"
 #include "engine/ui/button.h"
 #include "engine/ui/event_system.h"
+#include "engine/ui/scroll_rect.h"
 #include "engine/ui/slider.h"
+#include "engine/ui/text.h"
 #include "engine/world.h"
 
 namespace tesserae {
@@ -17,6 +21,34 @@ namespace {
 std::vector<std::pair<std::string, Dump::Provider>>& Providers() {
   static std::vector<std::pair<std::string, Dump::Provider>> p;
   return p;
+}
+
+// Screen pixels from the top-left, as [x, y, w, h].
+nlohmann::json TopLeftRect(const World& world, Rect r) {
+  return {r.x, static_cast<float>(world.screen.height) - r.yMax(), r.width, r.height};
+}
+
+Rect Intersection(Rect a, Rect b) {
+  const float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+  const float x1 = std::min(a.xMax(), b.xMax()), y1 = std::min(a.yMax(), b.yMax());
+  return {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+}
+
+// The part of the screen a scrolled object can show through: its scroll views'
+// viewports, nested ones intersected; empty optional outside any.
+std::optional<Rect> ScrollClip(GameObject* o) {
+  std::optional<Rect> clip;
+  for (Transform* t = o->transform().parent(); t; t = t->parent())
+    if (auto* scroll = t->gameObject->GetComponent<ScrollRect>(); scroll && scroll->enabled()) {
+      Rect view = scroll->viewRect().WorldRect();
+      clip = clip ? Intersection(*clip, view) : view;
+    }
+  return clip;
+}
+
+void AddPlacement(World& world, GameObject* o, Rect r, nlohmann::json& entry) {
+  entry["rect"] = TopLeftRect(world, r);
+  if (auto clip = ScrollClip(o)) entry["clip"] = TopLeftRect(world, *clip);
 }
 
 void CollectClickable(World& world, GameObject* o, nlohmann::json& out) {
@@ -37,10 +69,32 @@ void CollectClickable(World& world, GameObject* o, nlohmann::json& out) {
   }
   if (clickable && o->transform().isRect) {
     Rect r = o->transform().WorldRect();
-    float top = static_cast<float>(world.screen.height) - r.yMax();
-    out.push_back({{"name", o->name}, {"rect", {r.x, top, r.width, r.height}}, {"interactable", interactable}});
+    nlohmann::json entry{{"name", o->name}, {"interactable", interactable}};
+    AddPlacement(world, o, r, entry);
+    // What a press at its centre reaches: this, or whatever covers it (a dialog).
+    GameObject* hit = world.eventSystem().ClickTargetAt(r.center());
+    entry["reachable"] = hit == o;
+    out.push_back(std::move(entry));
   }
   for (Transform* k : o->transform().children()) CollectClickable(world, k->gameObject, out);
+}
+
+void CollectTexts(World& world, GameObject* o, nlohmann::json& out) {
+  if (!o->activeInHierarchy()) return;
+  for (auto& c : o->components()) {
+    auto* text = dynamic_cast<Text*>(c.get());
+    if (!text || !text->isActiveAndEnabled() || text->text.empty()) continue;
+    const Text::Fitted& fit = text->Fit();
+    if (fit.lines.empty() || text->color.a * text->GroupAlpha() < 0.5f / 255) continue;
+    const float scale = std::fabs(o->transform().lossyScale().y);
+    nlohmann::json entry{
+        {"name", o->name},  {"text", text->text},     {"lines", fit.lines},  {"fontPixels", fit.fontSize * scale},
+        {"fits", fit.fits}, {"wrapped", fit.wrapped}, {"shrunk", fit.shrunk}};
+    AddPlacement(world, o, o->transform().WorldRect(), entry);
+    entry["box"] = entry["rect"];
+    out.push_back(std::move(entry));
+  }
+  for (Transform* k : o->transform().children()) CollectTexts(world, k->gameObject, out);
 }
 }  // namespace
 
@@ -59,6 +113,12 @@ nlohmann::json Dump::ClickableUI(World& world) {
   return out;
 }
 
+nlohmann::json Dump::Texts(World& world) {
+  nlohmann::json out = nlohmann::json::array();
+  for (GameObject* r : world.roots()) CollectTexts(world, r, out);
+  return out;
+}
+
 nlohmann::json Dump::Build(World& world) {
   nlohmann::json d;
   d["screen"] = "home";
@@ -68,7 +128,13 @@ nlohmann::json Dump::Build(World& world) {
   d["time"] = world.time.time;
   for (auto& [name, provider] : Providers()) provider(world, d);
   d["prefs"] = world.services.prefs ? world.services.prefs->Keys() : nlohmann::json::object();
+  d["screenSize"] = {world.screen.width, world.screen.height};
+  d["pixelRatio"] = world.screen.pixelRatio;
+  const Rect& safe = world.screen.safeArea;
+  d["safeArea"] = TopLeftRect(world, safe);
+  d["mobile"] = world.application.isMobilePlatform;
   d["ui"] = ClickableUI(world);
+  d["texts"] = Texts(world);
   auto lines = Log::Lines();
   size_t from = lines.size() > 200 ? lines.size() - 200 : 0;
   d["log"] = nlohmann::json::array();

@@ -41,6 +41,7 @@ int RunSdl(const RunOptions& o) {
     s.width = 1080;  // a phone's screen
     s.height = 1920;
   }
+  s.pixelRatio = o.pixelRatio;
   s.dataDir = o.dataDir;
   s.fontPath = o.fontFile;
   // A script counts frames, so each must be the same length of game time.
@@ -85,6 +86,7 @@ int RunNull(const RunOptions& o) {
   HeadlessOptions h;
   h.dataDir = o.dataDir;
   h.mobile = o.mobile;
+  h.pixelRatio = o.pixelRatio;
   if (o.sizeGiven) {
     h.width = o.width;
     h.height = o.height;

@@ -9,12 +9,17 @@ bool ParseLong(const std::string& s, long& out) {
   auto r = std::from_chars(s.data(), s.data() + s.size(), out);
   return r.ec == std::errc() && r.ptr == s.data() + s.size();
 }
+// Locale-free and strict: the whole string is the number.
+bool ParseFloat(const std::string& s, float& out) {
+  auto r = std::from_chars(s.data(), s.data() + s.size(), out);
+  return r.ec == std::errc() && r.ptr == s.data() + s.size();
+}
 }  // namespace
 
 std::string RunUsage() {
   return "usage: tesserae [--headless] [--frames N] [--mobile] [--size WxH] [--data-dir DIR]\n"
          "                [--config FILE] [--script FILE] [--picture COLOR.png [GRAY.png]]\n"
-         "                [--font FILE.ttf] [--screenshot FILE.png] [--version]\n";
+         "                [--pixel-ratio R] [--font FILE.ttf] [--screenshot FILE.png] [--version]\n";
 }
 
 ParseResult ParseRunOptions(const std::vector<std::string>& args) {
@@ -57,6 +62,11 @@ ParseResult ParseRunOptions(const std::vector<std::string>& args) {
       o.width = static_cast<int>(w);
       o.height = static_cast<int>(h);
       o.sizeGiven = true;
+    } else if (a == "--pixel-ratio") {
+      float r = 0;
+      if (!value(v) || !ParseFloat(v, r) || !(r >= 0.5f && r <= 8))
+        return fail("--pixel-ratio needs a number from 0.5 to 8");
+      o.pixelRatio = r;
     } else if (a == "--picture") {
       if (!value(v)) return fail("--picture needs a colour PNG");
       o.picture.push_back(v);

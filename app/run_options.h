@@ -16,6 +16,7 @@ struct RunOptions {
   int width = 540;
   int height = 960;
   bool sizeGiven = false;
+  float pixelRatio = 0;              // screen pixels a CSS pixel; 0: the platform's (display DPI, or 1 headless)
   std::vector<std::string> picture;  // COLOR.png [GRAY.png]
   std::string fontFile;              // empty: $TESSERAE_FONT, else DejaVu Sans
   std::string screenshotFile;        // a PNG of the last frame, written at the end of the run

@@ -188,25 +188,21 @@ void DrawListBuilder::DrawUIText(const Text& text) {
   const Transform& t = text.transform();
   const Rect r = t.WorldRect();
   const float scale = std::fabs(t.lossyScale().y);
-  const float pixelSize = text.fontSize * scale;
-  const float lineHeight = text.LineHeight() * scale;
+  const Text::Fitted& fitted = text.Fit();
+  const float pixelSize = fitted.fontSize * scale;
+  const float lineHeight = text.LineHeightAt(fitted.fontSize) * scale;
   if (!(pixelSize > 0)) return;
   const int column = static_cast<int>(text.alignment) % 3;  // left, centre, right
   const int row = static_cast<int>(text.alignment) / 3;     // upper, middle, lower
   const float fraction[3] = {0, 0.5f, 1};
   const float x = r.x + r.width * fraction[column];
-  const int lines = text.lineCount();
-  const float block = lines * lineHeight;
+  const float block = static_cast<float>(fitted.lines.size()) * lineHeight;
   const float top = row == 0 ? r.yMax() : (row == 1 ? r.center().y + block / 2 : r.y + block);  // y up
   const float screenH = static_cast<float>(frame_.height);
-  std::string_view rest = text.text;
-  for (int i = 0;; ++i) {
-    size_t nl = rest.find('\n');
-    std::string_view line = rest.substr(0, nl);
+  for (size_t i = 0; i < fitted.lines.size(); ++i) {
+    const std::string& line = fitted.lines[i];
     const float centreY = top - (static_cast<float>(i) + 0.5f) * lineHeight;
     if (!line.empty()) AddText(line, {x, screenH - centreY}, pixelSize, color, {fraction[column], 0.5f});
-    if (nl == std::string_view::npos) break;
-    rest.remove_prefix(nl + 1);
   }
 }
 

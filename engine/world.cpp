@@ -113,8 +113,8 @@ void World::Step(float dt) {
   time.deltaTime = dt;
   time.time += dt;
 
-  if (screenSeen_ &&
-      (screen.width != lastScreen_.width || screen.height != lastScreen_.height || screen.dpi != lastScreen_.dpi))
+  if (screenSeen_ && (screen.width != lastScreen_.width || screen.height != lastScreen_.height ||
+                      screen.dpi != lastScreen_.dpi || screen.pixelRatio != lastScreen_.pixelRatio))
     ++screenChanges_;
   lastScreen_ = screen;
   screenSeen_ = true;

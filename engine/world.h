@@ -51,6 +51,10 @@ struct Screen {
   int width = 1080;
   int height = 1920;
   float dpi = 160;
+  // Screen pixels a CSS pixel (a density-independent pixel): 3 on the reference
+  // phone, 1 on an ordinary desktop monitor. Sizes meant for a finger or a pointer
+  // are set in CSS pixels and multiplied by this.
+  float pixelRatio = 1;
   Rect safeArea{0, 0, 1080, 1920};  // screen pixels, origin bottom-left
 };
 

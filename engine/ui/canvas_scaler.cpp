@@ -1,5 +1,6 @@
 #include "engine/ui/canvas_scaler.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/game_object.h"
@@ -17,11 +18,19 @@ float CanvasScaler::ComputeScaleFactor(Vec2 screen, Vec2 reference, float match)
   return std::exp2(logWidth + (logHeight - logWidth) * match);
 }
 
+float CanvasScaler::ComputeScaleFactor(Vec2 screen, Vec2 reference, float match, float pixelRatio,
+                                       float referencePixelRatio) {
+  const float fit = ComputeScaleFactor(screen, reference, match);
+  if (!(pixelRatio > 0) || !(referencePixelRatio > 0)) return fit;
+  return std::max(fit, pixelRatio / referencePixelRatio);
+}
+
 void CanvasScaler::Apply() {
   if (!gameObject()) return;
   const Screen& screen = world().screen;
   Vec2 size{static_cast<float>(screen.width), static_cast<float>(screen.height)};
-  scaleFactor_ = ComputeScaleFactor(size, referenceResolution, matchWidthOrHeight);
+  scaleFactor_ =
+      ComputeScaleFactor(size, referenceResolution, matchWidthOrHeight, screen.pixelRatio, referencePixelRatio);
   canvasSize_ = {size.x / scaleFactor_, size.y / scaleFactor_};
   Transform& t = transform();
   t.pivot = {0.5f, 0.5f};

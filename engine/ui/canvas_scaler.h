@@ -6,6 +6,10 @@
 // a match of 0.5). The canvas root is pivot/anchors 0.5, sized to screen / scale and
 // scaled by it, centred on the screen: UI world coordinates are then screen pixels,
 // origin bottom-left, and canvas units are reference pixels.
+// A density floor keeps what is drawn for a finger from shrinking below its size on
+// the reference phone: a canvas unit is never less than 1 / referencePixelRatio of a
+// CSS pixel, so a short landscape screen gets a canvas as tall as it is in phone
+// units (and lays itself out for that) instead of a shrunken portrait one.
 // Lacks: constant pixel size and constant physical size modes, expand/shrink matching.
 // Put it on a root object (one with a Canvas and no parent).
 #pragma once
@@ -22,6 +26,9 @@ class CanvasScaler : public Component, public ILayoutController {
   float matchWidthOrHeight = 1;
   // Sprite pixels a canvas unit at native size (Image::SetNativeSize).
   float referencePixelsPerUnit = 100;
+  // Screen pixels a CSS pixel on the screen the reference resolution was drawn for;
+  // 0 turns the density floor off.
+  float referencePixelRatio = 3;
 
   // Re-reads the screen and resizes the root now. Also runs every frame and before
   // each layout pass, so a resized window is followed before the next raycast.
@@ -34,6 +41,9 @@ class CanvasScaler : public Component, public ILayoutController {
   // Pure maths of the scale, for callers that need it without an object. A
   // non-positive screen or reference side gives 1.
   static float ComputeScaleFactor(Vec2 screen, Vec2 reference, float matchWidthOrHeight);
+  // The same, never below pixelRatio / referencePixelRatio (when both are positive).
+  static float ComputeScaleFactor(Vec2 screen, Vec2 reference, float matchWidthOrHeight, float pixelRatio,
+                                  float referencePixelRatio);
 
   void SetLayout() override { Apply(); }
 

@@ -20,6 +20,7 @@ HeadlessPlatform::HeadlessPlatform(const HeadlessOptions& options) : step_(optio
   World& w = *world_;
   w.screen.width = options.width;
   w.screen.height = options.height;
+  w.screen.pixelRatio = options.pixelRatio > 0 ? options.pixelRatio : 1;
   w.screen.safeArea = {0, 0, static_cast<float>(options.width), static_cast<float>(options.height)};
   w.application.isMobilePlatform = options.mobile;
   w.services.prefs = prefs_.get();

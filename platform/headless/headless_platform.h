@@ -19,6 +19,7 @@ struct HeadlessOptions {
   int width = 1080;
   int height = 1920;
   bool mobile = false;
+  float pixelRatio = 1;  // screen pixels a CSS pixel
   float step = 1.0f / 60.0f;
 };
 

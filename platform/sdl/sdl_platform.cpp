@@ -30,6 +30,9 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <cmath>
+
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -177,6 +180,15 @@ float SdlPlatform::step() const {
   return 1.0f / 60.0f;
 }
 
+namespace {
+// A monitor's DPI is often reported loosely (or as a 96 placeholder): quarter steps,
+// never below a pixel a CSS pixel.
+float DefaultPixelRatio(float pixelScale, float ddpi) {
+  const float ratio = pixelScale * ddpi / 96;
+  return std::clamp(std::round(ratio * 4) / 4, 1.0f, 4.0f);
+}
+}  // namespace
+
 void SdlPlatform::UpdateScreen() {
   int w = 0, h = 0;
   if (SDL_GetRendererOutputSize(sdlRenderer_, &w, &h) != 0 || w <= 0 || h <= 0) return;
@@ -188,6 +200,9 @@ void SdlPlatform::UpdateScreen() {
     const float pixelScale = ww > 0 ? static_cast<float>(w) / ww : 1;
     if (SDL_GetDisplayDPI(SDL_GetWindowDisplayIndex(window_), &ddpi, nullptr, nullptr) != 0 || !(ddpi > 0)) ddpi = 96;
     s.dpi = ddpi * pixelScale;
+    s.pixelRatio = options_.pixelRatio > 0 ? options_.pixelRatio : DefaultPixelRatio(pixelScale, ddpi);
+  } else {
+    s.pixelRatio = options_.pixelRatio > 0 ? options_.pixelRatio : 1;
   }
   if (s.width == w && s.height == h) return;
   s.width = w;

@@ -60,6 +60,9 @@ struct SdlOptions {
   // The caller runs a frame when the host asks (a browser's animation frames), so
   // RunFrame never waits for the next frame time.
   bool hostPacesFrames = false;
+  // Screen pixels a CSS pixel; 0 takes it from the window (its drawable's scale times
+  // the display's DPI over 96), or 1 headless.
+  float pixelRatio = 0;
   std::string title = "Tesserae";
 };
 

@@ -228,6 +228,7 @@ int main(int argc, char** argv) {
   game = new WebGame();  // the page keeps it; there is no exit to free it at
   SdlOptions s;
   s.mobile = o.mobile;
+  s.pixelRatio = o.pixelRatio;
   s.dataDir = o.dataDir.empty() ? WebStorage::kFolder : o.dataDir;
   s.fontPath = o.fontFile.empty() ? kFont : o.fontFile;
   s.hostPacesFrames = true;

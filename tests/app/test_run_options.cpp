@@ -6,9 +6,10 @@ namespace tesserae {
 namespace {
 
 TEST(RunOptionsTest, ParsesEveryOption) {
-  auto r = ParseRunOptions({"--headless",   "--frames", "12",     "--mobile",     "--size",   "720x1280",  "--data-dir",
-                            "/tmp/d",       "--config", "c.json", "--script",     "s.txt",    "--picture", "cat.png",
-                            "cat_gray.png", "--font",   "f.ttf",  "--screenshot", "shot.png", "--version"});
+  auto r = ParseRunOptions(
+      {"--headless", "--frames",     "12",       "--mobile",  "--size",        "720x1280", "--data-dir",   "/tmp/d",
+       "--config",   "c.json",       "--script", "s.txt",     "--picture",     "cat.png",  "cat_gray.png", "--font",
+       "f.ttf",      "--screenshot", "shot.png", "--version", "--pixel-ratio", "2.5"});
   ASSERT_TRUE(r.options) << r.error;
   const RunOptions& o = *r.options;
   EXPECT_TRUE(o.headless);
@@ -23,6 +24,7 @@ TEST(RunOptionsTest, ParsesEveryOption) {
   EXPECT_EQ(o.fontFile, "f.ttf");
   EXPECT_EQ(o.screenshotFile, "shot.png");
   EXPECT_TRUE(o.version);
+  EXPECT_FLOAT_EQ(o.pixelRatio, 2.5f);
 }
 
 TEST(RunOptionsTest, RefusesBadInput) {
@@ -36,7 +38,11 @@ TEST(RunOptionsTest, RefusesBadInput) {
                                                                              {"--data-dir"},
                                                                              {"--picture"},
                                                                              {"--font"},
-                                                                             {"--screenshot"}}) {
+                                                                             {"--screenshot"},
+                                                                             {"--pixel-ratio"},
+                                                                             {"--pixel-ratio", "0"},
+                                                                             {"--pixel-ratio", "3x"},
+                                                                             {"--pixel-ratio", "nan"}}) {
     auto r = ParseRunOptions(args);
     EXPECT_FALSE(r.options) << args[0];
     EXPECT_FALSE(r.error.empty());

@@ -11,6 +11,7 @@
 #include "engine/ui/canvas_scaler.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/image.h"
+#include "engine/ui/text.h"
 #include "support/headless_world.h"
 
 namespace tesserae {
@@ -153,6 +154,38 @@ TEST_F(ScriptRunTest, WaitAdvancesGameTimeAndDumpWritesTheState) {
   EXPECT_EQ(d["ui"][0]["name"], "PlayButton");
   EXPECT_EQ(d["ui"][0]["rect"], (nlohmann::json{20, 30, 100, 50}));
   EXPECT_EQ(d["ui"][0]["interactable"], true);
+  EXPECT_EQ(d["ui"][0]["reachable"], true);
+  EXPECT_EQ(d["pixelRatio"], 1);
+  EXPECT_EQ(d["screenSize"], (nlohmann::json{400, 800}));
+}
+
+// Each text drawn, with its box in screen pixels and whether it fits; a dialog over
+// a button makes it unreachable.
+TEST_F(ScriptRunTest, DumpGivesEachTextsBoxAndFitAndWhatACoverHides) {
+  World& w = app->world();
+  GameObject* label = w.CreateUIObject("Label", button->gameObject());
+  label->transform().Stretch();
+  label->AddComponent<Text>()->text = "Play";
+  GameObject* note = w.CreateUIObject("Note", button->gameObject()->transform().parent()->gameObject);
+  note->transform().sizeDelta = {40, 30};
+  note->AddComponent<Text>()->text = "A sentence far too long for a box this small";
+  std::string error, file = app->dataDir() + "/texts.json";
+  ASSERT_EQ(Run("frames 1\ndump " + file + "\n", error), 0) << error;
+  auto d = nlohmann::json::parse(std::ifstream(file));
+  ASSERT_EQ(d["texts"].size(), 2u);
+  EXPECT_EQ(d["texts"][0]["name"], "Label");
+  EXPECT_EQ(d["texts"][0]["box"], (nlohmann::json{20, 30, 100, 50}));
+  EXPECT_EQ(d["texts"][0]["fits"], true);
+  EXPECT_EQ(d["texts"][1]["fits"], false);
+
+  GameObject* cover = w.CreateUIObject("Cover", button->gameObject()->transform().parent()->gameObject);
+  cover->transform().Stretch();
+  cover->AddComponent<Image>();
+  cover->AddComponent<Button>();
+  ASSERT_EQ(Run("frames 1\ndump " + file + "\n", error), 0) << error;
+  d = nlohmann::json::parse(std::ifstream(file));
+  EXPECT_EQ(d["ui"][0]["name"], "PlayButton");
+  EXPECT_EQ(d["ui"][0]["reachable"], false);
 }
 
 TEST_F(ScriptRunTest, ScreenshotWithoutARenderedFrameIsAnError) {

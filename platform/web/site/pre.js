@@ -12,7 +12,9 @@
     : navigator.maxTouchPoints > 0 && matchMedia("(pointer: coarse)").matches;
   Module.tesseraeMobile = touch;
   // Read when the program starts, after preRun: the config is added there.
-  Module.arguments = ["--data-dir", "/data"].concat(touch ? ["--mobile"] : []);
+  // The canvas is drawn at the device's pixels; sizes for a finger are CSS pixels.
+  const ratio = Math.min(8, Math.max(0.5, window.devicePixelRatio || 1));
+  Module.arguments = ["--data-dir", "/data", "--pixel-ratio", String(ratio)].concat(touch ? ["--mobile"] : []);
 
   let running = false;
   let mounted = false;

@@ -15,6 +15,7 @@ struct ScaleCase {
   float match;
   float factor;
   Vec2 canvas;
+  float pixelRatio = 1;
 };
 
 class CanvasScalerSizes : public ::testing::TestWithParam<ScaleCase> {};
@@ -24,6 +25,7 @@ TEST_P(CanvasScalerSizes, ScaleAndCanvasSizeFollowTheScreen) {
   World w;
   w.screen.width = c.width;
   w.screen.height = c.height;
+  w.screen.pixelRatio = c.pixelRatio;
   GameObject* root = w.CreateUIObject("Canvas");
   root->AddComponent<Canvas>();
   auto* scaler = root->AddComponent<CanvasScaler>();
@@ -47,11 +49,18 @@ INSTANTIATE_TEST_SUITE_P(Screens, CanvasScalerSizes,
                                            ScaleCase{1920, 1080, 1, 0.5625f, {3413.333f, 1920}},
                                            ScaleCase{1920, 1080, 0, 1920 / 1080.f, {1080, 607.5f}},
                                            // Twice as wide, half as tall: log-space blending gives 1.
-                                           ScaleCase{2160, 960, 0.5f, 1, {2160, 960}}),
+                                           ScaleCase{2160, 960, 0.5f, 1, {2160, 960}},
+                                           // The density floor: a unit stays a third of a CSS pixel
+                                           // on a short landscape phone and a small window...
+                                           ScaleCase{2532, 1170, 1, 1, {2532, 1170}, 3},
+                                           ScaleCase{360, 640, 1, 1 / 3.f, {1080, 1920}, 1},
+                                           ScaleCase{844, 390, 1, 1 / 3.f, {2532, 1170}, 1},
+                                           // ...and lets a screen with room to spare fit the height.
+                                           ScaleCase{2732, 2048, 1, 2048 / 1920.f, {2561.25f, 1920}, 2}),
                          [](const auto& info) {
                            const ScaleCase& c = info.param;
                            return "Screen" + std::to_string(c.width) + "x" + std::to_string(c.height) + "_Match" +
-                                  testing::NamePart(c.match);
+                                  testing::NamePart(c.match) + "_Ratio" + testing::NamePart(c.pixelRatio);
                          });
 
 TEST(CanvasScaler, ChildAnchoredToACornerSitsOnTheScreenCorner) {
