@@ -8,6 +8,7 @@
 #include "board/event_handler.h"
 #include "board/fill_tool.h"
 #include "board/main_camera.h"
+#include "board/number_picker.h"
 #include "board/tile_pooler.h"
 #include "engine/camera.h"
 #include "engine/game_object.h"
@@ -71,6 +72,7 @@ PaintingScreen BuildPaintingScreen(World& w, const PaintingScreenOptions& option
 
   s.bottomButtons = BuildPaletteBar(w, s.canvas);
   s.fillTool = BuildFillToggle(s.bottomButtons);
+  s.numberPicker = BuildPickerToggle(s.bottomButtons);
 
   // The world side.
   s.screenObjects = w.CreateObject("MainScreen");
@@ -119,6 +121,8 @@ PaintingScreen BuildPaintingScreen(World& w, const PaintingScreenOptions& option
   b.topTr = s.topTr;
   b.fillTool = s.fillTool;
   s.fillTool->board = s.board;
+  b.numberPicker = s.numberPicker;
+  s.numberPicker->board = s.board;
 
   s.mainCam->fixedCamera = s.fixedCam;
   s.mainCam->mainCamera = s.boardCam;

@@ -16,6 +16,7 @@ class Button;
 class Camera;
 class EventHandler;
 class FillTool;
+class NumberPicker;
 class GameObject;
 class MainCamera;
 class Slider;
@@ -40,8 +41,9 @@ struct PaintingScreen {
   Button* backButton = nullptr;  // "BackButton"; bound by the home controller
   Slider* zoomSlider = nullptr;  // "ZoomSlider"
   BottomButtons* bottomButtons = nullptr;
-  PaintingExtras extras;         // progress, find-next, keyboard play, time-lapse player
-  FillTool* fillTool = nullptr;  // "FillToolButton", above the palette bar's right end
+  PaintingExtras extras;                 // progress, find-next, keyboard play, time-lapse player
+  FillTool* fillTool = nullptr;          // "FillToolButton", above the palette bar's right end
+  NumberPicker* numberPicker = nullptr;  // "PickerButton", beside the fill toggle
 };
 
 struct PaintingScreenOptions {

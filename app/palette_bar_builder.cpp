@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "board/bottom_buttons.h"
 #include "board/fill_tool.h"
 #include "board/number_button.h"
+#include "board/number_picker.h"
 #include "board/snap_scroll_rect.h"
 #include "engine/game_object.h"
 #include "engine/sprite.h"
@@ -67,7 +69,9 @@ std::shared_ptr<Sprite> MakeFrameSprite() {
 
 // The fill toggle's picture: a tipped bucket pouring a drop, on a rounded square.
 // Four samples a pixel each way for smooth edges.
-std::shared_ptr<Sprite> MakeFillSprite(bool on) {
+// A tool toggle's picture: a rounded square, white with a grey edge when off, filled
+// blue when on, with `isInk` (128-unit coordinates, y up) drawn in the ink colour.
+std::shared_ptr<Sprite> MakeToggleSprite(bool on, const std::function<bool(Vec2)>& isInk) {
   constexpr int kSize = 128, kSamples = 4;
   constexpr float kRadius = 30, kBorder = 5;
   const Color back = on ? Color{0.35f, 0.55f, 0.95f, 1} : Color{1, 1, 1, 1};
@@ -79,9 +83,27 @@ std::shared_ptr<Sprite> MakeFillSprite(bool on) {
     float ox = std::max(qx, 0.0f), oy = std::max(qy, 0.0f);
     return std::sqrt(ox * ox + oy * oy) + std::min(std::max(qx, qy), 0.0f) - r;
   };
+  auto tex = Texture::Create(kSize, kSize);
+  for (int y = 0; y < kSize; ++y)
+    for (int x = 0; x < kSize; ++x) {
+      Color sum{0, 0, 0, 0};  // premultiplied, so the clear corners add no dark fringe
+      for (int sy = 0; sy < kSamples; ++sy)
+        for (int sx = 0; sx < kSamples; ++sx) {
+          Vec2 p{x + (sx + 0.5f) / kSamples, y + (sy + 0.5f) / kSamples};
+          float dist = roundedSquare(p - Vec2{kSize / 2.0f, kSize / 2.0f}, kSize / 2.0f - 1, kRadius);
+          Color c = Color::Clear();
+          if (dist <= 0) c = dist > -kBorder ? edge : isInk(p) ? ink : back;
+          sum = sum + Color{c.r * c.a, c.g * c.a, c.b * c.a, c.a};
+        }
+      if (sum.a > 0) tex->SetPixel(x, y, {sum.r / sum.a, sum.g / sum.a, sum.b / sum.a, sum.a / (kSamples * kSamples)});
+    }
+  return Sprite::Create(tex);
+}
+
+std::shared_ptr<Sprite> MakeFillSprite(bool on) {
   const float tilt = 0.6f;  // radians, the bucket tipped to the right
   const float ct = std::cos(tilt), st = std::sin(tilt);
-  auto isInk = [&](Vec2 p) {
+  auto isInk = [=](Vec2 p) {
     // The bucket in its own frame: opening up, wider at the top.
     Vec2 c{54, 66};
     Vec2 d = p - c;
@@ -101,21 +123,25 @@ std::shared_ptr<Sprite> MakeFillSprite(bool on) {
     if (dy > 0 && dy < 22 && std::fabs(p.x - drop.x) <= 11 * (1 - dy / 22)) return true;
     return false;
   };
-  auto tex = Texture::Create(kSize, kSize);
-  for (int y = 0; y < kSize; ++y)
-    for (int x = 0; x < kSize; ++x) {
-      Color sum{0, 0, 0, 0};  // premultiplied, so the clear corners add no dark fringe
-      for (int sy = 0; sy < kSamples; ++sy)
-        for (int sx = 0; sx < kSamples; ++sx) {
-          Vec2 p{x + (sx + 0.5f) / kSamples, y + (sy + 0.5f) / kSamples};
-          float dist = roundedSquare(p - Vec2{kSize / 2.0f, kSize / 2.0f}, kSize / 2.0f - 1, kRadius);
-          Color c = Color::Clear();
-          if (dist <= 0) c = dist > -kBorder ? edge : isInk(p) ? ink : back;
-          sum = sum + Color{c.r * c.a, c.g * c.a, c.b * c.a, c.a};
-        }
-      if (sum.a > 0) tex->SetPixel(x, y, {sum.r / sum.a, sum.g / sum.a, sum.b / sum.a, sum.a / (kSamples * kSamples)});
-    }
-  return Sprite::Create(tex);
+  return MakeToggleSprite(on, isInk);
+}
+
+// A pipette tipped to the left: a bulb at the top right, the tube, and a drop below
+// its tip.
+std::shared_ptr<Sprite> MakePickerSprite(bool on) {
+  auto isInk = [](Vec2 p) {
+    // Distance from p to the segment a-b.
+    auto segment = [](Vec2 p, Vec2 a, Vec2 b) {
+      Vec2 ab = b - a, ap = p - a;
+      float t = std::clamp((ap.x * ab.x + ap.y * ab.y) / (ab.x * ab.x + ab.y * ab.y), 0.0f, 1.0f);
+      return Vec2::Distance(p, a + ab * t);
+    };
+    if (Vec2::Distance(p, {86, 86}) <= 15) return true;    // the bulb
+    if (segment(p, {80, 80}, {46, 46}) <= 9) return true;  // the tube
+    if (segment(p, {46, 46}, {34, 34}) <= 4) return true;  // the tip
+    return Vec2::Distance(p, {30, 22}) <= 6;               // the drop
+  };
+  return MakeToggleSprite(on, isInk);
 }
 
 GameObject* MakePage(World& w, GameObject* parent) {
@@ -227,6 +253,19 @@ FillTool* BuildFillToggle(BottomButtons* bar) {
   image->sprite = tool->off;
   if (bar->scrollRect) tool->paletteView = &bar->scrollRect->transform();
   return tool;
+}
+
+NumberPicker* BuildPickerToggle(BottomButtons* bar) {
+  GameObject* o = MakeRect(bar->gameObject(), "PickerButton", {1, 0}, {1, 0}, {1, 0},
+                           {-24 - 130 - FillTool::paletteGap, FillTool::paletteGap}, {130, 130});
+  auto* image = o->AddComponent<Image>();
+  o->AddComponent<Button>()->targetGraphic = image;
+  auto* picker = o->AddComponent<NumberPicker>();
+  picker->on = MakePickerSprite(true);
+  picker->off = MakePickerSprite(false);
+  image->sprite = picker->off;
+  picker->bottomButtons = bar;
+  return picker;
 }
 
 }  // namespace tesserae

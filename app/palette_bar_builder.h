@@ -4,7 +4,8 @@
 // caller hides the canvas as it sees fit.
 //
 // The fill tool's toggle ("FillToolButton") sits above the bar's right end, with a
-// bucket icon on white when off and on blue when on.
+// bucket icon on white when off and on blue when on; the number picker's
+// ("PickerButton") beside it, with a pipette.
 #pragma once
 
 namespace tesserae {
@@ -12,10 +13,12 @@ namespace tesserae {
 class BottomButtons;
 class FillTool;
 class GameObject;
+class NumberPicker;
 class World;
 
 BottomButtons* BuildPaletteBar(World& world, GameObject* canvasRoot);
 // The toggle, on the bar that BuildPaletteBar made; the caller gives it the board.
 FillTool* BuildFillToggle(BottomButtons* bar);
+NumberPicker* BuildPickerToggle(BottomButtons* bar);
 
 }  // namespace tesserae

@@ -38,6 +38,7 @@ class Camera;
 class FillTool;
 class GameObject;
 class MainCamera;
+class NumberPicker;
 class BoardLayer;
 struct Material;
 class Slider;
@@ -65,8 +66,9 @@ class Board : public Component, public IWorldPointerTarget, public IDrawSource {
   GameObject* eventHandler = nullptr;  // the drag surface
   MainCamera* mainCam = nullptr;
   TilePooler* tilePooler = nullptr;
-  GameObject* completeArt = nullptr;  // with a SpriteRenderer
-  FillTool* fillTool = nullptr;       // the fill toggle: it takes taps while it is on
+  GameObject* completeArt = nullptr;     // with a SpriteRenderer
+  FillTool* fillTool = nullptr;          // the fill toggle: it takes taps while it is on
+  NumberPicker* numberPicker = nullptr;  // the picker toggle: it takes the next tap while on
   Transform* mainCanvasTr = nullptr;
   Transform* topTr = nullptr;
   // Camera clamp limits, world units.

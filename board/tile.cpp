@@ -4,6 +4,7 @@
 #include "board/board.h"
 #include "board/fill_tool.h"
 #include "board/main_camera.h"
+#include "board/number_picker.h"
 #include "engine/camera.h"
 #include "engine/player_prefs.h"
 #include "engine/ui/event_system.h"
@@ -72,6 +73,7 @@ void Tile::OnPointerDown() const {
 }
 
 void Tile::OnPointerOver() const {
+  if (board_->numberPicker && board_->numberPicker->IsOn()) return;  // picking, not painting
   if (Mobile(*this) && WorldOf(*this).input.touchCount() != 1) return;
   if (IsPointerOverUIObject(board_->eventHandler)) return;
   if (isHolding() && Now(*this) - mouseDownTime() > holdSeconds && !CameraDragging(*this)) {
@@ -84,6 +86,7 @@ void Tile::OnPointerOver() const {
 void Tile::OnPointerUpAsButton() const {
   if (!isHolding() || !SinglePointer(*this) || IsPointerOverUIObject(board_->eventHandler) || CameraDragging(*this))
     return;
+  if (board_->numberPicker && board_->numberPicker->Tap(*this)) return;
   if (board_->fillTool && board_->fillTool->Tap(*this)) return;
   if (Mobile(*this) && number() != GameState::selectedNumber && PlayerPrefs::GetInt(AssistTap::prefKey, 0) == 1) {
     if (int near = AssistTapTarget(); near >= 0) return Tile(board_, near).Paint();
