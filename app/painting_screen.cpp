@@ -72,7 +72,7 @@ PaintingScreen BuildPaintingScreen(World& w, const PaintingScreenOptions& option
 
   s.bottomButtons = BuildPaletteBar(w, s.canvas);
   s.fillTool = BuildFillToggle(s.bottomButtons);
-  s.numberPicker = BuildPickerToggle(s.bottomButtons);
+  s.numberPicker = BuildPickerToggle(s.fillTool, s.bottomButtons);
 
   // The world side.
   s.screenObjects = w.CreateObject("MainScreen");

@@ -255,9 +255,10 @@ FillTool* BuildFillToggle(BottomButtons* bar) {
   return tool;
 }
 
-NumberPicker* BuildPickerToggle(BottomButtons* bar) {
-  GameObject* o = MakeRect(bar->gameObject(), "PickerButton", {1, 0}, {1, 0}, {1, 0},
-                           {-24 - 130 - FillTool::paletteGap, FillTool::paletteGap}, {130, 130});
+NumberPicker* BuildPickerToggle(FillTool* fill, BottomButtons* bar) {
+  // A child of the fill toggle, so it follows it above the palette.
+  GameObject* o =
+      MakeRect(fill->gameObject(), "PickerButton", {0, 0}, {0, 0}, {1, 0}, {-FillTool::paletteGap, 0}, {130, 130});
   auto* image = o->AddComponent<Image>();
   o->AddComponent<Button>()->targetGraphic = image;
   auto* picker = o->AddComponent<NumberPicker>();

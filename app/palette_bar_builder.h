@@ -19,6 +19,7 @@ class World;
 BottomButtons* BuildPaletteBar(World& world, GameObject* canvasRoot);
 // The toggle, on the bar that BuildPaletteBar made; the caller gives it the board.
 FillTool* BuildFillToggle(BottomButtons* bar);
-NumberPicker* BuildPickerToggle(BottomButtons* bar);
+// The picker's toggle, left of the fill toggle.
+NumberPicker* BuildPickerToggle(FillTool* fill, BottomButtons* bar);
 
 }  // namespace tesserae
