@@ -99,8 +99,7 @@ int Tile::AssistTapTarget() const {
   if (!cam) return -1;
   World& w = WorldOf(*this);
   Vec2 screen = w.eventSystem().PrimaryPointerPosition();
-  // A CSS pixel is a pixel at 160 dpi.
-  float reachPx = AssistTap::reachCssPx * std::max(1.0f, w.screen.dpi / 160.0f);
+  float reachPx = AssistTap::reachCssPx * w.screen.pixelRatio;
   Vec3 at = cam->ScreenToWorldPoint({screen.x, screen.y, 0});
   Vec3 aside = cam->ScreenToWorldPoint({screen.x + reachPx, screen.y, 0});
   Vec3 o = board_->transform().position();
