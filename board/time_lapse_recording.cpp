@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "engine/data_folder.h"
+#include "engine/file_io.h"
 #include "engine/log.h"
 
 namespace tesserae {
@@ -65,7 +66,7 @@ bool GetVarint(std::span<const uint8_t> bytes, size_t& pos, uint64_t& v) {
 // Cuts the file back to `keep` bytes (what a torn earlier append left goes), appends
 // `bytes` and syncs them.
 bool AppendToFile(const std::string& path, uint64_t keep, std::span<const uint8_t> bytes, std::string& error) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  int fd = FileIo::OpenOwnFile(path, O_WRONLY | O_APPEND);
   if (fd < 0 || ::ftruncate(fd, static_cast<off_t>(keep)) != 0) {
     error = std::strerror(errno);
     if (fd >= 0) ::close(fd);

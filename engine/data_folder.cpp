@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -99,15 +100,25 @@ std::optional<std::string> DataFolder::Path(std::string_view fileName) const {
 bool DataFolder::Exists(std::string_view fileName) const {
   auto path = Path(fileName);
   std::error_code ec;
-  return path && fs::is_regular_file(*path, ec);
+  // A symbolic link is not one of our files: it is neither read nor written through.
+  return path && fs::is_regular_file(fs::symlink_status(*path, ec));
 }
 
 std::optional<std::vector<std::uint8_t>> DataFolder::ReadFile(std::string_view fileName, size_t maxBytes) const {
   auto path = Path(fileName);
   if (!path) return std::nullopt;
-  int fd = open(path->c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = FileIo::OpenOwnFile(*path, O_RDONLY);
   if (fd < 0) {
     Log::Warning("cannot read " + *path + ": " + std::strerror(errno));
+    return std::nullopt;
+  }
+  // Refused from its size before a byte is read; the loop below still caps a file
+  // that grows meanwhile.
+  struct stat st {};
+  if (fstat(fd, &st) == 0 && static_cast<uint64_t>(st.st_size) > maxBytes) {
+    Log::Warning("cannot read " + *path + ": " + std::to_string(st.st_size) + " bytes, larger than " +
+                 std::to_string(maxBytes) + " bytes");
+    close(fd);
     return std::nullopt;
   }
   std::vector<std::uint8_t> bytes;

@@ -1,6 +1,7 @@
 #include "engine/file_io.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -27,6 +28,21 @@ bool WriteAll(int fd, const uint8_t* data, size_t size) {
 }  // namespace
 
 std::string FileIo::WriteResult::errorText() const { return std::strerror(error); }
+
+int FileIo::OpenOwnFile(const std::string& path, int flags, unsigned mode) {
+  // Non-blocking only for the open itself: a FIFO would otherwise wait for a reader.
+  const int fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, static_cast<mode_t>(mode));
+  if (fd < 0) return -1;
+  struct stat st {};
+  const int error = ::fstat(fd, &st) != 0 ? errno : S_ISREG(st.st_mode) ? 0 : ENXIO;
+  if (error != 0) {
+    ::close(fd);
+    errno = error;
+    return -1;
+  }
+  if (!(flags & O_NONBLOCK)) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
 
 std::optional<std::vector<uint8_t>> FileIo::ReadAll(const std::string& path, uint64_t maxBytes, std::string& error) {
   namespace fs = std::filesystem;
@@ -74,7 +90,15 @@ FileIo::WriteResult FileIo::WriteAtomically(const std::string& path, std::span<c
   };
   if (path.empty()) return fail(WriteStep::Open, ENOENT);
 
-  const int fd = ::open(temporary, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, static_cast<mode_t>(mode));
+  // A new file of our own: never one that exists, nor through a symbolic link planted
+  // under the name (the link is removed, not written through).
+  constexpr int kCreate = O_WRONLY | O_CREAT | O_EXCL;
+  int fd = OpenOwnFile(result.temporaryPath, kCreate, mode);
+  if (fd < 0 && errno == EEXIST) {
+    // What a crash left, or something planted: gone, unless it is a folder (EISDIR).
+    if (::unlink(temporary) != 0) return fail(WriteStep::Open, errno);
+    fd = OpenOwnFile(result.temporaryPath, kCreate, mode);
+  }
   if (fd < 0) return fail(WriteStep::Open, errno);
   // Without the fsync a power cut after the rename could leave an empty file.
   WriteStep failed = WriteStep::Done;

@@ -35,6 +35,12 @@ class FileIo {
   static WriteResult WriteAtomically(const std::string& path, std::span<const uint8_t> bytes, unsigned mode = 0644);
   // The same, false with `error` set to the reason when the file was not replaced.
   static bool WriteAtomically(const std::string& path, std::span<const uint8_t> bytes, std::string& error);
+
+  // Opens a file of the game's own (the data folder's) with `flags` (O_RDONLY,
+  // O_WRONLY | O_APPEND, ...; O_CREAT takes `mode`): never through a symbolic link at its
+  // name (ELOOP), and only a regular file (ENXIO otherwise, so a FIFO planted there
+  // cannot block the game). The descriptor, close-on-exec, or -1 with errno set.
+  static int OpenOwnFile(const std::string& path, int flags, unsigned mode = 0644);
 };
 
 }  // namespace tesserae

@@ -1,6 +1,14 @@
 #include "engine/log.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <iostream>
+#include <utility>
+
+#include "engine/file_io.h"
 
 namespace tesserae {
 
@@ -8,12 +16,25 @@ std::mutex Log::mutex_;
 std::deque<std::string> Log::lines_;
 std::deque<std::string> Log::unfiled_;
 bool Log::fileSet_ = false;
-std::ofstream Log::file_;
+int Log::fd_ = -1;
 bool Log::echo_ = true;
 
 namespace {
 constexpr size_t kKeptLines = 1000;
+
+// A line to the file, whole; a failed write drops it (stderr still has it).
+void WriteLine(int fd, const std::string& line) {
+  const char* p = line.data();
+  size_t left = line.size();
+  while (left > 0) {
+    const ssize_t n = ::write(fd, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
 }
+}  // namespace
 
 std::string Log::Escape(std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
@@ -43,9 +64,8 @@ void Log::Write(LogLevel level, std::string_view message) {
   std::string line = Escape(message);
   std::lock_guard lock(mutex_);
   if (echo_) std::cerr << prefix << line << '\n';
-  if (file_.is_open()) {
-    file_ << prefix << line << '\n';
-    file_.flush();
+  if (fd_ >= 0) {
+    WriteLine(fd_, prefix + line + '\n');
   } else if (!fileSet_) {
     unfiled_.push_back(prefix + line);
     if (unfiled_.size() > kKeptLines) unfiled_.pop_front();
@@ -56,13 +76,18 @@ void Log::Write(LogLevel level, std::string_view message) {
 
 void Log::SetFile(const std::string& path) {
   std::lock_guard lock(mutex_);
-  if (file_.is_open()) file_.close();
+  if (fd_ >= 0) ::close(std::exchange(fd_, -1));
   if (path.empty()) return;
   fileSet_ = true;
-  file_.open(path, std::ios::app);
-  if (!file_.is_open()) return;
-  for (const std::string& l : unfiled_) file_ << l << '\n';
-  file_.flush();
+  fd_ = FileIo::OpenOwnFile(path, O_WRONLY | O_APPEND | O_CREAT);
+  if (fd_ < 0) {
+    const int error = errno;
+    if (echo_) std::cerr << "warning: cannot write " << Escape(path) << ": " << std::strerror(error) << '\n';
+    return;
+  }
+  std::string held;
+  for (const std::string& l : unfiled_) held += l + '\n';
+  WriteLine(fd_, held);
   unfiled_.clear();
 }
 

@@ -7,7 +7,6 @@
 // platform starts) are kept and written to it when it is.
 #pragma once
 #include <deque>
-#include <fstream>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -24,8 +23,9 @@ class Log {
   static void Error(std::string_view message) { Write(LogLevel::Error, message); }
   static void Write(LogLevel level, std::string_view message);
 
-  // Where the file copy goes; empty closes it. The stderr copy can be silenced
-  // (tests keep their output readable).
+  // Where the file copy goes (appended to; never through a symbolic link at its name,
+  // and only a regular file); empty closes it. The stderr copy can be silenced (tests
+  // keep their output readable).
   static void SetFile(const std::string& path);
   static void SetEcho(bool toStderr);
 
@@ -42,7 +42,7 @@ class Log {
   static std::deque<std::string> lines_;
   static std::deque<std::string> unfiled_;  // prefixed lines waiting for a file
   static bool fileSet_;
-  static std::ofstream file_;
+  static int fd_;  // the file copy, -1 when none
   static bool echo_;
 };
 

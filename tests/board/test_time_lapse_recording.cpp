@@ -131,5 +131,24 @@ TEST_F(RecordingTest, NoFolderKeepsPaintsInMemoryOnly) {
   EXPECT_EQ(r.paints(), std::vector<uint32_t>{1});
 }
 
+TEST_F(RecordingTest, ALinkAtTheRecordingsNameIsReplacedNotWrittenThrough) {
+  // The victim even holds a good recording, so following the link would append to it.
+  std::vector<uint8_t> good = TimeLapseRecording::EncodeHeader(10);
+  TimeLapseRecording::AppendBlock(good, std::vector<uint32_t>{1});
+  const std::string victim = dir + "/victim.bin";
+  std::ofstream(victim, std::ios::binary).write(reinterpret_cast<const char*>(good.data()), good.size());
+  std::filesystem::create_symlink(victim, dir + "/pic.timelapse");
+  TimeLapseRecording r;
+  r.Open(&folder, "pic", 10);
+  EXPECT_TRUE(r.paints().empty()) << "not read through the link either";
+  r.Record(2);
+  ASSERT_TRUE(r.Flush());
+  r.Record(3);
+  ASSERT_TRUE(r.Flush());
+  EXPECT_EQ(std::filesystem::file_size(victim), good.size());
+  EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(dir + "/pic.timelapse")));
+  EXPECT_EQ(TimeLapseRecording::Load(folder, "pic", 10), (std::vector<uint32_t>{2, 3}));
+}
+
 }  // namespace
 }  // namespace tesserae::testing

@@ -192,6 +192,10 @@ TEST_F(DataFolderTest, ReadingAMissingOrOversizedFileFailsWithALogLine) {
   EXPECT_FALSE(folder.ReadFile("big", 99));
   EXPECT_TRUE(Log::Contains("larger than 99 bytes"));
   EXPECT_TRUE(folder.ReadFile("big", 100));
+
+  fs::create_symlink(dir / "big", dir / "linked");
+  EXPECT_FALSE(folder.Exists("linked"));
+  EXPECT_FALSE(folder.ReadFile("linked")) << "a link is not one of the folder's files";
 }
 
 TEST_F(DataFolderTest, ADirectoryIsNotAnExistingFile) {

@@ -2,8 +2,10 @@
 // alone, never a temporary file behind, and the failed step named.
 #include "engine/file_io.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -93,6 +95,56 @@ TEST_F(FileIoTest, AMissingFolderFailsAtOpenAndTheTextFormSaysWhy) {
   EXPECT_EQ(error, std::strerror(ENOENT));
   EXPECT_FALSE(FileIo::WriteAtomically("", Bytes("x"), error));
   EXPECT_EQ(error, "empty path");
+}
+
+// Something planted in the data folder under a name the game writes: a symbolic link
+// is replaced or refused, never written through, and a stale temporary file is no
+// obstacle.
+TEST_F(FileIoTest, PlantedLinksAndLeftoversAreNeverWrittenThrough) {
+  const std::string victim = (dir / "victim.txt").string();
+  struct Case {
+    const char* what;
+    void (*plant)(const std::string& file, const std::string& victim);
+  };
+  const Case cases[] = {
+      {"a link at the temporary name",
+       [](const std::string& f, const std::string& v) { fs::create_symlink(v, f + ".tmp"); }},
+      {"a link at the name", [](const std::string& f, const std::string& v) { fs::create_symlink(v, f); }},
+      {"a temporary file a crash left",
+       [](const std::string& f, const std::string&) { std::ofstream(f + ".tmp") << "half"; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(file);
+    fs::remove(file + ".tmp");
+    std::ofstream(victim) << "precious";
+    c.plant(file, victim);
+    ASSERT_TRUE(FileIo::WriteAtomically(file, Bytes("new")).ok());
+    EXPECT_EQ(Read(victim), "precious");
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file)));
+    EXPECT_EQ(Read(file), "new");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(file + ".tmp")));
+  }
+}
+
+TEST_F(FileIoTest, OpenOwnFileRefusesLinksAndAnythingButARegularFile) {
+  const std::string victim = (dir / "victim.txt").string();
+  std::ofstream(victim) << "precious";
+  const std::string link = (dir / "log.txt").string();
+  fs::create_symlink(victim, link);
+  EXPECT_EQ(FileIo::OpenOwnFile(link, O_WRONLY | O_APPEND | O_CREAT), -1);
+  EXPECT_EQ(errno, ELOOP);
+  const std::string fifo = (dir / "fifo").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(FileIo::OpenOwnFile(fifo, O_WRONLY | O_APPEND), -1) << "a FIFO without a reader must not block";
+  EXPECT_EQ(errno, ENXIO);
+  EXPECT_EQ(FileIo::OpenOwnFile(dir.string(), O_RDONLY), -1);
+  EXPECT_EQ(errno, ENXIO);
+  const int fd = FileIo::OpenOwnFile(victim, O_RDONLY);
+  ASSERT_GE(fd, 0);
+  char byte = 0;
+  EXPECT_EQ(read(fd, &byte, 1), 1) << "a regular file opens, and reads block as usual";
+  close(fd);
 }
 
 }  // namespace

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
+#include "tests/support/headless_world.h"
+
 namespace tesserae {
 namespace {
 
@@ -21,6 +26,21 @@ TEST(LogTest, ControlCharactersAreEscapedSoAMessageIsOneLine) {
   Log::Warning("bad key \"a\nb\"");
   Log::SetEcho(true);
   EXPECT_EQ(Log::Lines(), std::vector<std::string>{"bad key \"a\\nb\""});
+}
+
+TEST(LogTest, TheFileIsNeverAppendedToThroughALink) {
+  const std::string dir = testing::MakeTempDir("tesserae-log");
+  const std::string victim = dir + "/victim.txt";
+  std::ofstream(victim) << "precious";
+  std::filesystem::create_symlink(victim, dir + "/log.txt");
+  Log::SetEcho(false);
+  Log::SetFile(dir + "/log.txt");
+  Log::Info("a line");
+  Log::SetFile("");
+  Log::SetEcho(true);
+  std::ifstream in(victim);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "precious");
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
