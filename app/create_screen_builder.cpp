@@ -7,6 +7,7 @@
 #include "app/ui_builder.h"
 #include "create/create_manager.h"
 #include "create/image_dragger.h"
+#include "create/palette_builder.h"
 #include "engine/game_object.h"
 #include "engine/texture.h"
 #include "engine/ui/button.h"
@@ -39,13 +40,13 @@ Button* MakeButton(GameObject* parent, const std::string& name, const std::strin
   return button;
 }
 
-Slider* MakeSlider(GameObject* parent, const CreateScreenOptions& options, float width) {
-  GameObject* o = MakeRect(parent, "PixelSizeSlider", {0.5f, 0}, {0.5f, 0}, {0.5f, 0}, {0, 70}, {width, 48});
+Slider* MakeSlider(GameObject* parent, const std::string& name, float y, float width, float min, float max) {
+  GameObject* o = MakeRect(parent, name, {0.5f, 0}, {0.5f, 0}, {0.5f, 0}, {0, y}, {width, 48});
   Slider* slider = AddSlider(o, ui::kSliderTrack, ui::kAccent, ui::kButton, 48, {48, 36});
-  slider->minValue = options.sliderMin;
-  slider->maxValue = options.sliderMax;
+  slider->minValue = min;
+  slider->maxValue = max;
   slider->wholeNumbers = true;
-  slider->SetValueWithoutNotify((options.sliderMin + options.sliderMax) * 0.5f);
+  slider->SetValueWithoutNotify((min + max) * 0.5f);
   return slider;
 }
 
@@ -136,7 +137,23 @@ CreateManager* BuildCreateScreen(GameObject* panel, const CreateScreenOptions& o
   AddText(controls, "PixelSizeLabel", "Pixel size", 40, ui::kMuted, {0.5f, 0}, {0, 172}, {600, 60});
   AddText(controls, "CoarseLabel", "Large", 32, ui::kMuted, {0.5f, 0}, {-sliderWidth / 2 + 60, 30}, {200, 40});
   AddText(controls, "FineLabel", "Small", 32, ui::kMuted, {0.5f, 0}, {sliderWidth / 2 - 60, 30}, {200, 40});
-  Slider* slider = MakeSlider(controls, options, sliderWidth);
+  Slider* slider = MakeSlider(controls, "PixelSizeSlider", 70, sliderWidth, options.sliderMin, options.sliderMax);
+
+  // What the preview card's puzzle asks of the player, beside the zoom buttons.
+  GameObject* statsObject = MakeRect(controls, "PreviewStats", {0, 1}, {0, 1}, {0, 1}, {60, -290}, {640, 200});
+  Text* stats = AddLabel(statsObject, "", 34, ui::kInk);
+  stats->alignment = TextAnchor::UpperLeft;
+
+  // The style: Classic, the plain merge, or Smooth with its colours and dithering.
+  Button* classic =
+      MakeButton(controls, "StyleClassicButton", "Classic", {0, 0}, {0, 0}, {60, 430}, {240, 90}, ui::kButton, 40);
+  Button* smooth =
+      MakeButton(controls, "StyleSmoothButton", "Smooth", {0, 0}, {0, 0}, {316, 430}, {240, 90}, ui::kButton, 40);
+  Button* dither =
+      MakeButton(controls, "DitherButton", "Dither: off", {1, 0}, {1, 0}, {-60, 430}, {340, 90}, ui::kButton, 40);
+  Text* coloursLabel = AddText(controls, "ColoursLabel", "Colours", 40, ui::kMuted, {0.5f, 0}, {0, 362}, {820, 60});
+  Slider* colours =
+      MakeSlider(controls, "ColoursSlider", 270, sliderWidth, PaletteBuilder::kMinColours, PaletteBuilder::kMaxColours);
 
   // The dragger before the manager: both hear a drag, in this order.
   auto* dragger = panel->AddComponent<ImageDragger>();
@@ -148,6 +165,24 @@ CreateManager* BuildCreateScreen(GameObject* panel, const CreateScreenOptions& o
   manager->applyButton = applyButton;
   manager->slider = slider;
   manager->testTexture = MakeSamplePhoto();
+  manager->coloursSlider = colours;
+  manager->coloursLabel = coloursLabel;
+  manager->statsText = stats;
+  Text* ditherText = dither->gameObject()->GetComponentInChildren<Text>(true);
+  manager->onSettingsShown = [classic, smooth, dither, ditherText, colours, coloursLabel](const CreateManager& m) {
+    const bool isSmooth = m.settings.style == CreateStyle::Smooth;
+    classic->targetGraphic->color = isSmooth ? ui::kButton : ui::kAccent;
+    smooth->targetGraphic->color = isSmooth ? ui::kAccent : ui::kButton;
+    // Colours and dithering are Smooth's alone.
+    dither->gameObject()->SetActive(isSmooth);
+    colours->gameObject()->SetActive(isSmooth);
+    coloursLabel->gameObject()->SetActive(isSmooth);
+    if (ditherText)
+      ditherText->text = m.settings.dither == DitherMode::Ordered     ? "Dither: pattern"
+                         : m.settings.dither == DitherMode::Diffusion ? "Dither: diffuse"
+                                                                      : "Dither: off";
+  };
+  manager->LoadSettings();
   // The screen starts as a reset one would leave it, even before it is first shown.
   manager->ResetVariables();
 
@@ -155,6 +190,10 @@ CreateManager* BuildCreateScreen(GameObject* panel, const CreateScreenOptions& o
   zoomIn->onClick.AddListener([manager] { manager->Zoom(true); });
   zoomOut->onClick.AddListener([manager] { manager->Zoom(false); });
   slider->onValueChanged.AddListener([manager](float) { manager->OnSliderChanged(); });
+  classic->onClick.AddListener([manager] { manager->SetStyle(CreateStyle::Classic); });
+  smooth->onClick.AddListener([manager] { manager->SetStyle(CreateStyle::Smooth); });
+  dither->onClick.AddListener([manager] { manager->CycleDither(); });
+  colours->onValueChanged.AddListener([manager](float) { manager->OnColoursChanged(); });
   backButton->onClick.AddListener([panel] {
     if (GameController::instance)
       GameController::instance->OnBackFromCreateScreen();

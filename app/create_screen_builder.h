@@ -5,9 +5,10 @@
 // in that order, so each drag moves the photo before the crop is rebuilt.
 //
 // Names for scripts: "CreateBackButton", "ApplyButton", "ZoomOutButton",
-// "ZoomInButton", "PixelSizeSlider"; the photo "Photo" inside "FrameSpace", the
-// preview "Preview". The back button calls GameController::OnBackFromCreateScreen
-// (or just hides the panel when there is no controller). Values chosen here are
+// "ZoomInButton", "PixelSizeSlider", "StyleClassicButton", "StyleSmoothButton", and
+// for Smooth "ColoursSlider" and "DitherButton"; the photo "Photo" inside
+// "FrameSpace", the preview "Preview", what it says "PreviewStats". The back button calls
+// GameController::OnBackFromCreateScreen (or just hides the panel when there is no controller). Values chosen here are
 // listed in docs/create.md.
 #pragma once
 
@@ -20,7 +21,7 @@ class Texture;
 struct CreateScreenOptions {
   float frameOnScreen = 800;  // canvas units a side of the frame
   float topBarHeight = 130;
-  float controlsHeight = 560;
+  float controlsHeight = 900;
   // The slider's range: divisor = min + max − value, so the right end (max) is a
   // divisor of min, the finest grid; with min 1 that is the whole crop.
   float sliderMin = 1;

@@ -11,6 +11,7 @@
 #include <span>
 
 #include "create/color_merger.h"
+#include "create/palette_builder.h"
 #include "engine/data_folder.h"
 #include "engine/file_picker.h"
 #include "engine/game_object.h"
@@ -21,6 +22,7 @@
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
 #include "engine/ui/slider.h"
+#include "engine/ui/text.h"
 #include "engine/world.h"
 #include "library/game_controller.h"
 #include "services/cutils.h"
@@ -57,7 +59,10 @@ CreateManager::CreateManager() : alive_(std::make_shared<bool>(true)) {}
 
 CreateManager::~CreateManager() = default;
 
-void CreateManager::OnEnable() { ResetVariables(); }
+void CreateManager::OnEnable() {
+  LoadSettings();
+  ResetVariables();
+}
 
 // ---------------------------------------------------------------------------------
 // Picking a photo
@@ -174,6 +179,8 @@ bool CreateManager::LoadImage(const std::shared_ptr<Texture>& texture) {
   }
   // A resized copy: the caller's texture (the scene's test picture, say) stays as it is.
   imageTexture = std::make_shared<Texture>(texture->ResizeNearest(size.width, size.height));
+  // Smooth samples the photo itself, not the resized copy the frame shows.
+  source = PuzzleMaker::Source::Of(texture);
   if (applyButton) applyButton->interactable = true;
   originalWidth = imageTexture->width();
   imageColors = imageTexture->GetPixels32();
@@ -268,6 +275,8 @@ void CreateManager::UpdateTexture() {
     std::memcpy(crop.data() + static_cast<size_t>(r) * s, from, static_cast<size_t>(s) * sizeof(Color32));
   }
   frameTexture = Texture::FromPixels(s, s, std::move(crop));
+  cropColumn_ = startColumn;
+  cropRow_ = startRow;
   UpdateColorTexture();
 }
 
@@ -291,18 +300,137 @@ void CreateManager::UpdateColorTexture() {
   if (!frameTexture) return;
   const float divisor = slider ? slider->minValue + slider->maxValue - slider->value() : 1.0f;
   const int n = GridSize(frameTexture->width(), divisor);
-  if (n == frameTexture->width())
-    colorTexture = std::make_shared<Texture>(*frameTexture);
-  else
-    colorTexture = std::make_shared<Texture>(frameTexture->ResizeNearest(n, n));
-  colorTextureColors = colorTexture->GetPixels32();
-
-  std::vector<Color32> gray(colorTextureColors.size());
-  std::transform(colorTextureColors.begin(), colorTextureColors.end(), gray.begin(), Gray);
-  grayTexture = Texture::FromPixels(colorTexture->width(), colorTexture->height(), std::move(gray));
+  if (settings.style == CreateStyle::Smooth && source.photo && imageTexture) {
+    const PhotoRect crop =
+        PhotoCrop(cropColumn_, cropRow_, frameTexture->width(), {imageTexture->width(), imageTexture->height()},
+                  {source.photo->width(), source.photo->height()});
+    puzzle = PuzzleMaker::MakeSmooth(source, crop, n, settings);
+    colorTexture = Texture::FromPixels(puzzle.width, puzzle.height, puzzle.color);
+    if (!colorTexture) return;
+    colorTextureColors = puzzle.color;
+    grayTexture = Texture::FromPixels(puzzle.width, puzzle.height, puzzle.gray);
+  } else {
+    if (n == frameTexture->width())
+      colorTexture = std::make_shared<Texture>(*frameTexture);
+    else
+      colorTexture = std::make_shared<Texture>(frameTexture->ResizeNearest(n, n));
+    colorTextureColors = colorTexture->GetPixels32();
+    // What Apply's merge will make of it, for the preview card.
+    puzzle = PuzzleMaker::MakeClassic(colorTextureColors, colorTexture->width());
+    grayTexture = Texture::FromPixels(colorTexture->width(), colorTexture->height(), puzzle.gray);
+  }
   if (grayTexture) grayTexture->filterMode = FilterMode::Point;  // crisp when enlarged
   graySprite = Sprite::Create(grayTexture);
   ShowSprite(preview, graySprite);
+  ShowStats();
+}
+
+PhotoRect CreateManager::PhotoCrop(int startColumn, int startRow, int side, Size resized, Size photo) {
+  if (resized.width <= 0 || resized.height <= 0 || photo.width <= 0 || photo.height <= 0) return {};
+  auto map = [](int v, int from, int to) { return static_cast<int>(static_cast<int64_t>(v) * to / from); };
+  // The side by the short sides' ratio, which the resize keeps exactly, so the crop
+  // stays square; the corner by each axis' own.
+  const bool portrait = resized.width < resized.height;
+  const int length =
+      std::max(1, portrait ? map(side, resized.width, photo.width) : map(side, resized.height, photo.height));
+  const int x = std::clamp(map(startColumn, resized.width, photo.width), 0, std::max(0, photo.width - length));
+  const int y = std::clamp(map(startRow, resized.height, photo.height), 0, std::max(0, photo.height - length));
+  return {x, y, std::min(length, photo.width), std::min(length, photo.height)};
+}
+
+// ---------------------------------------------------------------------------------
+// Style and settings
+
+void CreateManager::LoadSettings() {
+  settings.style = PlayerPrefs::GetInt(kStyleKey, 0) == 1 ? CreateStyle::Smooth : CreateStyle::Classic;
+  settings.colours = std::clamp(PlayerPrefs::GetInt(kColoursKey, PuzzleSettings{}.colours), PaletteBuilder::kMinColours,
+                                PaletteBuilder::kMaxColours);
+  const int dither = PlayerPrefs::GetInt(kDitherKey, 0);
+  settings.dither = dither == 1 ? DitherMode::Ordered : dither == 2 ? DitherMode::Diffusion : DitherMode::None;
+  ShowSettings();
+}
+
+void CreateManager::SaveSettings() {
+  PlayerPrefs::SetInt(kStyleKey, static_cast<int>(settings.style));
+  PlayerPrefs::SetInt(kColoursKey, settings.colours);
+  PlayerPrefs::SetInt(kDitherKey, static_cast<int>(settings.dither));
+  // A setting reaches the disk in the frame it changes.
+  PlayerPrefs::Save();
+}
+
+void CreateManager::ShowSettings() {
+  if (coloursSlider) coloursSlider->SetValueWithoutNotify(static_cast<float>(settings.colours));
+  if (onSettingsShown) onSettingsShown(*this);
+  ShowStats();
+}
+
+void CreateManager::ShowStats() {
+  const bool smooth = settings.style == CreateStyle::Smooth;
+  if (coloursLabel) {
+    // Appended piece by piece: GCC 12 at -O3 sees a false overflow in "…" + string.
+    std::string label = "Colours ";
+    label += std::to_string(settings.colours);
+    if (smooth && imageTexture && puzzle.stats.recommendedColours > 0) {
+      label += " (recommended ";
+      label += std::to_string(puzzle.stats.recommendedColours);
+      label += ')';
+    }
+    coloursLabel->text = label;
+  }
+  if (statsText) statsText->text = imageTexture ? DescribePuzzle(puzzle.stats, settings.style) : std::string();
+}
+
+std::string CreateManager::DescribePuzzle(const PuzzleStats& stats, CreateStyle style) {
+  auto count = [](std::string& text, int n, const char* one, const char* many) {
+    text += std::to_string(n);
+    text += n == 1 ? one : many;
+  };
+  std::string text;
+  count(text, stats.tiles, " tile, ", " tiles, ");
+  count(text, stats.colours, " colour", " colours");
+  text += '\n';
+  count(text, stats.isolatedTiles, " isolated tile", " isolated tiles");
+  text += "\nPainting time ";
+  text += PuzzleMaker::DescribeTime(stats.paintSeconds);
+  if (style == CreateStyle::Smooth && stats.pixelArt) text += "\nPixel art: its own grid";
+  if (style == CreateStyle::Smooth && stats.lookAlikePairs > 0) {
+    text += '\n';
+    count(text, stats.lookAlikePairs, " pair of colours looks alike", " pairs of colours look alike");
+  }
+  return text;
+}
+
+void CreateManager::SetStyle(CreateStyle style) {
+  if (settings.style == style) return;
+  settings.style = style;
+  SaveSettings();
+  ShowSettings();
+  if (imageTexture) UpdateColorTexture();
+}
+
+void CreateManager::OnColoursChanged() {
+  if (!coloursSlider) return;
+  const int colours = std::clamp(static_cast<int>(std::lround(coloursSlider->value())), PaletteBuilder::kMinColours,
+                                 PaletteBuilder::kMaxColours);
+  if (colours == settings.colours) return;
+  settings.colours = colours;
+  SaveSettings();
+  ShowStats();
+  if (imageTexture && settings.style == CreateStyle::Smooth) UpdateColorTexture();
+}
+
+void CreateManager::SetDither(DitherMode mode) {
+  if (settings.dither == mode) return;
+  settings.dither = mode;
+  SaveSettings();
+  ShowSettings();
+  if (imageTexture && settings.style == CreateStyle::Smooth) UpdateColorTexture();
+}
+
+void CreateManager::CycleDither() {
+  SetDither(settings.dither == DitherMode::None      ? DitherMode::Ordered
+            : settings.dither == DitherMode::Ordered ? DitherMode::Diffusion
+                                                     : DitherMode::None);
 }
 
 bool CreateManager::IsColorSimilar(Color32 color1, Color32 color2) {
@@ -327,6 +455,9 @@ void CreateManager::ResetVariables() {
   graySprite.reset();
   colorTextureColors.clear();
   colorTextureColors.shrink_to_fit();
+  source = {};
+  puzzle = {};
+  ShowStats();
 }
 
 // ---------------------------------------------------------------------------------
@@ -338,7 +469,8 @@ void CreateManager::Apply() {
     Log::Warning("Apply: no picture to create");
     return;
   }
-  ColorMerger::Merge(colorTextureColors, colorTexture->width());
+  // Smooth's colours are final already.
+  if (settings.style == CreateStyle::Classic) ColorMerger::Merge(colorTextureColors, colorTexture->width());
   // A new texture rather than writing into the old one: a picture created earlier
   // from this same crop may still be showing it.
   auto merged = Texture::FromPixels(colorTexture->width(), colorTexture->height(), colorTextureColors);

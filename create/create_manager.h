@@ -10,10 +10,12 @@
 // Lives on the create screen's panel, after the ImageDragger that moves the photo:
 // both hear each drag, the dragger first, so a rebuild sees the moved photo.
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "create/puzzle_maker.h"
 #include "engine/component.h"
 #include "engine/math.h"
 #include "engine/sprite.h"
@@ -25,6 +27,7 @@ namespace tesserae {
 class Button;
 class Image;
 class Slider;
+class Text;
 class Transform;
 
 class CreateManager : public Component, public IDragHandler {
@@ -48,6 +51,10 @@ class CreateManager : public Component, public IDragHandler {
   static constexpr const char* kMyCreateKey = "mycreate_items";
   static constexpr const char* kLoadFailedMessage = "Couldn't load texture";
   static constexpr const char* kSaveFailedMessage = "Couldn't save the picture";
+  // The player's last choices, kept as settings.
+  static constexpr const char* kStyleKey = "create_style";      // 0 Classic, 1 Smooth
+  static constexpr const char* kColoursKey = "create_colours";  // Smooth's palette size
+  static constexpr const char* kDitherKey = "create_dither";    // 0 none, 1 ordered, 2 diffusion
 
   // Set in the scene.
   Image* image = nullptr;    // the photo, at native size under the frame
@@ -69,6 +76,22 @@ class CreateManager : public Component, public IDragHandler {
   std::shared_ptr<Texture> grayTexture;   // its grey, same size
   std::shared_ptr<Sprite> graySprite;
   std::vector<Color32> colorTextureColors;  // colorTexture's pixels; Apply merges them
+
+  // The style and its settings: Classic (the plain greedy merge) until the player
+  // picks another; remembered from the last choice.
+  PuzzleSettings settings;
+  // Set in the scene, all optional: the Smooth palette's size, and what the preview
+  // card says about the puzzle.
+  Slider* coloursSlider = nullptr;
+  Text* coloursLabel = nullptr;
+  Text* statsText = nullptr;
+  // Called whenever the settings change, so the scene can show them (which style is
+  // chosen, which controls apply).
+  std::function<void(const CreateManager&)> onSettingsShown;
+  // The photo as picked, for Smooth's sampling, and the puzzle the last rebuild made:
+  // what Apply stores (Classic's colours are merged by Apply itself, as before).
+  PuzzleMaker::Source source;
+  Puzzle puzzle;
 
   CreateManager();
   ~CreateManager() override;
@@ -92,6 +115,18 @@ class CreateManager : public Component, public IDragHandler {
   void OnSliderChanged();
   void UpdateTexture();
   void UpdateColorTexture();
+  // Reads the remembered style and settings (done each time the screen is shown).
+  void LoadSettings();
+  // The style buttons, the colours slider and the dither button.
+  void SetStyle(CreateStyle style);
+  void OnColoursChanged();
+  void SetDither(DitherMode mode);
+  void CycleDither();
+  // What the preview card says about a puzzle: its tiles, colours, isolated tiles and
+  // painting time, and for Smooth the recommended colour count.
+  static std::string DescribePuzzle(const PuzzleStats& stats, CreateStyle style);
+  // The crop under the frame (in the resized photo's pixels) in the picked photo's.
+  static PhotoRect PhotoCrop(int startColumn, int startRow, int side, Size resized, Size photo);
   // Moves the pivot without moving the rect on screen (the rect is shown at `scale`).
   void SetPivot(Transform* rectTransform, Vec2 pivot);
   static bool IsColorSimilar(Color32 color1, Color32 color2);
@@ -125,6 +160,11 @@ class CreateManager : public Component, public IDragHandler {
 
  private:
   bool SavePicture(const std::string& name);
+  void SaveSettings();
+  void ShowSettings();
+  void ShowStats();
+  // The crop UpdateTexture last cut, in the resized photo's pixels.
+  int cropColumn_ = 0, cropRow_ = 0;
   void ShowToast(const std::string& message) const;
   // Shared with the picker's callback, which checks it before touching this component.
   std::shared_ptr<bool> alive_;

@@ -1,0 +1,60 @@
+// A 12-megapixel photo (4000 × 3000) made into a Smooth puzzle at K = 24: the whole
+// crop under the frame at zoom 1 (3000 × 3000 photo pixels) to a 100 × 100 and a
+// 200 × 200 grid, as the create screen does on every change of its controls.
+// Included: the pixel-art search of the photo (done once a photo, at load), the area
+// averaging, the palette, the matching, the clean-up, the grey and the statistics.
+// Excluded: the photo's decode. Budgets: <= 50 ms and <= 150 ms.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "create/puzzle_maker.h"
+#include "engine/texture.h"
+
+namespace tesserae {
+namespace {
+
+// Photo-like: a sky gradient, hills, a sun and a few discs, with sensor noise.
+std::shared_ptr<const Texture> TwelveMegapixels() {
+  static const std::shared_ptr<const Texture> photo = [] {
+    constexpr int kWidth = 4000, kHeight = 3000;
+    std::mt19937 rng(5);
+    std::uniform_int_distribution<int> noise(-5, 5);
+    std::vector<Color32> pixels(static_cast<size_t>(kWidth) * kHeight);
+    for (int y = 0; y < kHeight; ++y) {
+      const float v = static_cast<float>(y) / kHeight;
+      for (int x = 0; x < kWidth; ++x) {
+        const float u = static_cast<float>(x) / kWidth;
+        float r = 90 + 120 * v, g = 140 + 80 * v, b = 230 - 30 * v;
+        if (v < 0.45f + 0.08f * std::sin(u * 9)) r = 60 + 40 * u, g = 120 + 30 * v, b = 50;
+        if (v < 0.25f + 0.05f * std::sin(u * 5 + 2)) r = 40, g = 90 + 20 * u, b = 40;
+        if (std::hypot(u - 0.7f, v - 0.8f) < 0.08f) r = 250, g = 230, b = 120;
+        if (std::hypot(u - 0.3f, v - 0.3f) < 0.05f) r = 200, g = 60, b = 60;
+        auto ch = [&](float c) { return static_cast<uint8_t>(std::clamp(static_cast<int>(c) + noise(rng), 0, 255)); };
+        pixels[static_cast<size_t>(y) * kWidth + x] = {ch(r), ch(g), ch(b), 255};
+      }
+    }
+    return std::shared_ptr<const Texture>(Texture::FromPixels(kWidth, kHeight, std::move(pixels)));
+  }();
+  return photo;
+}
+
+void BM_PhotoToSmoothPuzzle(benchmark::State& state) {
+  const auto photo = TwelveMegapixels();
+  const int n = static_cast<int>(state.range(0));
+  const PuzzleSettings settings{CreateStyle::Smooth, 24, DitherMode::None};
+  const PhotoRect crop{500, 0, 3000, 3000};
+  for (auto _ : state) {
+    const PuzzleMaker::Source source = PuzzleMaker::Source::Of(photo);
+    Puzzle p = PuzzleMaker::MakeSmooth(source, crop, n, settings);
+    benchmark::DoNotOptimize(p.color.data());
+  }
+}
+BENCHMARK(BM_PhotoToSmoothPuzzle)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace tesserae

@@ -1,0 +1,346 @@
+#include "create/puzzle_maker.h"
+
+#include <algorithm>
+#include <array>
+#include <span>
+#include <unordered_set>
+
+#include "create/color_merger.h"
+#include "create/color_science.h"
+#include "create/create_manager.h"
+#include "create/palette_builder.h"
+#include "create/region_cleaner.h"
+#include "engine/texture.h"
+
+namespace tesserae {
+
+namespace {
+
+constexpr Color32 kNoTile{0, 0, 0, 0};
+
+// The 8 × 8 Bayer matrix: each threshold 0 … 63 once, spread as evenly as can be.
+constexpr std::array<std::array<int, 8>, 8> kBayer{{
+    {0, 32, 8, 40, 2, 34, 10, 42},
+    {48, 16, 56, 24, 50, 18, 58, 26},
+    {12, 44, 4, 36, 14, 46, 6, 38},
+    {60, 28, 52, 20, 62, 30, 54, 22},
+    {3, 35, 11, 43, 1, 33, 9, 41},
+    {51, 19, 59, 27, 49, 17, 57, 25},
+    {15, 47, 7, 39, 13, 45, 5, 37},
+    {63, 31, 55, 23, 61, 29, 53, 21},
+}};
+
+bool IsTile(Color32 c) { return c.a != 0 && !(c.r == 255 && c.g == 255 && c.b == 255 && c.a == 255); }
+
+uint32_t Key(Color32 c) { return uint32_t{c.r} | uint32_t{c.g} << 8 | uint32_t{c.b} << 16 | uint32_t{c.a} << 24; }
+
+// The nearest palette colour and the next nearest (ties to the lower index).
+std::pair<int, int> TwoNearest(const OkLab& p, const std::vector<OkLab>& palette) {
+  int first = -1, second = -1;
+  int64_t d1 = INT64_MAX, d2 = INT64_MAX;
+  for (int k = 0; k < static_cast<int>(palette.size()); ++k) {
+    const int64_t d = ColorScience::DistanceSquared(p, palette[static_cast<size_t>(k)]);
+    if (d < d1) {
+      second = first;
+      d2 = d1;
+      first = k;
+      d1 = d;
+    } else if (d < d2) {
+      second = k;
+      d2 = d;
+    }
+  }
+  return {first, second};
+}
+
+// The cells of a crop, each the area average in linear light of the pixels under it.
+// Each photo pixel falls in exactly one cell; a crop narrower than the grid repeats
+// pixels instead.
+void AreaAverage(const Texture& photo, bool opaquePhoto, PhotoRect crop, int n, std::vector<LinearRgb>& linear,
+                 std::vector<uint8_t>& opaque) {
+  const std::vector<Color32>& pixels = photo.GetPixels32();
+  const int stride = photo.width();
+  std::vector<int> xs(static_cast<size_t>(n) + 1), xe(static_cast<size_t>(n));
+  for (int g = 0; g < n; ++g) {
+    xs[static_cast<size_t>(g)] = crop.x + static_cast<int>(static_cast<int64_t>(g) * crop.width / n);
+    const int end = crop.x + static_cast<int>(static_cast<int64_t>(g + 1) * crop.width / n);
+    xe[static_cast<size_t>(g)] = std::max(end, xs[static_cast<size_t>(g)] + 1);
+  }
+  linear.assign(static_cast<size_t>(n) * n, {});
+  opaque.assign(static_cast<size_t>(n) * n, 0);
+  std::vector<std::array<uint64_t, 5>> sums(static_cast<size_t>(n));
+  for (int gy = 0; gy < n; ++gy) {
+    const int ys = crop.y + static_cast<int>(static_cast<int64_t>(gy) * crop.height / n);
+    const int ye = std::max(crop.y + static_cast<int>(static_cast<int64_t>(gy + 1) * crop.height / n), ys + 1);
+    std::fill(sums.begin(), sums.end(), std::array<uint64_t, 5>{});
+    for (int y = ys; y < ye; ++y) {
+      const Color32* row = pixels.data() + static_cast<size_t>(y) * stride;
+      for (int gx = 0; gx < n; ++gx) {
+        auto& s = sums[static_cast<size_t>(gx)];
+        uint64_t r = 0, g = 0, b = 0, a = 0;
+        const int from = xs[static_cast<size_t>(gx)], to = xe[static_cast<size_t>(gx)];
+        if (opaquePhoto) {
+          for (int x = from; x < to; ++x) {
+            const Color32 c = row[x];
+            r += kSrgbToLinear[c.r];
+            g += kSrgbToLinear[c.g];
+            b += kSrgbToLinear[c.b];
+          }
+          r *= 255;
+          g *= 255;
+          b *= 255;
+          a = 255 * static_cast<uint64_t>(to - from);
+        } else {
+          for (int x = from; x < to; ++x) {
+            const Color32 c = row[x];
+            // Premultiplied, so a transparent pixel's colour counts for nothing.
+            r += static_cast<uint64_t>(kSrgbToLinear[c.r]) * c.a;
+            g += static_cast<uint64_t>(kSrgbToLinear[c.g]) * c.a;
+            b += static_cast<uint64_t>(kSrgbToLinear[c.b]) * c.a;
+            a += c.a;
+          }
+        }
+        s[0] += r;
+        s[1] += g;
+        s[2] += b;
+        s[3] += a;
+        s[4] += static_cast<uint64_t>(xe[static_cast<size_t>(gx)] - xs[static_cast<size_t>(gx)]);
+      }
+    }
+    for (int gx = 0; gx < n; ++gx) {
+      const auto& s = sums[static_cast<size_t>(gx)];
+      const size_t i = static_cast<size_t>(gy) * n + gx;
+      if (s[3] * 2 < s[4] * 255) continue;  // mostly transparent: no tile
+      opaque[i] = 1;
+      auto mean = [&](uint64_t v) { return static_cast<int32_t>((v + s[3] / 2) / s[3]); };
+      linear[i] = {mean(s[0]), mean(s[1]), mean(s[2])};
+    }
+  }
+}
+
+// Each tile's palette number: the nearest colour, or a dither of the nearest ones.
+std::vector<int> Match(const std::vector<OkLab>& labs, const std::vector<uint8_t>& opaque, int width, int height,
+                       const std::vector<OkLab>& palette, DitherMode dither) {
+  std::vector<int> labels(labs.size(), -1);
+  if (palette.empty()) return labels;
+  if (dither == DitherMode::Diffusion) {
+    std::vector<std::array<int32_t, 3>> error(labs.size(), std::array<int32_t, 3>{});
+    const int32_t s = ColorScience::kLabScale;
+    // Top row first, each row the other way round from the last.
+    for (int row = 0; row < height; ++row) {
+      const int y = height - 1 - row;
+      const int dir = row % 2 == 0 ? 1 : -1;
+      for (int step = 0; step < width; ++step) {
+        const int x = dir > 0 ? step : width - 1 - step;
+        const size_t i = static_cast<size_t>(y) * width + x;
+        if (!opaque[i]) continue;
+        const OkLab want{std::clamp(labs[i].L + error[i][0], 0, s), std::clamp(labs[i].a + error[i][1], -s / 2, s / 2),
+                         std::clamp(labs[i].b + error[i][2], -s / 2, s / 2)};
+        const int k = TwoNearest(want, palette).first;
+        labels[i] = k;
+        const OkLab& got = palette[static_cast<size_t>(k)];
+        const std::array<int32_t, 3> e{want.L - got.L, want.a - got.a, want.b - got.b};
+        auto spread = [&](int dx, int dy, int32_t sixteenths) {
+          const int nx = x + dx, ny = y + dy;
+          if (nx < 0 || nx >= width || ny < 0) return;
+          const size_t j = static_cast<size_t>(ny) * width + nx;
+          if (!opaque[j]) return;
+          for (int c = 0; c < 3; ++c) error[j][c] += e[static_cast<size_t>(c)] * sixteenths / 16;
+        };
+        spread(dir, 0, 7);
+        spread(-dir, -1, 3);
+        spread(0, -1, 5);
+        spread(dir, -1, 1);
+      }
+    }
+    return labels;
+  }
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const size_t i = static_cast<size_t>(y) * width + x;
+      if (!opaque[i]) continue;
+      const auto [first, second] = TwoNearest(labs[i], palette);
+      labels[i] = first;
+      if (dither != DitherMode::Ordered || second < 0) continue;
+      // Where the cell lies between its two nearest colours, against the pattern's
+      // threshold (its row counted from the top, like the picture).
+      const OkLab& p = palette[static_cast<size_t>(first)];
+      const OkLab& q = palette[static_cast<size_t>(second)];
+      const int64_t dL = q.L - p.L, da = q.a - p.a, db = q.b - p.b;
+      const int64_t along = (labs[i].L - p.L) * dL + (labs[i].a - p.a) * da + (labs[i].b - p.b) * db;
+      const int64_t length = dL * dL + da * da + db * db;
+      const int threshold = kBayer[static_cast<size_t>((height - 1 - y) % 8)][static_cast<size_t>(x % 8)];
+      if (length > 0 && 128 * along > (2 * threshold + 1) * length) labels[i] = second;
+    }
+  }
+  return labels;
+}
+
+}  // namespace
+
+PuzzleMaker::Source PuzzleMaker::Source::Of(std::shared_ptr<const Texture> photo) {
+  Source s;
+  if (photo && !photo->empty()) {
+    const std::vector<Color32>& pixels = photo->GetPixels32();
+    s.grid = PixelArtGrid::Detect(photo->width(), photo->height(), pixels);
+    s.opaque = std::all_of(pixels.begin(), pixels.end(), [](Color32 c) { return c.a == 255; });
+  }
+  s.photo = std::move(photo);
+  return s;
+}
+
+Puzzle PuzzleMaker::MakeClassic(std::vector<Color32> grid, int n) {
+  Puzzle p;
+  if (n <= 0 || grid.size() != static_cast<size_t>(n) * static_cast<size_t>(n)) return p;
+  p.width = p.height = n;
+  p.gray.resize(grid.size());
+  std::transform(grid.begin(), grid.end(), p.gray.begin(), CreateManager::Gray);
+  ColorMerger::Merge(grid, n);
+  p.color = std::move(grid);
+  p.stats = Measure(p.color, n, n);
+  return p;
+}
+
+Puzzle PuzzleMaker::MakeSmooth(const Source& source, PhotoRect crop, int n, const PuzzleSettings& settings) {
+  Puzzle p;
+  if (!source.photo || source.photo->empty() || n <= 0) return p;
+  const Texture& photo = *source.photo;
+  crop.x = std::clamp(crop.x, 0, photo.width() - 1);
+  crop.y = std::clamp(crop.y, 0, photo.height() - 1);
+  crop.width = std::clamp(crop.width, 1, photo.width() - crop.x);
+  crop.height = std::clamp(crop.height, 1, photo.height() - crop.y);
+  n = std::min(n, kMaxGrid);
+
+  std::vector<LinearRgb> linear;
+  std::vector<uint8_t> opaque;
+  bool art = false;
+  if (source.grid.found()) {
+    const PixelArtGrid::Cells cells = source.grid.CellsIn(crop.x, crop.y, crop.x + crop.width, crop.y + crop.height);
+    const int m = std::min(cells.columns, cells.rows);
+    if (m >= kMinArtCells && m <= kMaxGrid) {
+      art = true;
+      n = m;
+      linear.assign(static_cast<size_t>(n) * n, {});
+      opaque.assign(static_cast<size_t>(n) * n, 0);
+      const int f = source.grid.factor;
+      for (int cy = 0; cy < n; ++cy) {
+        const int y = std::clamp(source.grid.phaseY + (cells.row + cy) * f + f / 2, 0, photo.height() - 1);
+        for (int cx = 0; cx < n; ++cx) {
+          const int x = std::clamp(source.grid.phaseX + (cells.column + cx) * f + f / 2, 0, photo.width() - 1);
+          const Color32 c = photo.GetPixels32()[static_cast<size_t>(y) * photo.width() + x];
+          const size_t i = static_cast<size_t>(cy) * n + cx;
+          opaque[i] = c.a >= 128;
+          linear[i] = ColorScience::ToLinear(c);
+        }
+      }
+    }
+  }
+  if (!art) AreaAverage(photo, source.opaque, crop, n, linear, opaque);
+
+  const size_t cells = static_cast<size_t>(n) * n;
+  std::vector<OkLab> labs(cells);
+  std::vector<LinearRgb> tileLinear;
+  std::vector<OkLab> tileLabs;
+  tileLinear.reserve(cells);
+  tileLabs.reserve(cells);
+  for (size_t i = 0; i < cells; ++i) {
+    if (!opaque[i]) continue;
+    labs[i] = ColorScience::ToOkLab(linear[i]);
+    tileLinear.push_back(linear[i]);
+    tileLabs.push_back(labs[i]);
+  }
+  const PaletteBuilder::Result palette = PaletteBuilder::Build(tileLinear, tileLabs, settings.colours);
+
+  std::vector<int> labels = Match(labs, opaque, n, n, palette.labs, settings.dither);
+  if (!art && settings.dither == DitherMode::None) RegionCleaner::Clean(labels, n, n, palette.labs);
+
+  p.width = p.height = n;
+  p.color.assign(cells, kNoTile);
+  p.gray.assign(cells, kNoTile);
+  for (size_t i = 0; i < cells; ++i) {
+    if (labels[i] < 0) continue;
+    p.color[i] = palette.colours[static_cast<size_t>(labels[i])];
+    p.gray[i] = CreateManager::Gray(p.color[i]);
+  }
+  p.stats = Measure(p.color, n, n);
+  p.stats.recommendedColours = palette.recommended;
+  p.stats.pixelArt = art;
+  std::vector<uint8_t> used(palette.colours.size(), 0);
+  for (int l : labels)
+    if (l >= 0) used[static_cast<size_t>(l)] = 1;
+  const int64_t alike = ColorScience::SquaredFromDeltaE(kLookAlikeDeltaE);
+  for (size_t a = 0; a < used.size(); ++a)
+    for (size_t b = a + 1; b < used.size(); ++b)
+      if (used[a] && used[b] && ColorScience::DistanceSquared(palette.labs[a], palette.labs[b]) < alike)
+        ++p.stats.lookAlikePairs;
+  return p;
+}
+
+PuzzleStats PuzzleMaker::Measure(const std::vector<Color32>& color, int width, int height) {
+  PuzzleStats s;
+  if (width <= 0 || height <= 0 || color.size() < static_cast<size_t>(width) * static_cast<size_t>(height)) return s;
+  std::unordered_set<uint32_t> colours;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const Color32 c = color[static_cast<size_t>(y) * width + x];
+      if (!IsTile(c)) continue;
+      ++s.tiles;
+      colours.insert(Key(c));
+      auto same = [&](int nx, int ny) {
+        return nx >= 0 && nx < width && ny >= 0 && ny < height && color[static_cast<size_t>(ny) * width + nx] == c;
+      };
+      if (!same(x - 1, y) && !same(x + 1, y) && !same(x, y - 1) && !same(x, y + 1)) ++s.isolatedTiles;
+    }
+  }
+  s.colours = static_cast<int>(colours.size());
+  s.paintSeconds = PaintSeconds(s.tiles, s.isolatedTiles, s.colours);
+  return s;
+}
+
+int PuzzleMaker::PaintSeconds(int tiles, int isolatedTiles, int colours) {
+  const int64_t tenths = int64_t{tiles} * kTenthsPerTile + int64_t{isolatedTiles} * kTenthsPerIsolated +
+                         int64_t{colours} * kTenthsPerColour;
+  return static_cast<int>(std::min<int64_t>(tenths / 10, INT32_MAX));
+}
+
+std::string PuzzleMaker::DescribeTime(int seconds) {
+  if (seconds < 60) return "under a minute";
+  const int minutes = (seconds + 30) / 60;
+  if (minutes < 60) return "about " + std::to_string(minutes) + " min";
+  const int hours = minutes / 60, rest = minutes % 60;
+  std::string text = "about ";
+  text += std::to_string(hours);
+  text += " h";
+  if (rest) {
+    text += ' ';
+    text += std::to_string(rest);
+    text += " min";
+  }
+  return text;
+}
+
+const char* PuzzleMaker::StyleName(CreateStyle style) { return style == CreateStyle::Smooth ? "smooth" : "classic"; }
+
+const char* PuzzleMaker::DitherName(DitherMode mode) {
+  return mode == DitherMode::Ordered ? "ordered" : mode == DitherMode::Diffusion ? "diffusion" : "none";
+}
+
+bool PuzzleMaker::ParseStyle(const std::string& text, CreateStyle& style) {
+  for (CreateStyle s : {CreateStyle::Classic, CreateStyle::Smooth})
+    if (text == StyleName(s)) {
+      style = s;
+      return true;
+    }
+  return false;
+}
+
+bool PuzzleMaker::ParseDither(const std::string& text, DitherMode& mode) {
+  for (DitherMode m : {DitherMode::None, DitherMode::Ordered, DitherMode::Diffusion})
+    if (text == DitherName(m)) {
+      mode = m;
+      return true;
+    }
+  return false;
+}
+
+}  // namespace tesserae
