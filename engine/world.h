@@ -17,6 +17,7 @@
 #pragma once
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,8 @@ struct Application {
   bool isPaused = false;
   bool quitRequested = false;
   int exitCode = 0;
+  // Notices already given in this run, for those said at most once a run.
+  std::set<std::string> saidOnce;
 };
 
 // What a backend plugs into the world. Null members mean "not available"; each user

@@ -181,6 +181,7 @@ Routine GameController::GetDataFromServer(std::string url) {
 
   if (!response.ok) {
     Log::Error("Error: GetDataFromServer - " + response.error);
+    SayCatalogueFailed();
     co_return;
   }
   const std::string text = response.Text();
@@ -193,6 +194,11 @@ Routine GameController::GetDataFromServer(std::string url) {
     AddItemToHome(item, true);
     allItems.push_back(item.itemName);
   }
+}
+
+void GameController::SayCatalogueFailed() {
+  if (world().application.saidOnce.insert(kCatalogueFailed).second)
+    Toast::Say(kCatalogueFailed, kCatalogueFailedToastSeconds);
 }
 
 std::vector<LItem> GameController::GetDownloadedItems() {

@@ -42,6 +42,10 @@ class GameController : public BaseController {
   static constexpr const char* kReplayQuestion = "Paint this picture again?";
   static constexpr const char* kReplayWarning = "Your finished picture will be cleared.";
   static constexpr const char* kPictureTooLarge = "This picture is too large to paint";
+  // When the catalogue cannot be fetched, for whatever reason (the log says which):
+  // once a run, as the library tab fetches again at every visit.
+  static constexpr const char* kCatalogueFailed = "Couldn't load new pictures";
+  static constexpr float kCatalogueFailedToastSeconds = 2.5f;
 
   GameController();
   ~GameController() override;
@@ -89,6 +93,7 @@ class GameController : public BaseController {
 
   // Catalogue.
   Routine GetDataFromServer(std::string url);
+  void SayCatalogueFailed();
   void AddItemToHome(const LItem& lItem, bool isDownloading);
   std::vector<LItem> GetDownloadedItems();
   std::vector<LItem> GetLibraryItems(const std::string& data);

@@ -190,6 +190,7 @@ TEST_F(FetchTest, TheFetchSendsTheKeyAndAddsNewPicturesOnceBothHaveLoaded) {
   EXPECT_TRUE(std::filesystem::exists(hw->dataDir() + "/colorImage_fox.png"));
   EXPECT_TRUE(std::filesystem::exists(hw->dataDir() + "/grayImage_fox.png"));
   for (const std::string& line : Log::Lines()) EXPECT_EQ(line.find("s3cr3t"), std::string::npos) << line;
+  EXPECT_EQ(ToastShown(), "");
 }
 
 TEST_F(FetchTest, TheKeyFromTheEnvironmentGoesIntoTheHeaderAndNowhereElse) {
@@ -247,6 +248,47 @@ TEST_F(FetchTest, AnUnreachableServerIsLoggedToo) {
   Settle();
   EXPECT_TRUE(Log::Contains("Error: GetDataFromServer - "));
   EXPECT_FALSE(PlayerPrefs::HasKey("library_items"));
+}
+
+// Whatever stops the fetch, the player hears it, once a run: the library tab and a
+// home screen built anew fetch again and fail again in silence. The log says why.
+TEST_F(FetchTest, AFailedFetchSaysSoOnceARunAndTheLogSaysWhy) {
+  struct Case {
+    const char* what;
+    int status;  // 0: nothing listens
+    const char* reason;
+  };
+  for (const Case& c : {Case{"server down", 0, "Error: GetDataFromServer - "},
+                        Case{"refused key", 401, "Error: GetDataFromServer - HTTP status 401"},
+                        Case{"forbidden", 403, "Error: GetDataFromServer - HTTP status 403"},
+                        Case{"server error", 503, "Error: GetDataFromServer - HTTP status 503"}}) {
+    SCOPED_TRACE(c.what);
+    hw.reset();
+    MakeWorld();
+    Log::ClearCaptured();
+    config.jsonUrl = c.status == 0
+                         ? "http://127.0.0.1:" + std::to_string(test::LoopbackServer::ClosedPort()) + "/catalogue"
+                         : server.Url("/catalogue");
+    server.SetCatalogueText("refused", c.status);
+    const int hitsBefore = server.Hits();
+    Build();
+    Settle();
+    EXPECT_EQ(ToastShown(), GameController::kCatalogueFailed);
+    EXPECT_TRUE(Log::Contains(c.reason));
+    EXPECT_EQ(NamesOf(Library()), (Names{"heart", "sun", "leaf"}));
+
+    for (int frame = 0; frame < 100'000 && !ToastShown().empty(); ++frame) hw->Frames(1);
+    ASSERT_EQ(ToastShown(), "") << "the toast never went";
+    controller().DoTab(GameController::kLibraryTab);
+    Settle();
+    hw->world().LoadScene(0);
+    hw->Frames(2);
+    Settle();
+    EXPECT_EQ(server.Hits() - hitsBefore, c.status == 0 ? 0 : 3);  // three fetches, one toast
+    EXPECT_EQ(ToastShown(), "");
+    ASSERT_NE(Toast::instance, nullptr);
+    EXPECT_TRUE(Toast::instance->queue.empty());
+  }
 }
 
 TEST_F(FetchTest, RepliesThatMapToNoEntryLeaveTheStoreAsItWas) {
