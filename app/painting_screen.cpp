@@ -5,6 +5,8 @@
 #include "app/palette_bar_builder.h"
 #include "app/ui_builder.h"
 #include "board/board.h"
+#include "board/bottom_buttons.h"
+#include "board/edge_arrows.h"
 #include "board/event_handler.h"
 #include "board/fill_tool.h"
 #include "board/main_camera.h"
@@ -17,6 +19,7 @@
 #include "engine/ui/canvas_scaler.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/image.h"
+#include "engine/ui/scroll_rect.h"
 #include "engine/ui/slider.h"
 #include "engine/ui/text.h"
 #include "engine/world.h"
@@ -73,6 +76,9 @@ PaintingScreen BuildPaintingScreen(World& w, const PaintingScreenOptions& option
   s.bottomButtons = BuildPaletteBar(w, s.canvas);
   s.fillTool = BuildFillToggle(s.bottomButtons);
   s.numberPicker = BuildPickerToggle(s.fillTool, s.bottomButtons);
+  s.edgeArrows = MakeStretched(s.canvas, "EdgeArrows")->AddComponent<EdgeArrows>();
+  s.edgeArrows->topBar = s.topTr;
+  s.edgeArrows->paletteBar = &s.bottomButtons->scrollRect->transform();
 
   // The world side.
   s.screenObjects = w.CreateObject("MainScreen");
@@ -122,6 +128,7 @@ PaintingScreen BuildPaintingScreen(World& w, const PaintingScreenOptions& option
   b.fillTool = s.fillTool;
   s.fillTool->board = s.board;
   b.numberPicker = s.numberPicker;
+  s.edgeArrows->board = s.board;
   s.numberPicker->board = s.board;
 
   s.mainCam->fixedCamera = s.fixedCam;

@@ -14,6 +14,7 @@ class Board;
 class BottomButtons;
 class Button;
 class Camera;
+class EdgeArrows;
 class EventHandler;
 class FillTool;
 class NumberPicker;
@@ -43,6 +44,7 @@ struct PaintingScreen {
   BottomButtons* bottomButtons = nullptr;
   PaintingExtras extras;                 // progress, find-next, keyboard play, time-lapse player
   FillTool* fillTool = nullptr;          // "FillToolButton", above the palette bar's right end
+  EdgeArrows* edgeArrows = nullptr;      // "EdgeArrows": the arrows to the last tiles out of view
   NumberPicker* numberPicker = nullptr;  // "PickerButton", beside the fill toggle
 };
 

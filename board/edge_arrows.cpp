@@ -1,0 +1,168 @@
+#include "board/edge_arrows.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "board/board.h"
+#include "board/board_view.h"
+#include "board/tile.h"
+#include "engine/camera.h"
+#include "engine/game_object.h"
+#include "engine/sprite.h"
+#include "engine/texture.h"
+#include "engine/transform.h"
+#include "engine/tween.h"
+#include "engine/ui/button.h"
+#include "engine/ui/canvas_scaler.h"
+#include "engine/ui/image.h"
+#include "engine/world.h"
+#include "services/game_state.h"
+
+namespace tesserae {
+
+namespace {
+
+constexpr float kTwoPi = 2 * std::numbers::pi_v<float>;
+
+int SectorOf(float angle) {
+  int s = static_cast<int>(std::lround(angle / (kTwoPi / EdgeArrows::kSectors)));
+  return ((s % EdgeArrows::kSectors) + EdgeArrows::kSectors) % EdgeArrows::kSectors;
+}
+
+// A round badge with a white arrowhead pointing at `angle`, antialiased.
+std::shared_ptr<Sprite> MakeArrowSprite(float angle) {
+  constexpr int kSize = 96, kSamples = 4;
+  const float c = std::cos(angle), s = std::sin(angle);
+  auto tex = Texture::Create(kSize, kSize);
+  for (int y = 0; y < kSize; ++y)
+    for (int x = 0; x < kSize; ++x) {
+      float cover = 0, ink = 0;
+      for (int sy = 0; sy < kSamples; ++sy)
+        for (int sx = 0; sx < kSamples; ++sx) {
+          Vec2 p{x + (sx + 0.5f) / kSamples - kSize / 2.0f, y + (sy + 0.5f) / kSamples - kSize / 2.0f};
+          if (p.x * p.x + p.y * p.y > 46.0f * 46.0f) continue;
+          cover += 1;
+          // In the arrow's frame: u along the arrow, v across it.
+          float u = p.x * c + p.y * s, v = -p.x * s + p.y * c;
+          bool head = u <= 26 && u >= -6 && std::fabs(v) <= (26 - u) * 0.8f;
+          bool shaft = u < -6 && u >= -26 && std::fabs(v) <= 7;
+          if (head || shaft) ink += 1;
+        }
+      if (cover == 0) continue;
+      const Color back{0.10f, 0.35f, 0.95f, 1}, white{1, 1, 1, 1};
+      Color col = Color::Lerp(back, white, ink / cover);
+      col.a = cover / (kSamples * kSamples) * 0.92f;
+      tex->SetPixel(x, y, col);
+    }
+  return Sprite::Create(tex);
+}
+
+}  // namespace
+
+bool EdgeArrows::FewLeft(int left, int total) { return left > 0 && (left <= kFewTiles || left * 100 < total); }
+
+std::vector<EdgeArrows::Arrow> EdgeArrows::Compute(const Board& board, const Camera& camera, int number, Rect free,
+                                                   float inset) {
+  std::vector<Arrow> out;
+  const TileModel& m = board.model();
+  if (!m.HasNumber(number) || free.width <= 2 * inset || free.height <= 2 * inset) return out;
+  auto left = board.numTiles.find(number);
+  const int total = static_cast<int>(m.TilesOfEnd(number) - m.TilesOfBegin(number));
+  if (left == board.numTiles.end() || !FewLeft(left->second, total)) return out;
+
+  const Vec2 centre = free.center();
+  struct Best {
+    float distance = -1;
+    int tile = -1;
+    Vec2 towards;
+  };
+  Best best[kSectors];
+  for (const int32_t* t = m.TilesOfBegin(number); t != m.TilesOfEnd(number); ++t) {
+    if (m.Painted(static_cast<size_t>(*t))) continue;
+    Vec2 w = BoardView::TileCentre(board, *t);
+    Vec3 s = camera.WorldToScreenPoint({w.x, w.y, 0});
+    if (s.x >= free.x && s.x <= free.x + free.width && s.y >= free.y && s.y <= free.y + free.height) continue;
+    Vec2 d{s.x - centre.x, s.y - centre.y};
+    float distance = std::sqrt(d.x * d.x + d.y * d.y);
+    Best& b = best[SectorOf(std::atan2(d.y, d.x))];
+    if (b.tile < 0 || distance < b.distance) b = {distance, *t, d};
+  }
+  const float halfW = free.width / 2 - inset, halfH = free.height / 2 - inset;
+  for (const Best& b : best) {
+    if (b.tile < 0) continue;
+    // Where the ray from the centre towards the tile leaves the inset area.
+    float tx = b.towards.x != 0 ? halfW / std::fabs(b.towards.x) : INFINITY;
+    float ty = b.towards.y != 0 ? halfH / std::fabs(b.towards.y) : INFINITY;
+    float t = std::min(tx, ty);
+    out.push_back(
+        {{centre.x + b.towards.x * t, centre.y + b.towards.y * t}, std::atan2(b.towards.y, b.towards.x), b.tile});
+  }
+  return out;
+}
+
+Rect EdgeArrows::FreeArea() const {
+  const Screen& screen = const_cast<EdgeArrows*>(this)->world().screen;
+  float bottom = paletteBar ? paletteBar->WorldRect().y + paletteBar->WorldRect().height : 0;
+  float top = topBar ? topBar->WorldRect().y : static_cast<float>(screen.height);
+  return {0, bottom, static_cast<float>(screen.width), std::max(0.0f, top - bottom)};
+}
+
+GameObject* EdgeArrows::ArrowObject(size_t i) {
+  while (objects_.size() <= i) {
+    GameObject* o = world().CreateUIObject("EdgeArrow_" + std::to_string(objects_.size()), gameObject());
+    Transform& tr = o->transform();
+    tr.anchorMin = tr.anchorMax = tr.pivot = {0.5f, 0.5f};
+    auto* image = o->AddComponent<Image>();
+    auto* button = o->AddComponent<Button>();
+    button->targetGraphic = image;
+    const size_t index = objects_.size();
+    button->onClick.AddListener([this, index] { FlyTo(index); });
+    o->SetActive(false);
+    objects_.push_back(o);
+  }
+  return objects_[i];
+}
+
+void EdgeArrows::FlyTo(size_t i) {
+  if (!board || i >= arrows_.size()) return;
+  const int tile = arrows_[i].tile;
+  const BoardView from = BoardView::Current(*board);
+  const BoardView to{BoardView::TileCentre(*board, tile), std::min(from.size, BoardView::NumbersSize(*board))};
+  Board* b = board;
+  world().tweens().StopAll(gameObject());
+  TweenOptions ease;
+  ease.ease = Ease::EaseInOutSine;
+  world().tweens().ValueTo(
+      gameObject(), 0, 1, kFlySeconds,
+      [b, from, to](float t) {
+        BoardView::Apply(*b, {from.centre + (to.centre - from.centre) * t, from.size + (to.size - from.size) * t});
+      },
+      ease);
+}
+
+void EdgeArrows::LateUpdate() {
+  arrows_.clear();
+  if (board && board->boardCam && !board->isGameComplete && board->gameObject()->activeInHierarchy()) {
+    World& w = world();
+    float scale = 1;
+    for (Transform* t = &transform(); t; t = t->parent())
+      if (auto* scaler = t->gameObject->GetComponent<CanvasScaler>()) scale = scaler->scaleFactor();
+    const float sidePx = kArrowCssPx * w.screen.pixelRatio;
+    arrows_ = Compute(*board, *board->boardCam, GameState::selectedNumber, FreeArea(), sidePx / 2 + 4);
+    if (sprites_.empty())
+      for (int s = 0; s < kSectors; ++s) sprites_.push_back(MakeArrowSprite(kTwoPi * s / kSectors));
+    for (size_t i = 0; i < arrows_.size(); ++i) {
+      GameObject* o = ArrowObject(i);
+      Transform& tr = o->transform();
+      tr.sizeDelta = {sidePx / scale, sidePx / scale};
+      tr.SetPosition({arrows_[i].at.x, arrows_[i].at.y, 0});
+      o->GetComponent<Image>()->sprite = sprites_[static_cast<size_t>(SectorOf(arrows_[i].angle))];
+      if (!o->activeSelf()) o->SetActive(true);
+    }
+  }
+  for (size_t i = arrows_.size(); i < objects_.size(); ++i)
+    if (objects_[i]->activeSelf()) objects_[i]->SetActive(false);
+}
+
+}  // namespace tesserae
