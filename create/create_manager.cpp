@@ -325,6 +325,43 @@ void CreateManager::UpdateColorTexture() {
   ShowStats();
 }
 
+namespace {
+
+// Where the frame cuts the resized photo as it opens: centred on the long axis, as
+// LoadImage places it and UpdateTexture cuts it at zoom 1.
+std::pair<int, int> FramedStart(CreateManager::Size resized) {
+  const int side = CreateManager::frameSize;
+  if (resized.width < resized.height) return {0, -((side - resized.height) / 2)};
+  return {-((side - resized.width) / 2), 0};
+}
+
+}  // namespace
+
+PhotoRect CreateManager::FramedCrop(Size photo) {
+  const Size size = ResizedSize(photo.width, photo.height);
+  const auto [column, row] = FramedStart(size);
+  return PhotoCrop(column, row, frameSize, size, photo);
+}
+
+Puzzle CreateManager::MakeFramed(const std::shared_ptr<const Texture>& photo, int n, const PuzzleSettings& settings) {
+  if (!photo || photo->empty() || n <= 0) return {};
+  const Size size = ResizedSize(photo->width(), photo->height());
+  if (std::max(size.width, size.height) > Texture::kMaxSize) return {};
+  n = std::min(n, static_cast<int>(frameSize));
+  if (settings.style == CreateStyle::Smooth)
+    return PuzzleMaker::MakeSmooth(PuzzleMaker::Source::Of(photo), FramedCrop({photo->width(), photo->height()}), n,
+                                   settings);
+  const auto [startColumn, startRow] = FramedStart(size);
+  const Texture resized = photo->ResizeNearest(size.width, size.height);
+  std::vector<Color32> crop(static_cast<size_t>(frameSize) * frameSize);
+  for (int r = 0; r < frameSize; ++r)
+    for (int c = 0; c < frameSize; ++c)
+      crop[static_cast<size_t>(r) * frameSize + c] = resized.GetPixel32(startColumn + c, startRow + r);
+  auto frame = Texture::FromPixels(frameSize, frameSize, std::move(crop));
+  const Texture grid = n == frameSize ? *frame : frame->ResizeNearest(n, n);
+  return PuzzleMaker::MakeClassic(grid.GetPixels32(), n);
+}
+
 PhotoRect CreateManager::PhotoCrop(int startColumn, int startRow, int side, Size resized, Size photo) {
   if (resized.width <= 0 || resized.height <= 0 || photo.width <= 0 || photo.height <= 0) return {};
   auto map = [](int v, int from, int to) { return static_cast<int>(static_cast<int64_t>(v) * to / from); };

@@ -125,6 +125,11 @@ class CreateManager : public Component, public IDragHandler {
   // What the preview card says about a puzzle: its tiles, colours, isolated tiles and
   // painting time, and for Smooth the recommended colour count.
   static std::string DescribePuzzle(const PuzzleStats& stats, CreateStyle style);
+  // The puzzle the screen makes of `photo` as it opens (zoom 1, the frame centred on
+  // the long axis) at an n × n grid: the command-line maker's, so both agree.
+  static Puzzle MakeFramed(const std::shared_ptr<const Texture>& photo, int n, const PuzzleSettings& settings);
+  // The frame's crop of a photo of that size as the screen opens, in its pixels.
+  static PhotoRect FramedCrop(Size photo);
   // The crop under the frame (in the resized photo's pixels) in the picked photo's.
   static PhotoRect PhotoCrop(int startColumn, int startRow, int side, Size resized, Size photo);
   // Moves the pivot without moving the rect on screen (the rect is shown at `scale`).

@@ -118,6 +118,14 @@ void AreaAverage(const Texture& photo, bool opaquePhoto, PhotoRect crop, int n, 
   }
 }
 
+PhotoRect Inside(const Texture& photo, PhotoRect crop) {
+  crop.x = std::clamp(crop.x, 0, photo.width() - 1);
+  crop.y = std::clamp(crop.y, 0, photo.height() - 1);
+  crop.width = std::clamp(crop.width, 1, photo.width() - crop.x);
+  crop.height = std::clamp(crop.height, 1, photo.height() - crop.y);
+  return crop;
+}
+
 // Each tile's palette number: the nearest colour, or a dither of the nearest ones.
 std::vector<int> Match(const std::vector<OkLab>& labs, const std::vector<uint8_t>& opaque, int width, int height,
                        const std::vector<OkLab>& palette, DitherMode dither) {
@@ -189,6 +197,20 @@ PuzzleMaker::Source PuzzleMaker::Source::Of(std::shared_ptr<const Texture> photo
   return s;
 }
 
+std::vector<Color32> PuzzleMaker::AverageCells(const Texture& photo, PhotoRect crop, int n) {
+  if (photo.empty() || n <= 0) return {};
+  crop = Inside(photo, crop);
+  const std::vector<Color32>& pixels = photo.GetPixels32();
+  const bool opaquePhoto = std::all_of(pixels.begin(), pixels.end(), [](Color32 c) { return c.a == 255; });
+  std::vector<LinearRgb> linear;
+  std::vector<uint8_t> opaque;
+  AreaAverage(photo, opaquePhoto, crop, n, linear, opaque);
+  std::vector<Color32> cells(linear.size(), kNoTile);
+  for (size_t i = 0; i < cells.size(); ++i)
+    if (opaque[i]) cells[i] = ColorScience::ToSrgb(linear[i]);
+  return cells;
+}
+
 Puzzle PuzzleMaker::MakeClassic(std::vector<Color32> grid, int n) {
   Puzzle p;
   if (n <= 0 || grid.size() != static_cast<size_t>(n) * static_cast<size_t>(n)) return p;
@@ -205,10 +227,7 @@ Puzzle PuzzleMaker::MakeSmooth(const Source& source, PhotoRect crop, int n, cons
   Puzzle p;
   if (!source.photo || source.photo->empty() || n <= 0) return p;
   const Texture& photo = *source.photo;
-  crop.x = std::clamp(crop.x, 0, photo.width() - 1);
-  crop.y = std::clamp(crop.y, 0, photo.height() - 1);
-  crop.width = std::clamp(crop.width, 1, photo.width() - crop.x);
-  crop.height = std::clamp(crop.height, 1, photo.height() - crop.y);
+  crop = Inside(photo, crop);
   n = std::min(n, kMaxGrid);
 
   std::vector<LinearRgb> linear;

@@ -82,6 +82,10 @@ class PuzzleMaker {
   // `crop` in photo pixels, cut to n × n cells (unless pixel art sets its own grid).
   static Puzzle MakeSmooth(const Source& source, PhotoRect crop, int n, const PuzzleSettings& settings);
 
+  // Each of the n × n cells of `crop`, the area average in linear light of the photo
+  // pixels under it (transparent where mostly so): Smooth's sampling before the palette.
+  static std::vector<Color32> AverageCells(const Texture& photo, PhotoRect crop, int n);
+
   static PuzzleStats Measure(const std::vector<Color32>& color, int width, int height);
   static int PaintSeconds(int tiles, int isolatedTiles, int colours);
   // "about 12 min", "under a minute", "about 1 h 20 min".

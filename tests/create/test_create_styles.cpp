@@ -98,5 +98,18 @@ TEST_F(CreateStyleTest, SwitchingStyleRebuildsThePreviewAndClassicIsThePlainMerg
   EXPECT_EQ(manager->statsText->text, classicStats);
 }
 
+TEST_F(CreateStyleTest, TheMakersPuzzleIsTheScreensAsItOpens) {
+  const auto portrait = SoftPhoto(300, 420);
+  for (CreateStyle style : {CreateStyle::Classic, CreateStyle::Smooth}) {
+    SCOPED_TRACE(PuzzleMaker::StyleName(style));
+    manager->SetStyle(style);
+    Open(portrait);
+    const Puzzle made = CreateManager::MakeFramed(portrait, manager->colorTexture->width(), manager->settings);
+    EXPECT_EQ(manager->colorTexture->width(), 40);
+    EXPECT_EQ(made.color, manager->puzzle.color);
+    EXPECT_EQ(made.gray, manager->grayTexture->GetPixels32());
+  }
+}
+
 }  // namespace
 }  // namespace tesserae::testing
