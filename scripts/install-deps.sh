@@ -10,6 +10,7 @@ packages=(
   libcpp-httplib-dev libgtest-dev libbenchmark-dev libgif-dev
   fonts-dejavu-core xvfb xdotool imagemagick python3 zenity
   ccache libsqlite3-dev libvorbis-dev vorbis-tools
+  nginx-light
 )
 
 sudo_cmd=()
@@ -26,4 +27,13 @@ fi
 echo "install-deps: installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 "${sudo_cmd[@]}" apt-get update -q
+# nginx (the catalogue site's tests run their own, on loopback) would start a system
+# server on port 80 as it installs; in a container with no init that start fails the
+# install. A policy that refuses service starts is put in place for the install only.
+policy=/usr/sbin/policy-rc.d
+if [ ! -e "$policy" ]; then
+  printf '#!/bin/sh\nexit 101\n' | "${sudo_cmd[@]}" tee "$policy" >/dev/null
+  "${sudo_cmd[@]}" chmod 755 "$policy"
+  trap '"${sudo_cmd[@]}" rm -f "$policy"' EXIT
+fi
 "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
