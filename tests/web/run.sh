@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 build_dir=${BUILD_DIR:-build}
 scripts/build-web.sh
-cmake --build "$build_dir" -j "${JOBS:-8}" --target tesserae_catalogue_server tesserae_catalogue_sample
+cmake --build "$build_dir" -j "${JOBS:-8}" --target tesserae_catalogue_server tesserae_catalogue_sample tesserae_make
 if ! command -v chromium >/dev/null && [ -z "${TESSERAE_CHROMIUM:-}" ]; then
   if [ "$(id -u)" -eq 0 ]; then apt_get=(apt-get); else apt_get=(sudo apt-get); fi
   "${apt_get[@]}" update -q
