@@ -122,38 +122,40 @@ CreateManager* BuildCreateScreen(GameObject* panel, const CreateScreenOptions& o
   GameObject* controls =
       MakeRect(panel, "CreateControls", {0, 0}, {1, 0}, {0.5f, 0}, {0, 0}, {0, options.controlsHeight});
   AddImage(controls, ui::kBackground);
+  // Top: zoom and the style, the preview card on the right; then what the puzzle asks
+  // and the dither button; at the bottom the two sliders.
+  constexpr float kTouch = 132;  // 44 CSS px on the phone
   Button* zoomOut =
-      MakeButton(controls, "ZoomOutButton", "\u2212", {0, 1}, {0, 1}, {60, -50}, {140, 140}, ui::kButton, 80);
-  Button* zoomIn = MakeButton(controls, "ZoomInButton", "+", {0, 1}, {0, 1}, {230, -50}, {140, 140}, ui::kButton, 80);
-  AddText(controls, "ZoomLabel", "Zoom", 40, ui::kMuted, {0, 1}, {200, -230}, {340, 60});
+      MakeButton(controls, "ZoomOutButton", "\u2212", {0, 1}, {0, 1}, {40, -20}, {kTouch, kTouch}, ui::kButton, 70);
+  Button* zoomIn =
+      MakeButton(controls, "ZoomInButton", "+", {0, 1}, {0, 1}, {186, -20}, {kTouch, kTouch}, ui::kButton, 70);
+  // The style: Classic, the plain merge, or Smooth with its colours and dithering.
+  Button* classic =
+      MakeButton(controls, "StyleClassicButton", "Classic", {0, 1}, {0, 1}, {338, -20}, {200, kTouch}, ui::kButton, 38);
+  Button* smooth =
+      MakeButton(controls, "StyleSmoothButton", "Smooth", {0, 1}, {0, 1}, {548, -20}, {200, kTouch}, ui::kButton, 38);
 
-  GameObject* card = MakeRect(controls, "PreviewCard", {1, 1}, {1, 1}, {1, 1}, {-60, -40}, {300, 300});
+  GameObject* card = MakeRect(controls, "PreviewCard", {1, 1}, {1, 1}, {1, 1}, {-40, -20}, {260, 260});
   AddImage(card, kPreviewCard, false);
-  GameObject* previewObject = MakeRect(card, "Preview", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {-20, -20});
+  GameObject* previewObject = MakeRect(card, "Preview", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {-16, -16});
   Image* previewImage = AddImage(previewObject, Color::White(), false);
   previewImage->preserveAspect = true;
 
-  const float sliderWidth = 820;
-  AddText(controls, "PixelSizeLabel", "Pixel size", 40, ui::kMuted, {0.5f, 0}, {0, 172}, {600, 60});
-  AddText(controls, "CoarseLabel", "Large", 32, ui::kMuted, {0.5f, 0}, {-sliderWidth / 2 + 60, 30}, {200, 40});
-  AddText(controls, "FineLabel", "Small", 32, ui::kMuted, {0.5f, 0}, {sliderWidth / 2 - 60, 30}, {200, 40});
-  Slider* slider = MakeSlider(controls, "PixelSizeSlider", 70, sliderWidth, options.sliderMin, options.sliderMax);
-
-  // What the preview card's puzzle asks of the player, beside the zoom buttons.
-  GameObject* statsObject = MakeRect(controls, "PreviewStats", {0, 1}, {0, 1}, {0, 1}, {60, -290}, {640, 200});
-  Text* stats = AddLabel(statsObject, "", 34, ui::kInk);
+  // What the preview card's puzzle asks of the player.
+  GameObject* statsObject = MakeRect(controls, "PreviewStats", {0, 1}, {0, 1}, {0, 1}, {40, -170}, {450, 150});
+  Text* stats = AddLabel(statsObject, "", 30, ui::kInk);
   stats->alignment = TextAnchor::UpperLeft;
-
-  // The style: Classic, the plain merge, or Smooth with its colours and dithering.
-  Button* classic =
-      MakeButton(controls, "StyleClassicButton", "Classic", {0, 0}, {0, 0}, {60, 430}, {240, 90}, ui::kButton, 40);
-  Button* smooth =
-      MakeButton(controls, "StyleSmoothButton", "Smooth", {0, 0}, {0, 0}, {316, 430}, {240, 90}, ui::kButton, 40);
   Button* dither =
-      MakeButton(controls, "DitherButton", "Dither: off", {1, 0}, {1, 0}, {-60, 430}, {340, 90}, ui::kButton, 40);
-  Text* coloursLabel = AddText(controls, "ColoursLabel", "Colours", 40, ui::kMuted, {0.5f, 0}, {0, 362}, {820, 60});
+      MakeButton(controls, "DitherButton", "Dither off", {0, 1}, {0, 1}, {500, -170}, {248, kTouch}, ui::kButton, 30);
+
+  const float sliderWidth = 820;
+  AddText(controls, "PixelSizeLabel", "Pixel size", 36, ui::kMuted, {0.5f, 0}, {0, 125}, {600, 50});
+  AddText(controls, "CoarseLabel", "Large", 30, ui::kMuted, {0.5f, 0}, {-sliderWidth / 2 + 60, 20}, {200, 40});
+  AddText(controls, "FineLabel", "Small", 30, ui::kMuted, {0.5f, 0}, {sliderWidth / 2 - 60, 20}, {200, 40});
+  Slider* slider = MakeSlider(controls, "PixelSizeSlider", 45, sliderWidth, options.sliderMin, options.sliderMax);
+  Text* coloursLabel = AddText(controls, "ColoursLabel", "Colours", 36, ui::kMuted, {0.5f, 0}, {0, 250}, {820, 50});
   Slider* colours =
-      MakeSlider(controls, "ColoursSlider", 270, sliderWidth, PaletteBuilder::kMinColours, PaletteBuilder::kMaxColours);
+      MakeSlider(controls, "ColoursSlider", 170, sliderWidth, PaletteBuilder::kMinColours, PaletteBuilder::kMaxColours);
 
   // The dragger before the manager: both hear a drag, in this order.
   auto* dragger = panel->AddComponent<ImageDragger>();
@@ -178,9 +180,9 @@ CreateManager* BuildCreateScreen(GameObject* panel, const CreateScreenOptions& o
     colours->gameObject()->SetActive(isSmooth);
     coloursLabel->gameObject()->SetActive(isSmooth);
     if (ditherText)
-      ditherText->text = m.settings.dither == DitherMode::Ordered     ? "Dither: pattern"
-                         : m.settings.dither == DitherMode::Diffusion ? "Dither: diffuse"
-                                                                      : "Dither: off";
+      ditherText->text = m.settings.dither == DitherMode::Ordered     ? "Pattern dither"
+                         : m.settings.dither == DitherMode::Diffusion ? "Diffuse dither"
+                                                                      : "Dither off";
   };
   manager->LoadSettings();
   // The screen starts as a reset one would leave it, even before it is first shown.

@@ -55,16 +55,19 @@ int Report(const std::string& dir) {
                             {"landscape", SamplePhotos::Landscape(), 50},
                             {"sprite", SamplePhotos::Sprite(), 33}};
   const PuzzleSettings classic{}, smooth{CreateStyle::Smooth, PuzzleSettings{}.colours, DitherMode::None};
-  std::printf("| Photo | Grid | Style | Colours | Isolated tiles | Mean ΔE to the photo | Painting time |\n");
-  std::printf("|---|---|---|---|---|---|---|\n");
+  std::printf(
+      "| Photo | Grid | Style | Colours | Isolated tiles | Mean ΔE to the photo | Painting time | Recommended colours "
+      "|\n");
+  std::printf("|---|---|---|---|---|---|---|---|\n");
   for (const Sample& s : samples) {
     const Puzzle puzzles[] = {CreateManager::MakeFramed(s.photo, s.grid, classic),
                               CreateManager::MakeFramed(s.photo, s.grid, smooth)};
     for (int k = 0; k < 2; ++k) {
       const Puzzle& p = puzzles[k];
-      std::printf("| %s | %d × %d | %s | %d | %d | %.1f | %s |\n", s.name, p.width, p.height,
+      std::printf("| %s | %d × %d | %s | %d | %d | %.1f | %s | %s |\n", s.name, p.width, p.height,
                   k == 0 ? "Classic" : "Smooth", p.stats.colours, p.stats.isolatedTiles, MeanDeltaE(p, *s.photo),
-                  PuzzleMaker::DescribeTime(p.stats.paintSeconds).c_str());
+                  PuzzleMaker::DescribeTime(p.stats.paintSeconds).c_str(),
+                  k == 0 ? "—" : std::to_string(p.stats.recommendedColours).c_str());
     }
     // The photo's framed crop, then the two puzzles.
     const PhotoRect crop = CreateManager::FramedCrop({s.photo->width(), s.photo->height()});
