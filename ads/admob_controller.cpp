@@ -35,16 +35,19 @@ std::string PaidText(const char* what, const AdValue& value) {
 
 AdmobController* AdmobController::instance = nullptr;
 
-AdmobController::~AdmobController() {
-  if (instance == this) instance = nullptr;
-}
+AdmobController::~AdmobController() { Unset(); }
 
 void AdmobController::Awake() {
-  if (!gameObject()->destroyed()) instance = this;
+  if (gameObject()->destroyed()) return;
+  instance = this;
+  AdDisplay::instance = this;
 }
 
-void AdmobController::OnDestroy() {
+void AdmobController::OnDestroy() { Unset(); }
+
+void AdmobController::Unset() {
   if (instance == this) instance = nullptr;
+  if (AdDisplay::instance == this) AdDisplay::instance = nullptr;
 }
 
 void AdmobController::Update() { events_->Drain(); }

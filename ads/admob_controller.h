@@ -15,10 +15,11 @@
 #include "ads/rewarded_object.h"
 #include "engine/component.h"
 #include "engine/ui/button.h"
+#include "services/ad_display.h"
 
 namespace tesserae {
 
-class AdmobController : public Component {
+class AdmobController : public Component, public AdDisplay {
  public:
   static constexpr const char* kMainContentTag = "MainContent";
   static constexpr const char* kNpaKey = "npa";
@@ -49,12 +50,11 @@ class AdmobController : public Component {
   int npaValue = -1;  // the integer "npa" preference, read when the SDK is ready; only logged
 
   void RequestBannerAd();
-  void ShowBanner();
-  void HideBanner();
+  void ShowBanner() override;
+  void HideBanner() override;
   void DestroyBannerAd();
-  void RequestAndLoadInterstitialAd();
-  // True when a loaded interstitial is now showing.
-  bool ShowInterstitial();
+  void RequestAndLoadInterstitialAd() override;
+  bool ShowInterstitial() override;
   void DestroyInterstitialAd();
   void RequestAndLoadRewardedAd();
   void ShowRewardedAd();
@@ -77,6 +77,8 @@ class AdmobController : public Component {
   void OnDestroy() override;
 
  private:
+  // Clears the two instance pointers that hold this controller.
+  void Unset();
   void OnSdkReady();
   void HandleBannerLoaded();
   void HandleRewardEarned(const std::weak_ptr<RewardedObject>& sender, const Reward& reward);

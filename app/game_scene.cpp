@@ -13,6 +13,7 @@
 #include "app/dump.h"
 #include "audio/music.h"
 #include "board/board.h"
+#include "create/create_manager.h"
 #include "engine/assets.h"
 #include "engine/game_object.h"
 #include "engine/image_codec.h"

@@ -8,8 +8,8 @@
 #include <random>
 #include <vector>
 
-#include "board/picture_scan.h"
 #include "board/time_lapse_recording.h"
+#include "engine/picture_scan.h"
 #include "engine/texture.h"
 #include "services/time_lapse_gif.h"
 

@@ -8,6 +8,7 @@
 #include "board/board.h"
 #include "board/board_layer.h"
 #include "board/bottom_buttons.h"
+#include "board/complete_screen.h"
 #include "board/fill_tool.h"
 #include "board/main_camera.h"
 #include "board/tile_pooler.h"
@@ -21,8 +22,6 @@
 #include "engine/tween.h"
 #include "engine/ui/slider.h"
 #include "engine/world.h"
-#include "library/game_controller.h"
-#include "library/library_item.h"
 #include "services/cutils.h"
 #include "services/game_state.h"
 
@@ -158,7 +157,7 @@ void Board::RunEnablingRoutine() {
   errors_.clear();
   extraDigits_.clear();
 
-  myWorkItem = CUtils::BuildListFromString(PlayerPrefs::GetString(LibraryItem::kMyWorkKey), '|');
+  myWorkItem = CUtils::BuildListFromString(PlayerPrefs::GetString(GameState::kMyWorkKey), '|');
   timeLapse = {};
 
   colorImage = GameState::colorImage ? GameState::colorImage->texture : nullptr;
@@ -173,8 +172,8 @@ void Board::RunEnablingRoutine() {
 
   if (isGameComplete) {
     LoadCompleteGame();
-    if (GameController::instance)
-      GameController::instance->OnComplete(0, true);
+    if (CompleteScreen::instance)
+      CompleteScreen::instance->OnComplete(0, true);
     else
       Log::Warning("Board: no GameController to show the completion");
   } else {

@@ -6,6 +6,7 @@
 #include "board/board.h"
 #include "board/board_layer.h"
 #include "board/bottom_buttons.h"
+#include "board/complete_screen.h"
 #include "board/number_button.h"
 #include "engine/camera.h"
 #include "engine/game_object.h"
@@ -14,7 +15,6 @@
 #include "engine/player_prefs.h"
 #include "engine/tween.h"
 #include "engine/world.h"
-#include "library/game_controller.h"
 #include "services/timer.h"
 
 namespace tesserae {
@@ -61,8 +61,8 @@ void Board::Complete() {
   timeLapse.Flush();
   PlayerPrefs::SetString(itemStatusPrefKey, kComplete);
   UpdateMywork();
-  if (GameController::instance)
-    GameController::instance->OnComplete(completeZoomSeconds, false);
+  if (CompleteScreen::instance)
+    CompleteScreen::instance->OnComplete(completeZoomSeconds, false);
   else
     Log::Warning("Board: no GameController to show the completion");
   if (boardCam)

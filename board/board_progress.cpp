@@ -9,7 +9,6 @@
 #include "engine/player_prefs.h"
 #include "engine/texture.h"
 #include "engine/world.h"
-#include "library/library_item.h"
 #include "services/cutils.h"
 #include "services/game_state.h"
 
@@ -43,7 +42,7 @@ void Board::UpdateMywork() {
   const std::string& name = GameState::libraryItemName;
   if (std::find(myWorkItem.begin(), myWorkItem.end(), name) != myWorkItem.end()) return;
   myWorkItem.push_back(name);
-  PlayerPrefs::SetString(LibraryItem::kMyWorkKey, CUtils::BuildStringFromCollection(myWorkItem, '|'));
+  PlayerPrefs::SetString(GameState::kMyWorkKey, CUtils::BuildStringFromCollection(myWorkItem, '|'));
 }
 
 void Board::SavePaintingImage() {

@@ -106,7 +106,8 @@ void CreateManager::OnImagePicked(const std::string& path, int maxSize) {
   GameController* controller = GameController::instance;
   GameObject* list = controller ? controller->createListItems : nullptr;
   GameObject* screen = controller && controller->createScreen ? controller->createScreen : gameObject();
-  CreateManager* manager = controller && controller->createManager ? controller->createManager : this;
+  auto* shown = controller ? dynamic_cast<CreateManager*>(controller->createManager) : nullptr;
+  CreateManager* manager = shown ? shown : this;
   // Showing the screen resets it; one already on screen is reset here instead.
   const bool wasShown = manager->isActiveAndEnabled();
   if (list) list->SetActive(false);

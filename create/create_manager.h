@@ -21,6 +21,7 @@
 #include "engine/sprite.h"
 #include "engine/texture.h"
 #include "engine/ui/event_system.h"
+#include "library/create_screen.h"
 
 namespace tesserae {
 
@@ -30,7 +31,7 @@ class Slider;
 class Text;
 class Transform;
 
-class CreateManager : public Component, public IDragHandler {
+class CreateManager : public Component, public IDragHandler, public CreateScreen {
  public:
   struct Size {
     int width = 0;
@@ -99,7 +100,7 @@ class CreateManager : public Component, public IDragHandler {
   // The gallery pick of the create button: asks the world's file picker for one PNG,
   // then OnImagePicked with the answer. A pick answered after this component is gone
   // is ignored.
-  void PickFromGallery(int maxSize);
+  void PickFromGallery(int maxSize) override;
   // The picked-image handler. Empty path: cancelled, nothing changes. A file that is
   // not a readable PNG (or that no photo can be made of) gets the toast
   // "Couldn't load texture" and the create list stays. Otherwise the create screen

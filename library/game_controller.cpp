@@ -1,7 +1,5 @@
 #include "library/game_controller.h"
 
-#include "create/create_manager.h"
-
 #include <algorithm>
 #include <cmath>
 #include <new>
@@ -61,17 +59,19 @@ GameController* GameController::instance = nullptr;
 
 GameController::GameController() = default;
 
-GameController::~GameController() {
-  if (instance == this) instance = nullptr;
-}
+GameController::~GameController() { Unset(); }
 
-void GameController::OnDestroy() {
+void GameController::OnDestroy() { Unset(); }
+
+void GameController::Unset() {
   if (instance == this) instance = nullptr;
+  if (CompleteScreen::instance == this) CompleteScreen::instance = nullptr;
 }
 
 void GameController::Awake() {
   BaseController::Awake();
   instance = this;
+  CompleteScreen::instance = this;
   world().time.targetFrameRate = 60;
 }
 

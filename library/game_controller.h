@@ -11,14 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "board/complete_screen.h"
 #include "engine/routine.h"
+#include "library/create_screen.h"
 #include "library/l_item.h"
 #include "services/base_controller.h"
 
 namespace tesserae {
 
 class Board;
-class CreateManager;
 class FooterButton;
 class GameObject;
 class GridLayoutGroup;
@@ -27,7 +28,7 @@ class Slider;
 class Sprite;
 class Transform;
 
-class GameController : public BaseController {
+class GameController : public BaseController, public CompleteScreen {
  public:
   // A copy of the item template: a new root object carrying a LibraryItem.
   using LibraryItemTemplate = std::function<LibraryItem*(World&)>;
@@ -75,7 +76,7 @@ class GameController : public BaseController {
   Transform* completeOutTr = nullptr;
   GameObject* createListItems = nullptr;
   GameObject* createScreen = nullptr;
-  CreateManager* createManager = nullptr;
+  CreateScreen* createManager = nullptr;
   Transform* downloadingItemsTr = nullptr;
 
   float cellSize = 0;  // grid cell side, canvas units
@@ -123,7 +124,7 @@ class GameController : public BaseController {
   // Completion.
   // The board calls this with (0.3, false) when the last tile is painted and with
   // (0, true) when a finished picture is opened again.
-  virtual void OnComplete(float delay, bool canReplay);
+  void OnComplete(float delay, bool canReplay) override;
   void CloseCompleteDialog();
   // Slides the completion dialog in (again, after a time-lapse has played).
   void ShowCompleteDialog(bool canReplay);
@@ -148,6 +149,8 @@ class GameController : public BaseController {
   void OnDestroy() override;
 
  private:
+  // Clears the two instance pointers that hold this controller.
+  void Unset();
   LibraryItem* NewItem(GridLayoutGroup* grid);
   void AddPlaceholder(GridLayoutGroup* grid);
   void ReplayConfirmed();

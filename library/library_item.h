@@ -13,6 +13,7 @@
 
 #include "engine/component.h"
 #include "library/l_item.h"
+#include "services/game_state.h"
 
 namespace tesserae {
 
@@ -28,7 +29,7 @@ class LibraryItem : public Component {
   static constexpr const char* kStatusPainting = "painting";
   static constexpr const char* kStatusComplete = "complete";
   // The finished and started pictures the home screen lists under My Works.
-  static constexpr const char* kMyWorkKey = "mywork_items";
+  static constexpr const char* kMyWorkKey = GameState::kMyWorkKey;
   static constexpr float kPictureScale = 0.9f;  // of the grid cell
   static constexpr float kToastSeconds = 1.5f;
 

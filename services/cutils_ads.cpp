@@ -1,8 +1,8 @@
 // Interstitial pacing and the banner switch of the ads SDK. Both interstitial
 // routines share the one stored "show_ads" time; each measures it against its own
 // period, so any interstitial holds back the next one of either SDK.
-#include "ads/admob_controller.h"
 #include "engine/log.h"
+#include "services/ad_display.h"
 #include "services/cutils.h"
 #include "services/game_config.h"
 
@@ -13,13 +13,13 @@ namespace {
 constexpr const char* kShowAdsAction = "show_ads";
 
 // The running app's ads controller, or null with one warning per run.
-AdmobController* Controller() {
-  if (!AdmobController::instance) {
+AdDisplay* Controller() {
+  if (!AdDisplay::instance) {
     static bool warned = false;
     if (!warned) Log::Warning("no ads controller in the scene: banner and interstitial requests do nothing");
     warned = true;
   }
-  return AdmobController::instance;
+  return AdDisplay::instance;
 }
 
 int AdPeriod() { return GameConfig::instance ? GameConfig::instance->adPeriod : Config{}.adPeriod; }
@@ -28,7 +28,7 @@ int AdPeriod() { return GameConfig::instance ? GameConfig::instance->adPeriod : 
 
 void CUtils::ShowInterstitialAd() {
   if (!IsActionAvailable(kShowAdsAction, AdPeriod(), true)) return;
-  AdmobController* admob = Controller();
+  AdDisplay* admob = Controller();
   if (!admob) return;
   if (admob->ShowInterstitial())
     SetActionTime(kShowAdsAction);
@@ -37,11 +37,11 @@ void CUtils::ShowInterstitialAd() {
 }
 
 void CUtils::ShowBannerAd() {
-  if (AdmobController* admob = Controller()) admob->ShowBanner();
+  if (AdDisplay* admob = Controller()) admob->ShowBanner();
 }
 
 void CUtils::CloseBannerAd() {
-  if (AdmobController* admob = Controller()) admob->HideBanner();
+  if (AdDisplay* admob = Controller()) admob->HideBanner();
 }
 
 }  // namespace tesserae

@@ -15,6 +15,10 @@ class GameState {
  public:
   GameState() = delete;
 
+  // The preference listing the finished and started pictures (My Works), written by
+  // the board and read by the home screen.
+  static constexpr const char* kMyWorkKey = "mywork_items";
+
   // A hold turned into continuous painting; cleared by the drag surface's pointer-up.
   static bool continuousPaint;
   // The palette selection (written by the palette bar, read by the tiles).

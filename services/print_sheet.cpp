@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
-#include "board/picture_scan.h"
 #include "engine/log.h"
+#include "engine/picture_scan.h"
 #include "engine/texture.h"
 #include "services/digit_font.h"
 

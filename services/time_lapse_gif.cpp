@@ -6,8 +6,8 @@
 #include <cstring>
 #include <unordered_map>
 
-#include "board/picture_scan.h"
 #include "engine/log.h"
+#include "engine/picture_scan.h"
 #include "engine/texture.h"
 
 namespace tesserae {

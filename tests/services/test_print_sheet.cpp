@@ -4,7 +4,7 @@
 
 #include <set>
 
-#include "board/picture_scan.h"
+#include "engine/picture_scan.h"
 #include "services/clean_picture.h"
 #include "services/digit_font.h"
 #include "services/print_sheet.h"

@@ -6,7 +6,7 @@
 #include <numeric>
 #include <random>
 
-#include "board/picture_scan.h"
+#include "engine/picture_scan.h"
 #include "engine/texture.h"
 #include "services/time_lapse_gif.h"
 #include "tests/board/board_fixture.h"

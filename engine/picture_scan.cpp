@@ -1,4 +1,4 @@
-#include "board/picture_scan.h"
+#include "engine/picture_scan.h"
 
 #include <algorithm>
 #include <unordered_map>

@@ -1,7 +1,7 @@
 // The picture scan agrees with the board: same tiles, same order, same numbers.
 #include <gtest/gtest.h>
 
-#include "board/picture_scan.h"
+#include "engine/picture_scan.h"
 #include "tests/board/board_fixture.h"
 
 namespace tesserae::testing {
