@@ -10,6 +10,7 @@
 #include "board/key_bindings.h"
 #include "board/keyboard_play.h"
 #include "board/page_dots.h"
+#include "board/pattern_view.h"
 #include "board/progress_view.h"
 #include "board/snap_scroll_rect.h"
 #include "board/time_lapse_player.h"
@@ -97,6 +98,10 @@ PaintingExtras BuildPaintingExtras(World& w, PaintingScreen& s) {
   e.progress->board = s.board;
   e.progress->bottomButtons = s.bottomButtons;
   e.progress->progressText = e.progressText;
+
+  auto* patterns = boardObject->AddComponent<PatternView>();
+  patterns->board = s.board;
+  patterns->bottomButtons = s.bottomButtons;
 
   e.helpOverlay = BuildHelpOverlay(w);
   e.keyboard = boardObject->AddComponent<KeyboardPlay>();

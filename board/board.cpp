@@ -19,6 +19,7 @@
 #include "engine/ui/slider.h"
 #include "engine/world.h"
 #include "services/game_state.h"
+#include "services/tile_patterns.h"
 
 namespace tesserae {
 
@@ -334,13 +335,23 @@ void Board::AppendDraw(DrawListBuilder& builder, const Camera&, Rect view) {
     for (int y = y0; y <= y1; ++y) {
       const int32_t i = m.IndexAt(x, y);
       if (i < 0 || m.Painted(static_cast<size_t>(i))) continue;
-      auto [end, ec] = std::to_chars(digits, digits + sizeof digits, m.number[static_cast<size_t>(i)]);
+      const int n = m.number[static_cast<size_t>(i)];
+      if (static_cast<size_t>(n - 1) < patterned_.size() && patterned_[static_cast<size_t>(n - 1)])
+        builder.AddWorldQuad({o.x + x * Tile::size, o.y + y * Tile::size, Tile::size, Tile::size}, patternInk,
+                             TilePatterns::Atlas(), TilePatterns::AtlasUv(n));
+      auto [end, ec] = std::to_chars(digits, digits + sizeof digits, n);
       const int count = static_cast<int>(end - digits);
       builder.AddWorldText(std::string_view(digits, static_cast<size_t>(count)),
                            {o.x + (x + 0.5f) * Tile::size, o.y + (y + 0.5f) * Tile::size},
                            NumberVisibility::TextHeight(count, Tile::size, look.numberHeight), look.numberColor);
     }
   }
+}
+
+void Board::SetPatterned(std::vector<bool> patterned) {
+  if (patterned == patterned_) return;
+  patterned_ = std::move(patterned);
+  ++changes_;
 }
 
 size_t Board::ModelBytes() const {

@@ -112,6 +112,12 @@ class Board : public Component, public IWorldPointerTarget, public IDrawSource {
   std::string progressPrefKey;
   std::string itemStatusPrefKey;
   std::vector<Color> colors;  // entry k - 1 is number k's colour
+  // Entry k - 1: number k's unpainted tiles show its pattern faintly under the number
+  // while numbers show (PatternView decides which). Set through SetPatterned, so the
+  // numbers are drawn again.
+  const std::vector<bool>& patterned() const { return patterned_; }
+  void SetPatterned(std::vector<bool> patterned);
+  static constexpr Color patternInk{0, 0, 0, 0.16f};
   GameObject* mainObject = nullptr;
   GameObject* coverObject = nullptr;
   GameObject* highlightObject = nullptr;
@@ -284,6 +290,7 @@ class Board : public Component, public IWorldPointerTarget, public IDrawSource {
   TileModel emptyModel_;             // the model when there is no pool
   TileModel* model_ = &emptyModel_;  // the pool's while a picture is open
   std::vector<int32_t> errors_;      // errored tiles, in the order they went wrong
+  std::vector<bool> patterned_;
   std::vector<Hold> holding_;
   std::string extraDigits_;  // progress digits beyond the tiles, kept for the save
   size_t paintedCount_ = 0;

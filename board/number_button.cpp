@@ -6,11 +6,14 @@
 #include "board/board.h"
 #include "board/bottom_buttons.h"
 #include "engine/game_object.h"
+#include "engine/sprite.h"
+#include "engine/texture.h"
 #include "engine/transform.h"
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
 #include "engine/world.h"
+#include "services/tile_patterns.h"
 
 namespace tesserae {
 
@@ -62,11 +65,38 @@ void NumberButton::SetLookalike(bool lookalike) {
   bar->SetActive(lookalike && !isComplete);
 }
 
+void NumberButton::SetPattern(bool shown) {
+  if (shown && !pattern_) {
+    pattern_ = world().CreateUIObject("Pattern", gameObject());
+    Transform& t = pattern_->transform();
+    t.anchorMin = {0.08f, 0.08f};
+    t.anchorMax = {0.92f, 0.92f};
+    t.sizeDelta = {0, 0};
+    // Drawn first among the button's children, so the number stays on top.
+    t.SetSiblingIndex(0);
+    auto tex = Texture::Create(TilePatterns::kSize, TilePatterns::kSize, {0, 0, 0, 0});
+    tex->filterMode = FilterMode::Point;
+    const uint64_t mask = TilePatterns::Mask(number);
+    for (int y = 0; y < TilePatterns::kSize; ++y)
+      for (int x = 0; x < TilePatterns::kSize; ++x)
+        if (TilePatterns::At(mask, x, y)) tex->SetPixel32(x, TilePatterns::kSize - 1 - y, {255, 255, 255, 255});
+    auto* image = pattern_->AddComponent<Image>();
+    image->sprite = Sprite::Create(tex);
+    image->raycastTarget = false;
+  }
+  if (!pattern_) return;
+  Color ink = ContrastColor(color);
+  ink.a = 0.3f;
+  pattern_->GetComponent<Image>()->color = ink;
+  pattern_->SetActive(shown && !isComplete);
+}
+
 void NumberButton::CompletePainting() {
   if (Button* button = gameObject()->GetComponent<Button>()) button->interactable = false;
   if (numberText) numberText->gameObject()->SetActive(false);
   if (countText) countText->gameObject()->SetActive(false);
   if (lookalikeBar_) lookalikeBar_->SetActive(false);
+  if (pattern_) pattern_->SetActive(false);
   if (checkedIcon) {
     checkedIcon->gameObject()->SetActive(true);
     Transform& check = checkedIcon->transform();

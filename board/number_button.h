@@ -34,10 +34,14 @@ class NumberButton : public Component {
   // Two swatches of one page look alike: a contrasting bar under the number.
   void SetLookalike(bool lookalike);
   bool lookalike() const { return lookalikeBar_ && lookalikeBar_->activeSelf(); }
+  // The number's pattern drawn faintly over the swatch, as on its tiles.
+  void SetPattern(bool shown);
+  bool patternShown() const { return pattern_ && pattern_->activeSelf(); }
 
  private:
   int shownRemaining_ = -1;
   GameObject* lookalikeBar_ = nullptr;
+  GameObject* pattern_ = nullptr;
 
  protected:
   void Start() override;

@@ -6,6 +6,8 @@
 #include <functional>
 #include <vector>
 
+#include "engine/texture.h"
+
 namespace tesserae {
 
 namespace {
@@ -106,6 +108,31 @@ uint64_t TilePatterns::Mask(int number) {
   static const std::array<uint64_t, kCount> table = Build();
   int index = ((number - 1) % kCount + kCount) % kCount;
   return table[index];
+}
+
+const std::shared_ptr<Texture>& TilePatterns::Atlas() {
+  static const std::shared_ptr<Texture> atlas = [] {
+    constexpr int rows = (kCount + kAtlasColumns - 1) / kAtlasColumns;
+    auto t = Texture::Create(kAtlasColumns * kSize, rows * kSize, {0, 0, 0, 0});
+    t->filterMode = FilterMode::Point;
+    for (int n = 1; n <= kCount; ++n) {
+      const uint64_t mask = Mask(n);
+      const int cx = (n - 1) % kAtlasColumns, cy = (n - 1) / kAtlasColumns;
+      for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x)
+          // Texture rows count from the bottom; pattern rows from the top.
+          if (At(mask, x, y)) t->SetPixel32(cx * kSize + x, t->height() - 1 - (cy * kSize + y), {255, 255, 255, 255});
+    }
+    return t;
+  }();
+  return atlas;
+}
+
+Rect TilePatterns::AtlasUv(int number) {
+  constexpr int rows = (kCount + kAtlasColumns - 1) / kAtlasColumns;
+  const int index = ((number - 1) % kCount + kCount) % kCount;
+  const float w = 1.0f / kAtlasColumns, h = 1.0f / rows;
+  return {static_cast<float>(index % kAtlasColumns) * w, static_cast<float>(index / kAtlasColumns) * h, w, h};
 }
 
 }  // namespace tesserae

@@ -3,8 +3,13 @@
 // the printable sheet. Hatches come first (they read at any tile size), then glyphs.
 #pragma once
 #include <cstdint>
+#include <memory>
+
+#include "engine/math.h"
 
 namespace tesserae {
+
+class Texture;
 
 class TilePatterns {
  public:
@@ -17,6 +22,13 @@ class TilePatterns {
   // drawn; y = 0 is the tile's top row.
   static uint64_t Mask(int number);
   static bool At(uint64_t mask, int x, int y) { return (mask >> (y * kSize + x)) & 1u; }
+
+  // Every pattern in one texture (point filtered, white where drawn, clear elsewhere):
+  // kAtlasColumns a row, kSize texels each; made once.
+  static constexpr int kAtlasColumns = 8;
+  static const std::shared_ptr<Texture>& Atlas();
+  // The pattern of `number` in the atlas, as a uv rectangle with v = 0 at the top.
+  static Rect AtlasUv(int number);
 };
 
 }  // namespace tesserae
