@@ -1,9 +1,10 @@
 // A 12-megapixel photo (4000 × 3000) made into a Smooth puzzle at K = 24: the whole
 // crop under the frame at zoom 1 (3000 × 3000 photo pixels) to a 100 × 100 and a
-// 200 × 200 grid, as the create screen does on every change of its controls.
-// Included: the pixel-art search of the photo (done once a photo, at load), the area
-// averaging, the palette, the matching, the clean-up, the grey and the statistics.
-// Excluded: the photo's decode. Budgets: <= 50 ms and <= 150 ms.
+// 200 × 200 grid. PhotoToSmoothPuzzle includes preparing the photo (the pixel-art
+// search and the box-filtered working copy, done once a photo when it loads), the
+// area averaging, the palette, the matching, the clean-up, the grey and the
+// statistics; SmoothPreviewRebuild is the part the preview repeats on every change
+// of a control. Excluded: the photo's decode. Budgets: <= 50 ms and <= 150 ms.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -43,18 +44,32 @@ std::shared_ptr<const Texture> TwelveMegapixels() {
   return photo;
 }
 
+const PuzzleSettings kSmooth24{CreateStyle::Smooth, 24, DitherMode::None};
+constexpr PhotoRect kCrop{500, 0, 3000, 3000};
+
+// The whole way from a decoded photo: preparing it (the pixel-art search, the working
+// copy) and the puzzle.
 void BM_PhotoToSmoothPuzzle(benchmark::State& state) {
   const auto photo = TwelveMegapixels();
   const int n = static_cast<int>(state.range(0));
-  const PuzzleSettings settings{CreateStyle::Smooth, 24, DitherMode::None};
-  const PhotoRect crop{500, 0, 3000, 3000};
   for (auto _ : state) {
     const PuzzleMaker::Source source = PuzzleMaker::Source::Of(photo);
-    Puzzle p = PuzzleMaker::MakeSmooth(source, crop, n, settings);
+    Puzzle p = PuzzleMaker::MakeSmooth(source, kCrop, n, kSmooth24);
     benchmark::DoNotOptimize(p.color.data());
   }
 }
 BENCHMARK(BM_PhotoToSmoothPuzzle)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond);
+
+// What the preview costs on every move of a control, the photo prepared.
+void BM_SmoothPreviewRebuild(benchmark::State& state) {
+  const PuzzleMaker::Source source = PuzzleMaker::Source::Of(TwelveMegapixels());
+  const int n = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    Puzzle p = PuzzleMaker::MakeSmooth(source, kCrop, n, kSmooth24);
+    benchmark::DoNotOptimize(p.color.data());
+  }
+}
+BENCHMARK(BM_SmoothPreviewRebuild)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tesserae

@@ -10,54 +10,68 @@ namespace {
 
 int32_t Axis(const OkLab& p, int axis) { return axis == 0 ? p.L : axis == 1 ? p.a : p.b; }
 
-struct Box {
-  size_t begin = 0, end = 0;  // into the order of cells
-  std::array<int64_t, 3> sum{};
-  std::array<int64_t, 3> squares{};
-  int64_t count() const { return static_cast<int64_t>(end - begin); }
-  // n × variance along an axis, and the squared error of the whole box.
-  int64_t Spread(int axis) const { return count() ? squares[axis] - sum[axis] * sum[axis] / count() : 0; }
-  int64_t Error() const { return Spread(0) + Spread(1) + Spread(2); }
-  OkLab Mean() const {
-    auto mean = [&](int axis) {
-      const int64_t n = count(), s = sum[axis];
-      return static_cast<int32_t>(s >= 0 ? (2 * s + n) / (2 * n) : -((-2 * s + n) / (2 * n)));
-    };
-    return {mean(0), mean(1), mean(2)};
-  }
+// Halves away from zero.
+int32_t RoundedMean(int64_t sum, int64_t n) {
+  return static_cast<int32_t>(sum >= 0 ? (2 * sum + n) / (2 * n) : -((-2 * sum + n) / (2 * n)));
+}
+
+// Cells of all but the same colour (within 1/256 of OKLab's unit, far below a visible
+// step), gathered with their count: median cut and k-means run on far fewer points.
+struct Point {
+  OkLab lab;
+  int64_t weight = 1;
 };
 
-Box MakeBox(std::span<const OkLab> labs, const std::vector<uint32_t>& order, size_t begin, size_t end) {
-  Box box{begin, end, {}, {}};
+struct Box {
+  size_t begin = 0, end = 0;  // into the order of points
+  int64_t weight = 0;
+  std::array<int64_t, 3> sum{};
+  std::array<int64_t, 3> squares{};
+  // Σ weight × variance along an axis, and the squared error of the whole box.
+  int64_t Spread(int axis) const {
+    const auto a = static_cast<size_t>(axis);
+    return weight ? squares[a] - sum[a] * sum[a] / weight : 0;
+  }
+  int64_t Error() const { return Spread(0) + Spread(1) + Spread(2); }
+  OkLab Mean() const { return {RoundedMean(sum[0], weight), RoundedMean(sum[1], weight), RoundedMean(sum[2], weight)}; }
+};
+
+Box MakeBox(const std::vector<Point>& points, const std::vector<uint32_t>& order, size_t begin, size_t end) {
+  Box box{begin, end, 0, {}, {}};
   for (size_t i = begin; i < end; ++i) {
-    const OkLab& p = labs[order[i]];
+    const Point& p = points[order[i]];
+    box.weight += p.weight;
     for (int axis = 0; axis < 3; ++axis) {
-      const int64_t v = Axis(p, axis);
-      box.sum[axis] += v;
-      box.squares[axis] += v * v;
+      const int64_t v = Axis(p.lab, axis);
+      box.sum[static_cast<size_t>(axis)] += p.weight * v;
+      box.squares[static_cast<size_t>(axis)] += p.weight * v * v;
     }
   }
   return box;
 }
 
-// Where to cut a run of cells sorted along an axis: the first index of the upper
+// Where to cut a run of points sorted along an axis: the first index of the upper
 // half, chosen for the least summed squared error of the halves (ties: the earliest).
-size_t BestCut(std::span<const OkLab> labs, const std::vector<uint32_t>& order, size_t begin, size_t end) {
+size_t BestCut(const std::vector<Point>& points, const std::vector<uint32_t>& order, size_t begin, size_t end,
+               std::vector<std::array<int64_t, 5>>& prefix) {
   const size_t n = end - begin;
-  std::vector<std::array<int64_t, 4>> prefix(n + 1, std::array<int64_t, 4>{});
+  prefix.assign(n + 1, std::array<int64_t, 5>{});
   for (size_t i = 0; i < n; ++i) {
-    const OkLab& p = labs[order[begin + i]];
-    prefix[i + 1] = {prefix[i][0] + p.L, prefix[i][1] + p.a, prefix[i][2] + p.b,
-                     prefix[i][3] + int64_t{p.L} * p.L + int64_t{p.a} * p.a + int64_t{p.b} * p.b};
+    const Point& p = points[order[begin + i]];
+    const int64_t w = p.weight;
+    prefix[i + 1] = {
+        prefix[i][0] + w * p.lab.L, prefix[i][1] + w * p.lab.a, prefix[i][2] + w * p.lab.b,
+        prefix[i][3] + w * (int64_t{p.lab.L} * p.lab.L + int64_t{p.lab.a} * p.lab.a + int64_t{p.lab.b} * p.lab.b),
+        prefix[i][4] + w};
   }
   auto error = [&](size_t from, size_t to) {
-    const int64_t count = static_cast<int64_t>(to - from);
-    int64_t squares = prefix[to][3] - prefix[from][3], spread = 0;
-    for (int axis = 0; axis < 3; ++axis) {
-      const int64_t sum = prefix[to][static_cast<size_t>(axis)] - prefix[from][static_cast<size_t>(axis)];
-      spread += sum * sum / count;
+    const int64_t weight = prefix[to][4] - prefix[from][4];
+    int64_t spread = 0;
+    for (size_t axis = 0; axis < 3; ++axis) {
+      const int64_t sum = prefix[to][axis] - prefix[from][axis];
+      spread += sum * sum / weight;
     }
-    return squares - spread;
+    return prefix[to][3] - prefix[from][3] - spread;
   };
   size_t best = begin + n / 2;
   int64_t bestError = INT64_MAX;
@@ -87,7 +101,33 @@ size_t Nearest(const OkLab& p, const std::vector<OkLab>& centres) {
 
 uint32_t Key(Color32 c) { return uint32_t{c.r} | uint32_t{c.g} << 8 | uint32_t{c.b} << 16 | uint32_t{c.a} << 24; }
 
-int32_t RoundedMean(int64_t sum, int64_t n) { return static_cast<int32_t>((2 * sum + n) / (2 * n)); }
+// The cells gathered into bins 1/256 of the OKLab unit a side, in key order.
+std::vector<Point> Gather(std::span<const OkLab> labs) {
+  constexpr int kShift = 6, kOffset = 1 << 15;
+  auto key = [&](const OkLab& p) {
+    return uint64_t(uint32_t(p.L + kOffset) >> kShift) << 40 | uint64_t(uint32_t(p.a + kOffset) >> kShift) << 20 |
+           uint64_t(uint32_t(p.b + kOffset) >> kShift);
+  };
+  std::vector<std::pair<uint64_t, uint32_t>> keyed(labs.size());
+  for (size_t i = 0; i < labs.size(); ++i) keyed[i] = {key(labs[i]), static_cast<uint32_t>(i)};
+  std::sort(keyed.begin(), keyed.end());
+  std::vector<Point> points;
+  for (size_t i = 0; i < keyed.size();) {
+    size_t j = i;
+    std::array<int64_t, 3> sum{};
+    while (j < keyed.size() && keyed[j].first == keyed[i].first) {
+      const OkLab& p = labs[keyed[j].second];
+      sum[0] += p.L;
+      sum[1] += p.a;
+      sum[2] += p.b;
+      ++j;
+    }
+    const auto count = static_cast<int64_t>(j - i);
+    points.push_back({{RoundedMean(sum[0], count), RoundedMean(sum[1], count), RoundedMean(sum[2], count)}, count});
+    i = j;
+  }
+  return points;
+}
 
 }  // namespace
 
@@ -99,9 +139,11 @@ PaletteBuilder::Result PaletteBuilder::Build(std::span<const LinearRgb> linear, 
   colours = std::clamp(colours, kMinColours, kMaxColours);
 
   // Median cut to kMaxColours boxes, keeping the seeds at `colours` and each count's error.
-  std::vector<uint32_t> order(n);
+  const std::vector<Point> points = Gather(labs);
+  std::vector<uint32_t> order(points.size());
   std::iota(order.begin(), order.end(), 0u);
-  std::vector<Box> boxes{MakeBox(labs, order, 0, n)};
+  std::vector<Box> boxes{MakeBox(points, order, 0, points.size())};
+  std::vector<std::array<int64_t, 5>> prefix;
   std::array<int64_t, kMaxColours + 1> error{};
   error[1] = boxes[0].Error();
   std::vector<OkLab> seeds;
@@ -112,7 +154,7 @@ PaletteBuilder::Result PaletteBuilder::Build(std::span<const LinearRgb> linear, 
     if (count == kMaxColours) break;
     size_t pick = boxes.size();
     for (size_t i = 0; i < boxes.size(); ++i) {
-      if (boxes[i].count() < 2 || boxes[i].Error() == 0) continue;
+      if (boxes[i].end - boxes[i].begin < 2 || boxes[i].Error() == 0) continue;
       if (pick == boxes.size() || boxes[i].Error() > boxes[pick].Error()) pick = i;
     }
     if (pick == boxes.size()) {
@@ -129,21 +171,18 @@ PaletteBuilder::Result PaletteBuilder::Build(std::span<const LinearRgb> linear, 
     // A total order (value, then index), so every sort gives the same halves.
     std::sort(order.begin() + static_cast<std::ptrdiff_t>(box.begin),
               order.begin() + static_cast<std::ptrdiff_t>(box.end), [&](uint32_t x, uint32_t y) {
-                const int32_t vx = Axis(labs[x], axis), vy = Axis(labs[y], axis);
+                const int32_t vx = Axis(points[x].lab, axis), vy = Axis(points[y].lab, axis);
                 return vx != vy ? vx < vy : x < y;
               });
-    // The cut where the two halves' error is least (on three even groups, the plain
-    // median would halve the middle one).
-    const size_t middle = BestCut(labs, order, box.begin, box.end);
-    boxes[pick] = MakeBox(labs, order, box.begin, middle);
-    boxes.push_back(MakeBox(labs, order, middle, box.end));
+    const size_t middle = BestCut(points, order, box.begin, box.end, prefix);
+    boxes[pick] = MakeBox(points, order, box.begin, middle);
+    boxes.push_back(MakeBox(points, order, middle, box.end));
     int64_t total = 0;
     for (const Box& b : boxes) total += b.Error();
     error[count + 1] = total;
   }
 
-  const int64_t cells = static_cast<int64_t>(n);
-  const int64_t goodEnough = ColorScience::SquaredFromDeltaE(kGoodEnoughDeltaE) * cells;
+  const int64_t goodEnough = ColorScience::SquaredFromDeltaE(kGoodEnoughDeltaE) * static_cast<int64_t>(n);
   result.recommended = kMaxColours;
   for (int count = kMinColours; count <= kMaxColours; ++count) {
     if (error[count] <= goodEnough || error[count] * kNearBestDenominator <= error[kMaxColours] * kNearBestNumerator) {
@@ -172,36 +211,35 @@ PaletteBuilder::Result PaletteBuilder::Build(std::span<const LinearRgb> linear, 
     return result;
   }
 
-  // k-means from the median cut's seeds.
+  // k-means from the median cut's seeds, on the gathered points.
   std::vector<OkLab> centres = seeds;
-  std::vector<uint32_t> cluster(n, UINT32_MAX);
+  std::vector<uint32_t> assigned(points.size(), UINT32_MAX);
   for (int round = 0; round < kMaxRounds; ++round) {
     bool moved = false;
-    for (size_t i = 0; i < n; ++i) {
-      const auto k = static_cast<uint32_t>(Nearest(labs[i], centres));
-      if (k != cluster[i]) {
-        cluster[i] = k;
+    for (size_t i = 0; i < points.size(); ++i) {
+      const auto k = static_cast<uint32_t>(Nearest(points[i].lab, centres));
+      if (k != assigned[i]) {
+        assigned[i] = k;
         moved = true;
       }
     }
     if (!moved) break;
     std::vector<std::array<int64_t, 4>> sums(centres.size(), std::array<int64_t, 4>{});
-    for (size_t i = 0; i < n; ++i) {
-      auto& s = sums[cluster[i]];
-      s[0] += labs[i].L;
-      s[1] += labs[i].a;
-      s[2] += labs[i].b;
-      s[3] += 1;
+    for (size_t i = 0; i < points.size(); ++i) {
+      auto& s = sums[assigned[i]];
+      const int64_t w = points[i].weight;
+      s[0] += w * points[i].lab.L;
+      s[1] += w * points[i].lab.a;
+      s[2] += w * points[i].lab.b;
+      s[3] += w;
     }
     for (size_t k = 0; k < centres.size(); ++k) {
       const auto& s = sums[k];
-      if (s[3] == 0) continue;
-      auto mean = [&](int64_t v) {
-        return static_cast<int32_t>(v >= 0 ? (2 * v + s[3]) / (2 * s[3]) : -((-2 * v + s[3]) / (2 * s[3])));
-      };
-      centres[k] = {mean(s[0]), mean(s[1]), mean(s[2])};
+      if (s[3] > 0) centres[k] = {RoundedMean(s[0], s[3]), RoundedMean(s[1], s[3]), RoundedMean(s[2], s[3])};
     }
   }
+  std::vector<uint32_t> cluster(n);
+  for (size_t i = 0; i < n; ++i) cluster[i] = static_cast<uint32_t>(Nearest(labs[i], centres));
 
   // Each colour: the mean in linear light of the nearer half of its cells, so the
   // blends along its edges do not tint it.

@@ -53,14 +53,69 @@ std::pair<int, int> TwoNearest(const OkLab& p, const std::vector<OkLab>& palette
   return {first, second};
 }
 
-// The cells of a crop, each the area average in linear light of the pixels under it.
-// Each photo pixel falls in exactly one cell; a crop narrower than the grid repeats
-// pixels instead.
-void AreaAverage(const Texture& photo, bool opaquePhoto, PhotoRect crop, int n, std::vector<LinearRgb>& linear,
+}  // namespace
+
+// Box-filtered by a whole factor: each pixel the mean of factor × factor photo
+// pixels, in linear light premultiplied by alpha, so averaging it again is the same
+// as averaging the photo over the union of the boxes.
+PuzzleMaker::LinearImage PuzzleMaker::LinearImage::Of(const Texture& photo, int factor) {
+  LinearImage image;
+  factor = std::max(1, factor);
+  image.factor = factor;
+  image.width = photo.width() / factor;
+  image.height = photo.height() / factor;
+  image.pixels.assign(static_cast<size_t>(image.width) * image.height, {});
+  const std::vector<Color32>& source = photo.GetPixels32();
+  const uint64_t area = static_cast<uint64_t>(factor) * factor;
+  // Linear light × 255, an opaque pixel's premultiplied value.
+  std::array<uint32_t, 256> opaqueValue;
+  for (size_t i = 0; i < opaqueValue.size(); ++i) opaqueValue[i] = uint32_t{kSrgbToLinear[i]} * 255;
+  std::vector<std::array<uint64_t, 4>> row(static_cast<size_t>(image.width));
+  for (int y = 0; y < image.height; ++y) {
+    std::fill(row.begin(), row.end(), std::array<uint64_t, 4>{});
+    for (int dy = 0; dy < factor; ++dy) {
+      const Color32* line = source.data() + static_cast<size_t>(y * factor + dy) * photo.width();
+      for (int x = 0; x < image.width; ++x) {
+        auto& s = row[static_cast<size_t>(x)];
+        uint64_t r = 0, g = 0, b = 0, a = 0;
+        for (int dx = 0; dx < factor; ++dx) {
+          const Color32 c = line[x * factor + dx];
+          if (c.a == 255) {
+            r += opaqueValue[c.r];
+            g += opaqueValue[c.g];
+            b += opaqueValue[c.b];
+          } else {
+            r += static_cast<uint64_t>(kSrgbToLinear[c.r]) * c.a;
+            g += static_cast<uint64_t>(kSrgbToLinear[c.g]) * c.a;
+            b += static_cast<uint64_t>(kSrgbToLinear[c.b]) * c.a;
+          }
+          a += c.a;
+        }
+        s[0] += r;
+        s[1] += g;
+        s[2] += b;
+        s[3] += a;
+      }
+    }
+    for (int x = 0; x < image.width; ++x) {
+      const auto& s = row[static_cast<size_t>(x)];
+      image.pixels[static_cast<size_t>(y) * image.width + x] = {
+          static_cast<uint32_t>((s[0] + area / 2) / area), static_cast<uint32_t>((s[1] + area / 2) / area),
+          static_cast<uint32_t>((s[2] + area / 2) / area), static_cast<uint32_t>((s[3] * 256 + area / 2) / area)};
+    }
+  }
+  return image;
+}
+
+namespace {
+
+// The cells of a crop (in the image's pixels), each the area average in linear light
+// of the pixels under it. Each pixel falls in exactly one cell; a crop narrower than
+// the grid repeats pixels instead. A cell under half covered is transparent.
+void AreaAverage(const PuzzleMaker::LinearImage& image, PhotoRect crop, int n, std::vector<LinearRgb>& linear,
                  std::vector<uint8_t>& opaque) {
-  const std::vector<Color32>& pixels = photo.GetPixels32();
-  const int stride = photo.width();
-  std::vector<int> xs(static_cast<size_t>(n) + 1), xe(static_cast<size_t>(n));
+  const int stride = image.width;
+  std::vector<int> xs(static_cast<size_t>(n)), xe(static_cast<size_t>(n));
   for (int g = 0; g < n; ++g) {
     xs[static_cast<size_t>(g)] = crop.x + static_cast<int>(static_cast<int64_t>(g) * crop.width / n);
     const int end = crop.x + static_cast<int>(static_cast<int64_t>(g + 1) * crop.width / n);
@@ -74,45 +129,27 @@ void AreaAverage(const Texture& photo, bool opaquePhoto, PhotoRect crop, int n, 
     const int ye = std::max(crop.y + static_cast<int>(static_cast<int64_t>(gy + 1) * crop.height / n), ys + 1);
     std::fill(sums.begin(), sums.end(), std::array<uint64_t, 5>{});
     for (int y = ys; y < ye; ++y) {
-      const Color32* row = pixels.data() + static_cast<size_t>(y) * stride;
+      const std::array<uint32_t, 4>* row = image.pixels.data() + static_cast<size_t>(y) * stride;
       for (int gx = 0; gx < n; ++gx) {
         auto& s = sums[static_cast<size_t>(gx)];
-        uint64_t r = 0, g = 0, b = 0, a = 0;
         const int from = xs[static_cast<size_t>(gx)], to = xe[static_cast<size_t>(gx)];
-        if (opaquePhoto) {
-          for (int x = from; x < to; ++x) {
-            const Color32 c = row[x];
-            r += kSrgbToLinear[c.r];
-            g += kSrgbToLinear[c.g];
-            b += kSrgbToLinear[c.b];
-          }
-          r *= 255;
-          g *= 255;
-          b *= 255;
-          a = 255 * static_cast<uint64_t>(to - from);
-        } else {
-          for (int x = from; x < to; ++x) {
-            const Color32 c = row[x];
-            // Premultiplied, so a transparent pixel's colour counts for nothing.
-            r += static_cast<uint64_t>(kSrgbToLinear[c.r]) * c.a;
-            g += static_cast<uint64_t>(kSrgbToLinear[c.g]) * c.a;
-            b += static_cast<uint64_t>(kSrgbToLinear[c.b]) * c.a;
-            a += c.a;
-          }
+        for (int x = from; x < to; ++x) {
+          s[0] += row[x][0];
+          s[1] += row[x][1];
+          s[2] += row[x][2];
+          s[3] += row[x][3];
         }
-        s[0] += r;
-        s[1] += g;
-        s[2] += b;
-        s[3] += a;
-        s[4] += static_cast<uint64_t>(xe[static_cast<size_t>(gx)] - xs[static_cast<size_t>(gx)]);
+        s[4] += static_cast<uint64_t>(to - from);
       }
     }
     for (int gx = 0; gx < n; ++gx) {
       const auto& s = sums[static_cast<size_t>(gx)];
       const size_t i = static_cast<size_t>(gy) * n + gx;
-      if (s[3] * 2 < s[4] * 255) continue;  // mostly transparent: no tile
+      // Alpha is kept × 256, the colours × alpha (0 … 255).
+      if (s[3] * 2 < s[4] * 255 * 256 || s[3] == 0) continue;
       opaque[i] = 1;
-      auto mean = [&](uint64_t v) { return static_cast<int32_t>((v + s[3] / 2) / s[3]); };
+      const uint64_t alpha = s[3];  // Σ a × 256
+      auto mean = [&](uint64_t v) { return static_cast<int32_t>((v * 256 + alpha / 2) / alpha); };
       linear[i] = {mean(s[0]), mean(s[1]), mean(s[2])};
     }
   }
@@ -189,9 +226,9 @@ std::vector<int> Match(const std::vector<OkLab>& labs, const std::vector<uint8_t
 PuzzleMaker::Source PuzzleMaker::Source::Of(std::shared_ptr<const Texture> photo) {
   Source s;
   if (photo && !photo->empty()) {
-    const std::vector<Color32>& pixels = photo->GetPixels32();
-    s.grid = PixelArtGrid::Detect(photo->width(), photo->height(), pixels);
-    s.opaque = std::all_of(pixels.begin(), pixels.end(), [](Color32 c) { return c.a == 255; });
+    s.grid = PixelArtGrid::Detect(photo->width(), photo->height(), photo->GetPixels32());
+    const int shortSide = std::min(photo->width(), photo->height());
+    s.working = std::make_shared<const LinearImage>(LinearImage::Of(*photo, std::max(1, shortSide / kWorkingSide)));
   }
   s.photo = std::move(photo);
   return s;
@@ -200,11 +237,9 @@ PuzzleMaker::Source PuzzleMaker::Source::Of(std::shared_ptr<const Texture> photo
 std::vector<Color32> PuzzleMaker::AverageCells(const Texture& photo, PhotoRect crop, int n) {
   if (photo.empty() || n <= 0) return {};
   crop = Inside(photo, crop);
-  const std::vector<Color32>& pixels = photo.GetPixels32();
-  const bool opaquePhoto = std::all_of(pixels.begin(), pixels.end(), [](Color32 c) { return c.a == 255; });
   std::vector<LinearRgb> linear;
   std::vector<uint8_t> opaque;
-  AreaAverage(photo, opaquePhoto, crop, n, linear, opaque);
+  AreaAverage(LinearImage::Of(photo, 1), crop, n, linear, opaque);
   std::vector<Color32> cells(linear.size(), kNoTile);
   for (size_t i = 0; i < cells.size(); ++i)
     if (opaque[i]) cells[i] = ColorScience::ToSrgb(linear[i]);
@@ -225,7 +260,7 @@ Puzzle PuzzleMaker::MakeClassic(std::vector<Color32> grid, int n) {
 
 Puzzle PuzzleMaker::MakeSmooth(const Source& source, PhotoRect crop, int n, const PuzzleSettings& settings) {
   Puzzle p;
-  if (!source.photo || source.photo->empty() || n <= 0) return p;
+  if (!source.photo || source.photo->empty() || !source.working || source.working->pixels.empty() || n <= 0) return p;
   const Texture& photo = *source.photo;
   crop = Inside(photo, crop);
   n = std::min(n, kMaxGrid);
@@ -254,7 +289,15 @@ Puzzle PuzzleMaker::MakeSmooth(const Source& source, PhotoRect crop, int n, cons
       }
     }
   }
-  if (!art) AreaAverage(photo, source.opaque, crop, n, linear, opaque);
+  if (!art) {
+    // The crop in the working image's pixels, at least one of them.
+    const LinearImage& image = *source.working;
+    const int f = image.factor;
+    PhotoRect scaled{std::min(crop.x / f, image.width - 1), std::min(crop.y / f, image.height - 1), 0, 0};
+    scaled.width = std::clamp((crop.x + crop.width) / f - scaled.x, 1, image.width - scaled.x);
+    scaled.height = std::clamp((crop.y + crop.height) / f - scaled.y, 1, image.height - scaled.y);
+    AreaAverage(image, scaled, n, linear, opaque);
+  }
 
   const size_t cells = static_cast<size_t>(n) * n;
   std::vector<OkLab> labs(cells);

@@ -5,8 +5,9 @@
 // Classic: the grid cut by nearest-neighbour sampling, then ColorMerger's greedy pass
 // (the grey is of the colours before merging). Smooth:
 //   1. sampling: each cell the area average, in linear light, of the photo pixels
-//      under it; or, when the photo is pixel art scaled up by a whole factor, the grid
-//      becomes the art's own and each cell is one of its pixels;
+//      under it (read from a copy box-filtered by a whole factor, made once a
+//      photo, so a rebuild costs the grid, not the photo's megapixels); or, when the photo is pixel art scaled up by a
+//      whole factor, the grid becomes the art's own and each cell is one of its pixels;
 //   2. a palette of K colours (PaletteBuilder, OKLab), each cell matched to the
 //      nearest by ΔE, or dithered (ordered: a Bayer pattern between a cell's two
 //      nearest colours; diffusion: Floyd–Steinberg in OKLab);
@@ -17,6 +18,8 @@
 // every other cell is opaque. Integer arithmetic throughout (see ColorScience): the
 // same photo and settings give the same bytes everywhere.
 #pragma once
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -69,11 +72,23 @@ class PuzzleMaker {
   // and a change of number.
   static constexpr int kTenthsPerTile = 4, kTenthsPerIsolated = 25, kTenthsPerColour = 50;
 
-  // The photo a Smooth puzzle is sampled from, with its pixel-art grid found once.
+  // A photo box-filtered by a whole factor, in linear light premultiplied by alpha
+  // (colours × alpha 0 … 255, alpha × 256): what Smooth averages its cells from.
+  struct LinearImage {
+    int width = 0, height = 0, factor = 1;
+    std::vector<std::array<uint32_t, 4>> pixels;
+    static LinearImage Of(const Texture& photo, int factor);
+  };
+  // The working image's short side is at least this (4 photo pixels a cell of the
+  // largest grid): a rebuild averages about a million pixels, not the whole photo.
+  static constexpr int kWorkingSide = 800;
+
+  // The photo a Smooth puzzle is sampled from, prepared once a photo: its pixel-art
+  // grid and its working image.
   struct Source {
     std::shared_ptr<const Texture> photo;
     PixelArtGrid grid;
-    bool opaque = false;  // every pixel opaque: the averaging skips the alpha
+    std::shared_ptr<const LinearImage> working;
     static Source Of(std::shared_ptr<const Texture> photo);
   };
 
