@@ -484,10 +484,17 @@ struct SlowClients {
   std::vector<int> fds;
   std::vector<int> statuses;
 
-  bool Open(const char* source, int port, int count) {
+  // With `servedFirst`, each connection has a whole request answered before its slow
+  // one begins, so it is known to hold a worker.
+  bool Open(const char* source, int port, int count, bool servedFirst = false) {
     for (int i = 0; i < count; ++i) {
       const int fd = ConnectFrom(source, port);
       if (fd < 0) return false;
+      if (servedFirst) {
+        const std::string whole = "GET /colorImage_rose.png HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+        send(fd, whole.data(), whole.size(), MSG_NOSIGNAL);
+        if (StatusOf(ReadWhatComes(fd, kAnswerBoundMs)) != 200) return false;
+      }
       const std::string start = "GET /catalogue.json HTTP/1.1\r\n";
       send(fd, start.data(), start.size(), MSG_NOSIGNAL);
       fds.push_back(fd);
@@ -558,18 +565,20 @@ TEST_F(CatalogueServerTest, AddressesHoldingEveryWorkerGiveWayToAnotherClient) {
   SlowClients slow;
   for (int a = 2; a < 2 + kConnections / kPerAddress; ++a) {
     const std::string source = "127.0.0." + std::to_string(a);
-    ASSERT_TRUE(slow.Open(source.c_str(), port, kPerAddress)) << "no connection from " << source;
+    ASSERT_TRUE(slow.Open(source.c_str(), port, kPerAddress, true)) << "no connection from " << source;
   }
   ASSERT_EQ(slow.Collect(), static_cast<size_t>(kConnections));
   constexpr int kRequests = 3;
   for (int i = 0; i < kRequests; ++i) EXPECT_EQ(RealRequestStatus(port), 200) << "request " << i;
   slow.Trickle();
   const size_t held = slow.Collect();
-  // A held connection gave way (told why) at least for the first request, one at
-  // most for each; the rest still wait, far from their limit.
-  EXPECT_GE(slow.Count(503), 1);
-  EXPECT_LE(slow.Count(503), kRequests);
-  EXPECT_EQ(held + static_cast<size_t>(slow.Count(503)), static_cast<size_t>(kConnections));
+  // A held connection gave way (503, or closed if it was between requests) at least
+  // for the first request, one at most for each; the rest still wait, far from
+  // their limit.
+  const long gaveWay = kConnections - static_cast<long>(held);
+  EXPECT_GE(gaveWay, 1);
+  EXPECT_LE(gaveWay, kRequests);
+  EXPECT_EQ(slow.Count(503) + slow.Count(-1), gaveWay);
   EXPECT_EQ(StopServer(), 0);
   EXPECT_NE(ServerLog().find("every worker is held"), std::string::npos);
 }

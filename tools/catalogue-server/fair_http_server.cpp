@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -78,8 +79,10 @@ std::string PeerAddress(int fd) {
   return text;
 }
 
-// Set by the pool while it turns a connection away on the accepting thread.
-thread_local bool tRefuseAtOnce = false;
+// Set while the accepting thread runs httplib's task for a new connection: the task
+// then only files the connection for a worker (see Pool).
+thread_local bool tAccepting = false;
+thread_local bool tQueued = false;
 
 }  // namespace
 
@@ -88,43 +91,26 @@ struct FairHttpServer::Connection {
   std::string address;
   Phase phase = Phase::Head;
   Clock::time_point since = Clock::now();
-  bool cut = false;  // asked to give its worker to a waiting connection
+  bool cut = false;   // asked to give its worker to a waiting connection
+  bool left = false;  // answering its last request: no longer counted for its address
 };
 
-// httplib's thread pool, counting the connections that wait for a worker so that
-// a held pool makes room, and turning connections away once too many wait.
+// httplib's thread pool, with the connections waiting for a worker kept here rather
+// than in its queue: httplib hands each new socket over in a task, which is run at
+// once on the accepting thread to file the socket with its address (or refuse it);
+// a worker then takes whichever waiting connection is fairest to serve next.
 class FairHttpServer::Pool : public httplib::TaskQueue {
  public:
   Pool(FairHttpServer& server, size_t workers) : server_(server), pool_(workers) {}
 
   void enqueue(std::function<void()> fn) override {
-    {
-      std::lock_guard lock(server_.mutex_);
-      if (server_.waiting_ >= server_.limits_.maxConnections) {
-        // httplib's task closes the socket through process_and_close_socket, which
-        // answers 503 at once when this is set: the accepting thread never blocks.
-        tRefuseAtOnce = true;
-      } else {
-        ++server_.waiting_;
-      }
-    }
-    if (tRefuseAtOnce) {
-      fn();
-      tRefuseAtOnce = false;
-      return;
-    }
-    pool_.enqueue([this, fn = std::move(fn)] {
-      {
-        std::lock_guard lock(server_.mutex_);
-        --server_.waiting_;
-        ++busy_;
-      }
-      server_.EvictWhileWaiting();
-      fn();
-      std::lock_guard lock(server_.mutex_);
-      --busy_;
-    });
-    server_.EvictWhileWaiting();
+    tAccepting = true;
+    tQueued = false;
+    fn();  // process_and_close_socket: Accept()
+    tAccepting = false;
+    if (!tQueued) return;
+    pool_.enqueue([this] { server_.ServeNext(); });
+    server_.MakeRoom();
   }
 
   void shutdown() override { pool_.shutdown(); }
@@ -140,12 +126,9 @@ class FairHttpServer::Pool : public httplib::TaskQueue {
     if (stopping) server_.httplib::Server::stop();
   }
 
-  int Busy() const { return busy_; }  // under server_.mutex_
-
  private:
   FairHttpServer& server_;
   httplib::ThreadPool pool_;
-  int busy_ = 0;
 };
 
 // One connection's socket as httplib reads and writes it, holding each phase to its
@@ -174,10 +157,16 @@ class FairHttpServer::Stream : public httplib::Stream {
   }
 
   // The request's head is read and its handler runs: it no longer counts as slow.
-  void HeadDone() {
+  // The last request of a connection gives its address's place up now, so a client
+  // that comes back at once is not refused for the connection it just left.
+  void HeadDone(const httplib::Request& request) {
     inHead_ = false;
     server_.SetPhase(c_, Phase::Busy);
+    const bool closes = last_ || request.get_header_value("Connection") == "close" ||
+                        (request.version == "HTTP/1.0" && request.get_header_value("Connection") != "keep-alive");
+    if (closes) server_.Leave(c_);
   }
+  void SetLast(bool last) { last_ = last; }
 
   void EndRequest() { server_.SetPhase(c_, Phase::Idle); }
 
@@ -285,6 +274,7 @@ class FairHttpServer::Stream : public httplib::Stream {
   int requests_ = 0;
   bool finished_ = false;
   bool closeAfter_ = false;
+  bool last_ = false;
 };
 
 namespace {
@@ -294,11 +284,7 @@ thread_local FairHttpServer::Stream* tStream = nullptr;
 
 FairHttpServer::FairHttpServer(Handler handler, httplib::Logger logger, HttpServerLimits limits)
     : handler_(std::move(handler)), limits_(limits) {
-  new_task_queue = [this] {
-    std::lock_guard lock(mutex_);
-    pool_ = new Pool(*this, static_cast<size_t>(std::max(1, limits_.maxConnections)));
-    return pool_;
-  };
+  new_task_queue = [this] { return new Pool(*this, static_cast<size_t>(std::max(1, limits_.maxConnections))); };
   set_address_family(AF_INET);
   // httplib's default also sets SO_REUSEPORT, which would let a second server bind
   // the same port unnoticed.
@@ -312,7 +298,7 @@ FairHttpServer::FairHttpServer(Handler handler, httplib::Logger logger, HttpServ
   set_idle_interval(0, 100'000);
   // Every request goes to the one handler: there are no routes.
   set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
-    if (tStream) tStream->HeadDone();
+    if (tStream) tStream->HeadDone(request);
     // Only bodiless requests are served; a body would have to be read past.
     if (request.has_header("Transfer-Encoding") ||
         (request.has_header("Content-Length") && request.get_header_value("Content-Length") != "0")) {
@@ -361,10 +347,7 @@ bool FairHttpServer::Run() {
     std::lock_guard lock(mutex_);
     if (stopping_) return true;
   }
-  const bool listened = listen_after_bind();
-  std::lock_guard lock(mutex_);
-  pool_ = nullptr;  // httplib has deleted it
-  return listened;
+  return listen_after_bind();
 }
 
 void FairHttpServer::Stop() {
@@ -383,24 +366,95 @@ void FairHttpServer::SetPhase(Connection& connection, Phase phase) {
   connection.since = Clock::now();
 }
 
+void FairHttpServer::Leave(Connection& connection) {
+  std::lock_guard lock(mutex_);
+  if (connection.left) return;
+  connection.left = true;
+  if (--perAddress_[connection.address] <= 0) perAddress_.erase(connection.address);
+  warned_.erase(connection.address);
+}
+
 bool FairHttpServer::IsCut(const Connection& connection) {
   std::lock_guard lock(mutex_);
   return connection.cut;
 }
 
 bool FairHttpServer::process_and_close_socket(socket_t sock) {
-  if (tRefuseAtOnce) {
-    RefuseAtOnce(sock, true);
-    return true;
+  if (tAccepting) {
+    Accept(sock);
+  } else {
+    close(sock);  // httplib runs its tasks through the pool, so never
   }
-  Connection* connection = Admit(sock, PeerAddress(sock));
-  if (!connection) {
-    RefuseAtOnce(sock, false);
-    return true;
-  }
-  Serve(*connection);
-  Release(connection);
   return true;
+}
+
+void FairHttpServer::Accept(socket_t sock) {
+  const std::string address = PeerAddress(sock);
+  std::unique_lock lock(mutex_);
+  if (stopping_ || address.empty()) {
+    lock.unlock();
+    close(sock);
+    return;
+  }
+  int& count = perAddress_[address];
+  const char* refusal = nullptr;
+  if (count >= limits_.maxPerAddress) {
+    refusal = "from it";
+  } else if (static_cast<int>(pending_.size()) >= limits_.maxConnections) {
+    refusal = "waiting";
+  }
+  if (refusal) {
+    if (count == 0) perAddress_.erase(address);
+    // One line a cause while it lasts, not one a connection.
+    const std::string key = refusal[0] == 'f' ? address : std::string();
+    if (!warned_[key])
+      Log::Warning(refusal[0] == 'f' ? "refusing connections from " + address + ": " +
+                                           std::to_string(limits_.maxPerAddress) + " are open from it"
+                                     : "refusing connections: every worker is held and " +
+                                           std::to_string(pending_.size()) + " wait for one");
+    warned_[key] = true;
+    lock.unlock();
+    // Never blocks: a client that does not read its refusal loses it.
+    SendAll(sock, Refusal(503, "too many connections"), Clock::now());
+    close(sock);
+    return;
+  }
+  ++count;
+  // httplib writes a head and its body apart: without this, each answer would wait
+  // for the client's delayed acknowledgement.
+  int yes = 1;
+  setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+  pending_.push_back({sock, address});
+  tQueued = true;
+}
+
+void FairHttpServer::ServeNext() {
+  std::unique_lock lock(mutex_);
+  if (pending_.empty()) return;
+  // The waiting connection whose address has the fewest workers goes first (the
+  // longest waiting among those): a busy address cannot crowd out a quiet one.
+  auto next = pending_.begin();
+  for (auto p = pending_.begin(); p != pending_.end(); ++p)
+    if (served_[p->address] < served_[next->address]) next = p;
+  const Pending taken = *next;
+  pending_.erase(next);
+  if (stopping_) {
+    if (--perAddress_[taken.address] <= 0) perAddress_.erase(taken.address);
+    lock.unlock();
+    close(taken.fd);
+    return;
+  }
+  auto connection = std::make_unique<Connection>();
+  connection->fd = taken.fd;
+  connection->address = taken.address;
+  Connection* c = connection.get();
+  open_.push_back(std::move(connection));
+  ++served_[taken.address];
+  ++busy_;
+  lock.unlock();
+  MakeRoom();
+  Serve(*c);
+  Release(c);
 }
 
 void FairHttpServer::Serve(Connection& connection) {
@@ -411,6 +465,7 @@ void FairHttpServer::Serve(Connection& connection) {
     stream.BeginRequest();
     bool closed = false;
     const bool last = served + 1 == limits_.maxRequestsPerConnection;
+    stream.SetLast(last);
     const bool ok = process_request(stream, last, closed, [](httplib::Request&) {});
     stream.EndRequest();
     if (!ok || closed || stream.Finished()) break;
@@ -418,68 +473,52 @@ void FairHttpServer::Serve(Connection& connection) {
   tStream = nullptr;
 }
 
-FairHttpServer::Connection* FairHttpServer::Admit(socket_t sock, const std::string& address) {
-  std::lock_guard lock(mutex_);
-  if (stopping_ || address.empty()) return nullptr;
-  int& count = perAddress_[address];
-  if (count >= limits_.maxPerAddress) {
-    // One line an address while it stays at its bound, not one a connection.
-    if (!warned_[address])
-      Log::Warning("refusing connections from " + address + ": " + std::to_string(limits_.maxPerAddress) +
-                   " are open from it");
-    warned_[address] = true;
-    return nullptr;
-  }
-  ++count;
-  auto connection = std::make_unique<Connection>();
-  connection->fd = sock;
-  connection->address = address;
-  open_.push_back(std::move(connection));
-  return open_.back().get();
-}
-
 void FairHttpServer::Release(Connection* connection) {
   std::lock_guard lock(mutex_);
   close(connection->fd);
-  if (connection->cut) --cutting_;
-  if (--perAddress_[connection->address] <= 0) perAddress_.erase(connection->address);
+  --busy_;
+  if (connection->cut) {
+    --cutting_;
+  } else if (--served_[connection->address] <= 0) {
+    served_.erase(connection->address);
+  }
+  if (!connection->left && --perAddress_[connection->address] <= 0) perAddress_.erase(connection->address);
   warned_.erase(connection->address);
   warned_.erase("cut:" + connection->address);
   warned_.erase(std::string());
   open_.remove_if([&](const auto& c) { return c.get() == connection; });
 }
 
-void FairHttpServer::RefuseAtOnce(socket_t sock, bool queueFull) {
-  if (queueFull) {
-    std::lock_guard lock(mutex_);
-    if (!warned_[std::string()])
-      Log::Warning("refusing connections: every worker is held and " + std::to_string(waiting_) + " wait for one");
-    warned_[std::string()] = true;
-  }
-  // Never blocks: a client that does not read its refusal loses it.
-  SendAll(sock, Refusal(503, "too many connections"), Clock::now());
-  close(sock);
-}
-
-void FairHttpServer::EvictWhileWaiting() {
+void FairHttpServer::MakeRoom() {
   std::lock_guard lock(mutex_);
-  if (!pool_) return;
-  while (waiting_ > cutting_ && pool_->Busy() >= limits_.maxConnections) {
-    // The address holding the most connections gives way first; within it, the
-    // connection idle (kept alive) or reading its head the longest.
+  while (busy_ >= limits_.maxConnections && cutting_ < static_cast<int>(pending_.size())) {
+    int fewest = -1;  // the workers of the address served next
+    for (const Pending& p : pending_)
+      if (fewest < 0 || served_[p.address] < fewest) fewest = served_[p.address];
+    // The address holding the most gives way, with the connection idle (kept alive)
+    // the longest, else the one reading its head the longest; one busy answering
+    // is never cut. Only while that leaves the shares more even.
     Connection* victim = nullptr;
-    auto weight = [&](const Connection& c) { return perAddress_[c.address]; };
-    for (auto& c : open_) {
-      if (c->phase == Phase::Busy || c->cut) continue;
-      if (!victim || weight(*c) > weight(*victim) || (weight(*c) == weight(*victim) && c->since < victim->since))
-        victim = c.get();
-    }
-    if (!victim) return;
+    auto better = [&](const Connection& c, const Connection& v) {
+      const int a = served_[c.address], b = served_[v.address];
+      if (a != b) return a > b;
+      if ((c.phase == Phase::Idle) != (v.phase == Phase::Idle)) return c.phase == Phase::Idle;
+      return c.since < v.since;
+    };
+    for (auto& c : open_)
+      if (c->phase != Phase::Busy && !c->cut && (!victim || better(*c, *victim))) victim = c.get();
+    if (!victim || served_[victim->address] <= fewest + 1) return;
     victim->cut = true;
     ++cutting_;
+    --served_[victim->address];
+    // Its client may come back at once, for the connection it is losing.
+    if (!victim->left) {
+      victim->left = true;
+      if (--perAddress_[victim->address] <= 0) perAddress_.erase(victim->address);
+    }
     if (!warned_["cut:" + victim->address])
       Log::Warning("every worker is held: closing connections from " + victim->address + ", which holds " +
-                   std::to_string(weight(*victim)));
+                   std::to_string(served_[victim->address] + 1));
     warned_["cut:" + victim->address] = true;
     shutdown(victim->fd, SHUT_RD);
   }

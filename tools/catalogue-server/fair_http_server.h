@@ -10,8 +10,9 @@
 // - a head is at most `maxHeadBytes`, and a request with a body is refused;
 // - one client address holds at most `maxPerAddress` connections, the pool has
 //   `maxConnections` workers and at most as many connections wait for one;
-// - when every worker is held and a connection waits, the address holding the most
-//   connections gives one up (the one idle or reading its head the longest), so a few
+// - a free worker takes the waiting connection whose address it serves least, and
+//   when every worker is held, the address holding the most gives a connection up (the
+//   one idle or reading its head the longest) to one holding fewer, so a few
 //   addresses together cannot keep the rest of the world out.
 // A connection refused by a bound gets 503, one cut off in its head 408 or 431.
 #pragma once
@@ -32,7 +33,7 @@ struct HttpServerLimits {
   double writeSeconds = 5;
   int maxPerAddress = 8;
   int maxConnections = 64;
-  int maxRequestsPerConnection = 20;
+  int maxRequestsPerConnection = 100;
   size_t maxHeadBytes = 16 * 1024;
 };
 
@@ -59,28 +60,37 @@ class FairHttpServer : public httplib::Server {
   bool process_and_close_socket(socket_t sock) override;
   void Serve(Connection& connection);
 
-  // Bookkeeping of open connections, under mutex_.
-  Connection* Admit(socket_t sock, const std::string& address);
+  // On the accepting thread: files the connection to wait for a worker, or refuses
+  // it with 503 at once (its address at its bound, or too many waiting).
+  void Accept(socket_t sock);
+  // On a worker: serves the waiting connection that is fairest to serve next.
+  void ServeNext();
   void Release(Connection* connection);
-  void EvictWhileWaiting();
+  // While every worker is held and connections wait: cuts one of the address holding
+  // the most, as long as that evens out the shares.
+  void MakeRoom();
   enum class Phase { Head, Busy, Idle };
   void SetPhase(Connection& connection, Phase phase);
   bool IsCut(const Connection& connection);
-  // A 503 that never blocks, then the socket closed. `queueFull`: logged as such.
-  void RefuseAtOnce(socket_t sock, bool queueFull);
+  void Leave(Connection& connection);
 
   Handler handler_;
   HttpServerLimits limits_;
   bool bound_ = false;
 
+  struct Pending {
+    socket_t fd;
+    std::string address;
+  };
   std::mutex mutex_;
   bool stopping_ = false;
-  int waiting_ = 0;       // connections accepted and not yet given a worker
-  int cutting_ = 0;       // connections told to give way, not yet closed
-  Pool* pool_ = nullptr;  // while Run() serves; owned by httplib
+  int busy_ = 0;     // workers serving a connection
+  int cutting_ = 0;  // connections told to give way, not yet closed
+  std::list<Pending> pending_;
   std::list<std::unique_ptr<Connection>> open_;
-  std::map<std::string, int> perAddress_;
-  std::map<std::string, bool> warned_;  // addresses at their bound, already logged
+  std::map<std::string, int> perAddress_;  // waiting and open connections of each address
+  std::map<std::string, int> served_;      // workers serving each address (cut ones not counted)
+  std::map<std::string, bool> warned_;     // causes of refusal already logged
 };
 
 }  // namespace tesserae
