@@ -129,3 +129,37 @@ class Nginx:
 
     def __exit__(self, *_):
         self.stop()
+
+
+def serve(argv):
+    """For the browser suite: publishes SAMPLE with PUBLISH into a new folder, serves it
+    with SITE on a free loopback port for pages of ORIGIN, prints one line
+      serving at http://127.0.0.1:PORT/catalogue.json, access log PATH
+    and serves until SIGTERM or SIGINT, then stops nginx and removes the folder."""
+    import argparse
+    import signal
+    import tempfile
+
+    parser = argparse.ArgumentParser(prog="nginx_site.py")
+    parser.add_argument("--publish", required=True)
+    parser.add_argument("--from", dest="sample", required=True)
+    parser.add_argument("--site", required=True)
+    parser.add_argument("--key", required=True)
+    parser.add_argument("--origin", action="append", default=[])
+    args = parser.parse_args(argv)
+    with tempfile.TemporaryDirectory(prefix="tesserae-nginx-") as work:
+        root = os.path.join(work, "site")
+        nginx = Nginx(work, args.site, root, args.key, args.origin)
+        subprocess.run([args.publish, root, "--base", nginx.base, "--from", args.sample], check=True,
+                       stdout=subprocess.DEVNULL)
+        stop = []
+        for s in (signal.SIGTERM, signal.SIGINT):
+            signal.signal(s, lambda *_: stop.append(True))
+        with nginx:
+            print("serving at %s/catalogue.json, access log %s" % (nginx.base, nginx.access_log), flush=True)
+            while not stop:
+                signal.pause()
+
+
+if __name__ == "__main__":
+    serve(sys.argv[1:])
