@@ -59,27 +59,37 @@ int Report(const std::string& dir) {
       "| Photo | Grid | Style | Colours | Isolated tiles | Mean ΔE to the photo | Painting time | Recommended colours "
       "|\n");
   std::printf("|---|---|---|---|---|---|---|---|\n");
+  auto row = [](const Sample& s, const Puzzle& p, const std::string& style) {
+    std::printf("| %s | %d × %d | %s | %d | %d | %.1f | %s | %s |\n", s.name, p.width, p.height, style.c_str(),
+                p.stats.colours, p.stats.isolatedTiles, MeanDeltaE(p, *s.photo),
+                PuzzleMaker::DescribeTime(p.stats.paintSeconds).c_str(),
+                p.stats.recommendedColours ? std::to_string(p.stats.recommendedColours).c_str() : "—");
+  };
   for (const Sample& s : samples) {
-    const Puzzle puzzles[] = {CreateManager::MakeFramed(s.photo, s.grid, classic),
-                              CreateManager::MakeFramed(s.photo, s.grid, smooth)};
-    for (int k = 0; k < 2; ++k) {
-      const Puzzle& p = puzzles[k];
-      std::printf("| %s | %d × %d | %s | %d | %d | %.1f | %s | %s |\n", s.name, p.width, p.height,
-                  k == 0 ? "Classic" : "Smooth", p.stats.colours, p.stats.isolatedTiles, MeanDeltaE(p, *s.photo),
-                  PuzzleMaker::DescribeTime(p.stats.paintSeconds).c_str(),
-                  k == 0 ? "—" : std::to_string(p.stats.recommendedColours).c_str());
+    std::vector<Puzzle> puzzles{CreateManager::MakeFramed(s.photo, s.grid, classic),
+                                CreateManager::MakeFramed(s.photo, s.grid, smooth)};
+    row(s, puzzles[0], "Classic");
+    row(s, puzzles[1], "Smooth, " + std::to_string(smooth.colours) + " colours");
+    // The smallest details need more colours than the recommendation's.
+    if (std::string(s.name) == "portrait") {
+      PuzzleSettings more = smooth;
+      more.colours = 32;
+      puzzles.push_back(CreateManager::MakeFramed(s.photo, s.grid, more));
+      row(s, puzzles.back(), "Smooth, 32 colours");
     }
-    // The photo's framed crop, then the two puzzles.
+    // The photo's framed crop, then the puzzles.
     const PhotoRect crop = CreateManager::FramedCrop({s.photo->width(), s.photo->height()});
     std::vector<Color32> cropped(static_cast<size_t>(crop.width) * crop.height);
     for (int y = 0; y < crop.height; ++y)
       for (int x = 0; x < crop.width; ++x)
         cropped[static_cast<size_t>(y) * crop.width + x] = s.photo->GetPixel32(crop.x + x, crop.y + y);
-    const int width = 3 * kPanel + 2 * kGap;
+    const int panels = 1 + static_cast<int>(puzzles.size());
+    const int width = panels * kPanel + (panels - 1) * kGap;
     std::vector<Color32> sheet(static_cast<size_t>(width) * kPanel, Color32{255, 255, 255, 255});
     Paste(sheet, width, 0, cropped, crop.width, crop.height);
-    for (int k = 0; k < 2; ++k)
-      Paste(sheet, width, (k + 1) * (kPanel + kGap), puzzles[k].color, puzzles[k].width, puzzles[k].height);
+    for (size_t k = 0; k < puzzles.size(); ++k)
+      Paste(sheet, width, static_cast<int>(k + 1) * (kPanel + kGap), puzzles[k].color, puzzles[k].width,
+            puzzles[k].height);
     const std::string file = dir + "/create-" + s.name + ".png";
     if (!ImageCodec::SavePng(file, *Texture::FromPixels(width, kPanel, std::move(sheet)))) {
       std::cerr << "tesserae-create-report: cannot write " << file << "\n";
