@@ -3,14 +3,17 @@
 #include <nlohmann/json.hpp>
 
 #include "app/dump.h"
+#include "app/ui_builder.h"
 #include "engine/animator.h"
 #include "engine/game_object.h"
 #include "engine/tween.h"
+#include "engine/ui/button.h"
 #include "engine/ui/canvas_scaler.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
 #include "engine/world.h"
+#include "services/export_progress.h"
 #include "services/game_master.h"
 #include "services/job_worker.h"
 #include "services/screen_fader.h"
@@ -121,6 +124,36 @@ void BuildToast(World& world) {
   });
 }
 
+// A dark strip near the bottom while a picture is being made: what, a bar, Cancel.
+void BuildExportProgress(World& world) {
+  GameObject* canvas = BuildCanvas(world, "ExportProgressCanvas", AppObjectBuilder::kExportSortingOrder);
+  auto* progress = canvas->AddComponent<ExportProgress>();
+  GameObject* panel = MakeRect(canvas, "ExportProgress", {0.5f, 0}, {0.5f, 0}, {0.5f, 0}, {0, 150}, {920, 150});
+  AddImage(panel, {0.1f, 0.1f, 0.1f, 0.9f});
+  Text* label =
+      AddLabel(MakeRect(panel, "ExportLabel", {0, 1}, {0, 1}, {0, 1}, {30, -14}, {640, 60}), "", 36, Color::White());
+  label->alignment = TextAnchor::MiddleLeft;
+  GameObject* track = MakeRect(panel, "ExportBar", {0, 0}, {0, 0}, {0, 0}, {30, 30}, {640, 36});
+  AddImage(track, {0.35f, 0.35f, 0.38f, 1}, false);
+  GameObject* fill = MakeStretched(track, "ExportBarFill");
+  fill->transform().anchorMax = {0, 1};
+  AddImage(fill, ui::kAccent, false);
+  GameObject* cancel = MakeRect(panel, "ExportCancelButton", {1, 0.5f}, {1, 0.5f}, {1, 0.5f}, {-24, 0}, {200, 96});
+  Button* button = AddButton(cancel, ui::kButton);
+  AddLabel(MakeStretched(cancel, "Label"), "Cancel", 36, Color::White());
+  button->onClick.AddListener([progress] { progress->Cancel(); });
+  progress->panel = panel;
+  progress->fill = &fill->transform();
+  progress->label = label;
+  panel->SetActive(false);
+
+  Dump::AddProvider("export", [](World&, nlohmann::json& d) {
+    const ExportProgress* p = ExportProgress::instance;
+    const BackgroundJob* job = p ? p->runner().current() : nullptr;
+    d["export"] = {{"running", job ? job->title : ""}, {"progress", job ? p->runner().progress() : 0.0f}};
+  });
+}
+
 }  // namespace
 
 GameObject* AppObjectBuilder::Build(World& world, const Config& config) {
@@ -131,6 +164,7 @@ GameObject* AppObjectBuilder::Build(World& world, const Config& config) {
   app->AddComponent<JobWorker>();
   BuildFader(world, app);
   BuildToast(world);
+  BuildExportProgress(world);
   return app;
 }
 

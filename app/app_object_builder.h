@@ -2,7 +2,8 @@
 // (first, so a second copy removes itself before anything else is built), GameConfig
 // filled from the loaded configuration, JobWorker and the ScreenFader with its
 // animator; plus two canvases of their own that survive scene loads with it: the
-// fader's full-screen overlay on top of everything, and the toast just below it.
+// fader's full-screen overlay on top of everything, the toast just below it, and the
+// export progress strip below that.
 #pragma once
 #include <functional>
 
@@ -15,6 +16,7 @@ class World;
 
 class AppObjectBuilder {
  public:
+  static constexpr int kExportSortingOrder = 850;  // over the dialogs, under the toast
   static constexpr int kToastSortingOrder = 900;
   static constexpr int kFaderSortingOrder = 1000;  // above every screen and dialog
 

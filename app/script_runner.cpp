@@ -17,6 +17,7 @@
 #include "engine/image_codec.h"
 #include "engine/texture.h"
 #include "engine/world.h"
+#include "services/export_progress.h"
 
 namespace tesserae {
 
@@ -228,8 +229,11 @@ int ScriptRunner::Run(ScriptHost& host, const std::vector<ScriptCommand>& comman
       double cap = c.args.empty() ? 10 : Num(c, 0);
       auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(cap);
       player.Frames(1);
-      while (world.services.http && world.services.http->InFlight() > 0 && std::chrono::steady_clock::now() < until)
-        player.Frames(1);
+      auto busy = [&world] {
+        return (world.services.http && world.services.http->InFlight() > 0) ||
+               (ExportProgress::instance && ExportProgress::instance->runner().busy());
+      };
+      while (busy() && std::chrono::steady_clock::now() < until) player.Frames(1);
       player.Frames(1);  // let the last callbacks' follow-ups run
     } else if (n == "waitfile") {
       // A test driving the window from outside (through the X server) says it is done;

@@ -6,6 +6,7 @@
 #include "engine/data_folder.h"
 #include "engine/game_object.h"
 #include "engine/image_codec.h"
+#include "engine/job_runner.h"
 #include "engine/log.h"
 #include "engine/picture_scan.h"
 #include "engine/share_sheet.h"
@@ -14,6 +15,7 @@
 #include "engine/world.h"
 #include "library/game_controller.h"
 #include "services/clean_picture.h"
+#include "services/export_progress.h"
 #include "services/game_state.h"
 #include "services/print_sheet.h"
 #include "services/time_lapse_gif.h"
@@ -26,6 +28,11 @@ namespace {
 
 const Texture* ColorTexture() { return GameState::colorImage ? GameState::colorImage->texture.get() : nullptr; }
 const Texture* GrayTexture() { return GameState::grayImage ? GameState::grayImage->texture.get() : nullptr; }
+std::shared_ptr<const Texture> ColorPicture() {
+  auto t = GameState::colorImage ? GameState::colorImage->texture : nullptr;
+  return t && !t->empty() ? t : nullptr;
+}
+std::shared_ptr<const Texture> GrayPicture() { return GameState::grayImage ? GameState::grayImage->texture : nullptr; }
 
 }  // namespace
 
@@ -82,29 +89,127 @@ bool CompletionExtras::ShareBytes(World& world, const std::string& fileName, con
   return true;
 }
 
+namespace {
+
+// The exports run beside the game on what they were handed: shared pictures (never
+// written once loaded) and a copy of the recording.
+class ExportJob : public BackgroundJob {
+ public:
+  ExportJob(World& world, std::string fileName, std::string what) : world_(world), fileName_(std::move(fileName)) {
+    title = std::move(what);
+  }
+  void Finish() override { CompletionExtras::ShareBytes(world_, fileName_, bytes_); }
+
+ protected:
+  World& world_;
+  std::string fileName_;
+  std::vector<uint8_t> bytes_;
+};
+
+class GifJob : public ExportJob {
+ public:
+  GifJob(World& world, std::shared_ptr<const Texture> color, std::shared_ptr<const Texture> gray,
+         std::vector<uint32_t> recording)
+      : ExportJob(world, CompletionExtras::GifName(GameState::libraryItemName), "Making the GIF"),
+        color_(std::move(color)),
+        gray_(std::move(gray)),
+        recording_(std::move(recording)),
+        name_(GameState::libraryItemName) {}
+  bool Step() override {
+    if (!encoder_) {
+      encoder_ = std::make_unique<TimeLapseGif::Encoder>(
+          TimeLapseGif::FromRecording(*color_, gray_.get(), recording_, TimeLapseGif::kMaxUpscaledSide));
+      std::vector<uint32_t>().swap(recording_);
+      return true;
+    }
+    if (encoder_->Next()) return true;
+    if (!encoder_->error().empty()) Log::Error("Time-lapse GIF of '" + name_ + "' failed: " + encoder_->error());
+    bytes_ = encoder_->Take();
+    return false;
+  }
+  float Progress() const override { return encoder_ ? 0.1f + 0.9f * encoder_->progress() : 0.0f; }
+
+ private:
+  std::shared_ptr<const Texture> color_, gray_;
+  std::vector<uint32_t> recording_;
+  std::string name_;
+  std::unique_ptr<TimeLapseGif::Encoder> encoder_;
+};
+
+class PngJob : public ExportJob {
+ public:
+  PngJob(World& world, std::shared_ptr<const Texture> color)
+      : ExportJob(world, CompletionExtras::PngName(GameState::libraryItemName), "Making the PNG"),
+        color_(std::move(color)) {}
+  bool Step() override {
+    if (CleanPicture::Scale(std::min(color_->width(), color_->height())) > 1 && !big_) {
+      big_ = CleanPicture::Upscaled(*color_);
+      return true;
+    }
+    bytes_ = ImageCodec::EncodePng(big_ ? *big_ : *color_);
+    done_ = true;
+    return false;
+  }
+  float Progress() const override { return done_ ? 1.0f : big_ ? 0.3f : 0.0f; }
+
+ private:
+  std::shared_ptr<const Texture> color_;
+  std::shared_ptr<Texture> big_;
+  bool done_ = false;
+};
+
+class SheetJob : public ExportJob {
+ public:
+  SheetJob(World& world, std::shared_ptr<const Texture> color)
+      : ExportJob(world, CompletionExtras::SheetName(GameState::libraryItemName), "Making the printable sheet"),
+        color_(std::move(color)),
+        builder_(*color_, GameState::libraryItemName, PrintSheet::PaperFromLocale()) {}
+  bool Step() override {
+    if (builder_.Next()) return true;
+    bytes_ = builder_.Take();
+    return false;
+  }
+  float Progress() const override { return builder_.progress(); }
+  void Finish() override {
+    const PrintSheet::Plan& plan = builder_.plan();
+    if (plan.tooManyPages && !bytes_.empty()) {
+      const PrintSheet::Plan full = PrintSheet::PlanFor(plan.pictureSize, plan.colours, plan.paper);
+      Toast::Say("The sheet would need " + std::to_string(full.keyPages + full.GridPages()) +
+                     " pages: it holds the key and a small picture",
+                 CompletionExtras::kToastSeconds);
+    }
+    ExportJob::Finish();
+  }
+
+ private:
+  std::shared_ptr<const Texture> color_;  // before the builder, which reads it
+  PrintSheet::Builder builder_;
+};
+
+}  // namespace
+
 void CompletionExtras::OnShareGif() {
-  const Texture* color = ColorTexture();
+  auto color = ColorPicture();
   if (!color || recording_.empty()) return;
-  std::string error;
-  std::vector<uint8_t> gif =
-      TimeLapseGif::Encode(TimeLapseGif::FromRecording(*color, GrayTexture(), recording_), error);
-  if (gif.empty()) Log::Error("Time-lapse GIF of '" + GameState::libraryItemName + "' failed: " + error);
-  Share(GifName(GameState::libraryItemName), gif);
+  ExportProgress::Run(std::make_unique<GifJob>(world(), color, GrayPicture(), recording_));
 }
 
 void CompletionExtras::OnSharePng() {
-  const Texture* color = ColorTexture();
-  auto big = color ? CleanPicture::Upscaled(*color) : nullptr;
-  Share(PngName(GameState::libraryItemName), big ? ImageCodec::EncodePng(*big) : std::vector<uint8_t>{});
+  auto color = ColorPicture();
+  if (!color) {
+    Share(PngName(GameState::libraryItemName), {});
+    return;
+  }
+  ExportProgress::Run(std::make_unique<PngJob>(world(), color));
 }
 
 void CompletionExtras::OnPrintSheet() { SharePrintSheet(world()); }
 
 bool CompletionExtras::SharePrintSheet(World& world) {
-  const Texture* color = ColorTexture();
-  auto sheet = color ? PrintSheet::Render(*color) : nullptr;
-  return ShareBytes(world, SheetName(GameState::libraryItemName),
-                    sheet ? ImageCodec::EncodePng(*sheet) : std::vector<uint8_t>{});
+  auto color = ColorPicture();
+  if (!color) return ShareBytes(world, SheetName(GameState::libraryItemName), {});
+  ExportProgress::Run(std::make_unique<SheetJob>(world, color));
+  return true;
 }
 
 }  // namespace tesserae

@@ -1,6 +1,7 @@
 // The completion dialog's extras: Watch (the time-lapse, played on the board), the
-// time-lapse as a GIF, the clean enlarged PNG and the printable sheet, each shared
-// through the platform's share sheet. Watch and the GIF need a recording: a picture
+// time-lapse as a GIF, the clean enlarged PNG and the printable sheet (a PDF), each
+// made beside the game (ExportProgress shows how far, and cancels) and shared through
+// the platform's share sheet. Watch and the GIF need a recording: a picture
 // finished before recordings were kept has neither. Sits on the completion dialog;
 // each time the dialog shows, it looks the open picture's recording up.
 #pragma once
@@ -35,19 +36,21 @@ class CompletionExtras : public Component {
   void OnShareGif();
   void OnSharePng();
   void OnPrintSheet();
-  // The open picture's printable sheet, finished or not, to the share sheet.
+  // The open picture's printable sheet, finished or not, to the share sheet once made.
   static bool SharePrintSheet(World& world);
   // The open picture's file names as shared.
   static std::string GifName(const std::string& picture) { return picture + "-timelapse.gif"; }
   static std::string PngName(const std::string& picture) { return picture + ".png"; }
-  static std::string SheetName(const std::string& picture) { return picture + "-sheet.png"; }
+  static std::string SheetName(const std::string& picture) { return picture + "-sheet.pdf"; }
+  // `bytes` to the share sheet as `fileName`; a toast when there are none (the export
+  // failed) or nothing to share them with.
+  static bool ShareBytes(World& world, const std::string& fileName, const std::vector<uint8_t>& bytes);
 
  protected:
   void OnEnable() override;
 
  private:
   bool Share(const std::string& fileName, const std::vector<uint8_t>& bytes);
-  static bool ShareBytes(World& world, const std::string& fileName, const std::vector<uint8_t>& bytes);
   std::vector<uint32_t> recording_;
 };
 

@@ -9,7 +9,7 @@ packages=(
   libspng-dev libturbojpeg0-dev libcurl4-openssl-dev nlohmann-json3-dev
   libcpp-httplib-dev libgtest-dev libbenchmark-dev libgif-dev
   fonts-dejavu-core xvfb xdotool imagemagick python3 zenity
-  ccache libsqlite3-dev libvorbis-dev vorbis-tools
+  ccache libsqlite3-dev libvorbis-dev vorbis-tools zlib1g-dev poppler-utils qpdf
   nginx-light
 )
 

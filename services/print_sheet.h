@@ -1,58 +1,105 @@
-// A picture's numbered grid as a PNG to print and paint on paper: thin lines (a darker
-// one every ten tiles, to help count), each paintable tile's number, and beneath it a
-// key with every number's colour swatch once.
+// A picture's numbered grid as a PDF to print and paint on paper. Pages of A4, or of
+// Letter where the locale's territory is the US or Canada; a 10 mm margin. Each page
+// carries the picture's name and the page's place ("Page 2 of 6, row 1, column 2"), a
+// page map (the pages as small boxes, this one dark), its part of the grid, and the
+// colour key (every number's swatch once) under it.
 //
-// Size: the grid is laid out for a 600 dpi print of an A4 page's width less margins
-// (4608 pixels, 195 mm), so a 128 × 128 picture gets 36-pixel tiles (1.5 mm) whose
-// numbers, three digits included, are 14 pixels (0.6 mm) tall; smaller pictures get
-// bigger tiles, up to 100 pixels. Beyond 128 tiles a side the tiles stay at 36 pixels and the sheet outgrows the page,
-// up to 8192 pixels a side, past which the tiles shrink (the numbers stop being
-// legible there, and the sheet says so in the log).
+// The grid: a tile is at least 4 mm (kMinTileMm) so its number reads; a picture that
+// fits one page that way is drawn as large as the page allows, up to 10 mm a tile,
+// else it is cut over as many pages as it needs at 4 mm, the tiles spread evenly over
+// them. Thin grey lines, a darker one every ten tiles (counted over the whole picture,
+// so they carry on across pages), and each paintable tile's number, the board's own.
+// A key too long to share a page with the grid gets pages of its own, first.
+//
+// Above kMaxPages pages, the sheet says so, and holds the key and a small picture
+// (at most kSmallPicturePx a side) only.
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/math.h"
 
 namespace tesserae {
 
+class PdfWriter;
 class Texture;
 
 class PrintSheet {
  public:
-  static constexpr int kPageWidthPx = 4608;
-  static constexpr int kMaxTilePx = 100;
-  static constexpr int kLegibleTilePx = 36;
-  static constexpr int kMaxSidePx = 8192;
+  enum class Paper { A4, Letter };
+  static constexpr double kMinTileMm = 4;
+  static constexpr double kMaxTileMm = 10;
+  static constexpr double kMarginMm = 10;
+  static constexpr int kMaxPages = 40;
+  static constexpr int kSmallPicturePx = 512;
 
-  struct Cell {
-    int x = 0, y = 0;  // the picture's pixel, row 0 at the bottom
-    int number = 0;
-  };
-  struct KeyEntry {
-    int number = 0;
-    Color32 color;
-    int x = 0, y = 0, size = 0;  // the swatch on the sheet, pixels from the top-left
-  };
-  struct Layout {
-    int width = 0, height = 0;  // the sheet, pixels
-    int tilePx = 0;
-    int gridX = 0, gridY = 0;  // the grid's top-left corner on the sheet
+  // From LC_ALL, else LC_PAPER, else LANG ("en_US.UTF-8": Letter).
+  static Paper PaperFromLocale();
+  static Paper PaperOfLocale(std::string_view locale);
+  // Width and height, mm.
+  static Vec2 PaperSize(Paper paper);
+
+  // How the grid falls on the pages.
+  struct Plan {
+    Paper paper = Paper::A4;
     int pictureSize = 0;
-    std::vector<Cell> cells;  // one a paintable tile, in tile order
-    std::vector<KeyEntry> key;
-    // The sheet pixel rectangle of picture pixel (x, y).
-    int CellLeft(int x) const { return gridX + x * tilePx; }
-    int CellTop(int y) const { return gridY + (pictureSize - 1 - y) * tilePx; }
+    int colours = 0;
+    double tileMm = 0;
+    int columns = 0, rows = 0;           // tiles a page, at most
+    int pagesAcross = 0, pagesDown = 0;  // of the grid
+    int keyPages = 0;                    // pages of their own for the key (0: on every grid page)
+    bool tooManyPages = false;           // the key and a small picture instead
+    int GridPages() const { return pagesAcross * pagesDown; }
+    // Pages of the file.
+    int Pages() const;
+  };
+  static Plan PlanFor(int pictureSize, int colours, Paper paper);
+
+  // The sheet a page at a time, for work that must not hold up a frame. Reads
+  // `color` (which must outlive it) and nothing else.
+  class Builder {
+   public:
+    Builder(const Texture& color, std::string title, Paper paper);
+    ~Builder();
+    Builder(const Builder&) = delete;
+    Builder& operator=(const Builder&) = delete;
+    // The next piece: the key first, then a page a call, then the file; false once done.
+    bool Next();
+    float progress() const;
+    // Valid after the first Next.
+    const Plan& plan() const { return plan_; }
+    // The file, once Next has returned false; empty for an empty picture.
+    std::vector<uint8_t> Take();
+
+   private:
+    void ScanKey();
+    void DrawHeader(int page, const std::string& place);
+    // Key entries from `first` in the band [bottom, top] mm (from the page's foot);
+    // returns the first entry left out.
+    size_t DrawKey(size_t first, double bottom, double top);
+    double KeyHeight() const;
+    void DrawGridPage(int index);
+    void DrawOverviewPage(int index);
+    int NumberAt(int x, int y);
+
+    const Texture& color_;
+    std::string title_;
+    Plan plan_;
+    std::unique_ptr<PdfWriter> pdf_;
+    std::vector<Color32> colours_;  // number k's colour at k - 1
+    std::unordered_map<uint32_t, int> numberOf_;
+    uint32_t lastKey_ = 0;
+    int lastNumber_ = 0;
+    int step_ = 0, steps_ = 1;
+    std::vector<uint8_t> file_;
   };
 
-  static Layout LayOut(const Texture& color);
-  // The sheet (row 0 at the bottom, like every texture); null for an empty picture.
-  static std::shared_ptr<Texture> Render(const Texture& color);
-  static std::shared_ptr<Texture> Render(const Layout& layout);
-  // The digit scale of a number in a tile of `tilePx`.
-  static int NumberScale(int number, int tilePx);
+  // The whole file at once.
+  static std::vector<uint8_t> Make(const Texture& color, const std::string& title, Paper paper);
 };
 
 }  // namespace tesserae

@@ -154,99 +154,195 @@ std::vector<int> TimeLapseGif::FrameDelays(int frames, int total) {
   return d;
 }
 
+int TimeLapseGif::Reduction(int size, int maxSide) {
+  if (maxSide <= 0 || size <= maxSide) return 1;
+  return (size + maxSide - 1) / maxSide;
+}
+
 TimeLapseGif::Input TimeLapseGif::FromRecording(const Texture& color, const Texture* gray,
-                                                std::span<const uint32_t> paintedTiles) {
-  PictureScan scan(color);
+                                                std::span<const uint32_t> paintedTiles, int maxSide) {
   Input in;
-  in.size = scan.size;
-  const size_t n = static_cast<size_t>(scan.size) * scan.size;
+  const int full = std::min(color.width(), color.height());
+  if (full <= 0) return in;
+  const int f = Reduction(full, maxSide);
+  in.size = full / f;
+  const size_t n = static_cast<size_t>(in.size) * in.size;
+  const auto& px = color.GetPixels32();
+  const size_t stride = static_cast<size_t>(color.width());
   in.finished.resize(n);
-  for (int y = 0; y < scan.size; ++y)
-    for (int x = 0; x < scan.size; ++x) in.finished[static_cast<size_t>(y) * scan.size + x] = color.GetPixel32(x, y);
+  for (int y = 0; y < in.size; ++y)
+    for (int x = 0; x < in.size; ++x)
+      in.finished[static_cast<size_t>(y) * in.size + x] = px[static_cast<size_t>(y) * f * stride + x * f];
   in.start = in.finished;
-  std::vector<uint8_t> seen(scan.pixels.size(), 0);
-  in.paintPixels.reserve(paintedTiles.size());
-  for (uint32_t t : paintedTiles) {
-    // A tile recorded twice (a replay whose file could not be removed) counts once.
-    if (t >= scan.pixels.size() || seen[t]) continue;
-    seen[t] = 1;
-    uint32_t p = scan.pixels[t];
-    in.paintPixels.push_back(p);
-    Color32 g = gray && gray->width() > scan.X(t) && gray->height() > scan.Y(t) ? gray->GetPixel32(scan.X(t), scan.Y(t))
-                                                                                : in.finished[p];
-    in.start[p] = UnpaintedLook(g);
-  }
+
+  // Tiles are numbered column by column (x outer, y inner) over the paintable pixels;
+  // this walks the rows instead, for the cache, ranking each pixel within its column.
+  std::vector<uint32_t> columnStart(static_cast<size_t>(full) + 1, 0);
+  for (int y = 0; y < full; ++y)
+    for (int x = 0; x < full; ++x)
+      if (PictureScan::IsPaintable(px[static_cast<size_t>(y) * stride + x])) ++columnStart[static_cast<size_t>(x) + 1];
+  for (int x = 0; x < full; ++x) columnStart[static_cast<size_t>(x) + 1] += columnStart[static_cast<size_t>(x)];
+  const uint32_t tiles = columnStart.back();
+  constexpr uint32_t kNone = UINT32_MAX;
+  // Where each tile first comes in the recording; a tile recorded twice (a replay
+  // whose file could not be removed) counts once.
+  std::vector<uint32_t> orderOf(tiles, kNone);
+  uint32_t recorded = 0;
+  for (uint32_t t : paintedTiles)
+    if (t < tiles && orderOf[t] == kNone) orderOf[t] = recorded++;
+  std::vector<uint32_t> paints(recorded, kNone);
+  std::vector<uint32_t> rank(columnStart.begin(), columnStart.end() - 1);
+  for (int y = 0; y < full; ++y)
+    for (int x = 0; x < full; ++x) {
+      Color32 c = px[static_cast<size_t>(y) * stride + x];
+      if (!PictureScan::IsPaintable(c)) continue;
+      const uint32_t t = rank[static_cast<size_t>(x)]++;
+      // Only the pixels the reduced picture shows.
+      if (orderOf[t] == kNone || x % f != 0 || y % f != 0 || x / f >= in.size || y / f >= in.size) continue;
+      const uint32_t p = static_cast<uint32_t>(y / f) * static_cast<uint32_t>(in.size) + static_cast<uint32_t>(x / f);
+      paints[orderOf[t]] = p;
+      Color32 g = gray && gray->width() > x && gray->height() > y ? gray->GetPixel32(x, y) : c;
+      in.start[p] = UnpaintedLook(g);
+    }
+  in.paintPixels.reserve(paints.size());
+  for (uint32_t p : paints)
+    if (p != kNone) in.paintPixels.push_back(p);
   return in;
 }
 
-std::vector<uint8_t> TimeLapseGif::Encode(const Input& in, std::string& error) {
+struct TimeLapseGif::Encoder::State {
+  Input in;
+  Indexed ix;
+  int scale = 1;
+  std::vector<size_t> plan;
+  std::vector<int> delays;
+  std::vector<uint8_t> canvas, frame;
+  GifFileType* gif = nullptr;
+  std::vector<uint8_t> out;
+  size_t next = 0;  // the frame to write next
+  bool over = false;
+  std::string error;
+
+  bool Fail(const char* what) {
+    error = std::string(what) + ": " + GifErrorString(gif ? gif->Error : 0);
+    Close();
+    out.clear();
+    over = true;
+    return false;
+  }
+  void Close() {
+    int err = 0;
+    if (gif) EGifCloseFile(gif, &err);
+    gif = nullptr;
+  }
+  bool Open();
+  bool PutNext();
+};
+
+TimeLapseGif::Encoder::Encoder(Input input) : s_(std::make_unique<State>()) { s_->in = std::move(input); }
+
+TimeLapseGif::Encoder::~Encoder() {
+  if (s_) s_->Close();
+}
+
+bool TimeLapseGif::Encoder::State::Open() {
   const size_t n = static_cast<size_t>(in.size) * static_cast<size_t>(std::max(in.size, 0));
   if (in.size <= 0 || in.start.size() != n || in.finished.size() != n) {
     error = "no picture";
-    return {};
+    over = true;
+    return false;
   }
-  Indexed ix = BuildPalette(in);
-  const int scale = Scale(in.size);
+  ix = BuildPalette(in);
+  scale = Scale(in.size);
   const int side = in.size * scale;
-
-  std::vector<uint8_t> out;
   int err = 0;
-  GifFileType* gif = EGifOpen(&out, WriteToVector, &err);
+  gif = EGifOpen(&out, WriteToVector, &err);
   if (!gif) {
     error = GifErrorString(err);
-    return {};
+    over = true;
+    return false;
   }
-  auto fail = [&](const char* what) {
-    error = std::string(what) + ": " + GifErrorString(gif->Error);
-    EGifCloseFile(gif, &err);
-    return std::vector<uint8_t>{};
-  };
   EGifSetGifVersion(gif, true);
   ColorMapObject* map = GifMakeMapObject(256, nullptr);
-  if (!map) return fail("palette");
+  if (!map) return Fail("palette");
   for (size_t i = 0; i < 256; ++i) map->Colors[i] = i < ix.colors.size() ? ix.colors[i] : GifColorType{0, 0, 0};
   int rc = EGifPutScreenDesc(gif, side, side, 8, 0, map);
   GifFreeMapObject(map);
-  if (rc == GIF_ERROR) return fail("screen");
+  if (rc == GIF_ERROR) return Fail("screen");
   // Loop for ever.
   const GifByteType app[] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
   const GifByteType loop[] = {1, 0, 0};
   if (EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) == GIF_ERROR ||
       EGifPutExtensionBlock(gif, sizeof app, app) == GIF_ERROR ||
       EGifPutExtensionBlock(gif, sizeof loop, loop) == GIF_ERROR || EGifPutExtensionTrailer(gif) == GIF_ERROR)
-    return fail("loop");
+    return Fail("loop");
+  plan = FramePlan(in.paintPixels.size());
+  delays = FrameDelays(static_cast<int>(plan.size()));
+  canvas = ix.start;
+  frame.assign(n, static_cast<uint8_t>(std::max(ix.transparent, 0)));
+  return true;
+}
 
-  const std::vector<size_t> plan = FramePlan(in.paintPixels.size());
-  const std::vector<int> delays = FrameDelays(static_cast<int>(plan.size()));
-  std::vector<uint8_t> canvas = ix.start;
-  std::vector<uint8_t> frame(n, static_cast<uint8_t>(std::max(ix.transparent, 0)));
+bool TimeLapseGif::Encoder::State::PutNext() {
+  const int size = in.size;
+  const size_t n = static_cast<size_t>(size) * size;
+  const size_t k = next++;
+  if (k == 0) return PutFrame(gif, canvas, size, scale, 0, 0, size, size, delays[0], ix.transparent) || Fail("frame");
   const uint8_t clear = static_cast<uint8_t>(std::max(ix.transparent, 0));
-  if (!PutFrame(gif, canvas, in.size, scale, 0, 0, in.size, in.size, delays[0], ix.transparent)) return fail("frame");
-  for (size_t k = 1; k < plan.size(); ++k) {
-    int x0 = in.size, y0 = in.size, x1 = 0, y1 = 0;
-    auto mark = [&](uint32_t p) {
-      int x = static_cast<int>(p % in.size), y = static_cast<int>(p / in.size);
-      canvas[p] = frame[p] = ix.finished[p];
-      x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x + 1), y1 = std::max(y1, y + 1);
-    };
-    for (size_t i = plan[k - 1]; i < plan[k]; ++i)
-      if (canvas[in.paintPixels[i]] != ix.finished[in.paintPixels[i]]) mark(in.paintPixels[i]);
-    if (k + 1 == plan.size())  // the last frame is the finished picture, whatever was recorded
-      for (uint32_t p = 0; p < n; ++p)
-        if (canvas[p] != ix.finished[p]) mark(p);
-    if (x1 == 0) x0 = y0 = 0, x1 = y1 = 1;  // nothing changed: a one-pixel frame keeps the timing
-    // A colour equal to the transparent slot's index would vanish; only unchanged
-    // pixels may use it, and a painted pixel never is transparent.
-    if (!PutFrame(gif, frame, in.size, scale, x0, y0, x1, y1, delays[std::min(k, delays.size() - 1)], ix.transparent))
-      return fail("frame");
-    for (int y = y0; y < y1; ++y)
-      std::fill(&frame[static_cast<size_t>(y) * in.size + x0], &frame[static_cast<size_t>(y) * in.size + x1], clear);
-  }
+  int x0 = size, y0 = size, x1 = 0, y1 = 0;
+  auto mark = [&](uint32_t p) {
+    int x = static_cast<int>(p % size), y = static_cast<int>(p / size);
+    canvas[p] = frame[p] = ix.finished[p];
+    x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x + 1), y1 = std::max(y1, y + 1);
+  };
+  for (size_t i = plan[k - 1]; i < plan[k]; ++i)
+    if (canvas[in.paintPixels[i]] != ix.finished[in.paintPixels[i]]) mark(in.paintPixels[i]);
+  if (k + 1 == plan.size())  // the last frame is the finished picture, whatever was recorded
+    for (uint32_t p = 0; p < n; ++p)
+      if (canvas[p] != ix.finished[p]) mark(p);
+  if (x1 == 0) x0 = y0 = 0, x1 = y1 = 1;  // nothing changed: a one-pixel frame keeps the timing
+  // A colour equal to the transparent slot's index would vanish; only unchanged
+  // pixels may use it, and a painted pixel never is transparent.
+  if (!PutFrame(gif, frame, size, scale, x0, y0, x1, y1, delays[std::min(k, delays.size() - 1)], ix.transparent))
+    return Fail("frame");
+  for (int y = y0; y < y1; ++y)
+    std::fill(&frame[static_cast<size_t>(y) * size + x0], &frame[static_cast<size_t>(y) * size + x1], clear);
+  return true;
+}
+
+bool TimeLapseGif::Encoder::Next() {
+  State& s = *s_;
+  if (s.over) return false;
+  if (!s.gif && !s.Open()) return false;
+  if (!s.PutNext()) return false;
+  if (s.next < s.plan.size()) return true;
+  int err = 0;
+  GifFileType* gif = s.gif;
+  s.gif = nullptr;
+  s.over = true;
   if (EGifCloseFile(gif, &err) == GIF_ERROR) {
-    error = GifErrorString(err);
-    return {};
+    s.error = GifErrorString(err);
+    s.out.clear();
   }
-  return out;
+  return false;
+}
+
+float TimeLapseGif::Encoder::progress() const {
+  return s_->plan.empty() ? (s_->over ? 1.0f : 0.0f) : static_cast<float>(s_->next) / s_->plan.size();
+}
+
+const std::string& TimeLapseGif::Encoder::error() const { return s_->error; }
+
+std::vector<uint8_t> TimeLapseGif::Encoder::Take() {
+  return s_->error.empty() ? std::move(s_->out) : std::vector<uint8_t>{};
+}
+
+std::vector<uint8_t> TimeLapseGif::Encode(const Input& in, std::string& error) {
+  Encoder e(in);
+  while (e.Next()) {
+  }
+  error = e.error();
+  return e.Take();
 }
 
 }  // namespace tesserae

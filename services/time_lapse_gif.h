@@ -2,7 +2,10 @@
 // then the paints in their recorded order over at most `kMaxFrames` frames lasting
 // `kTotalCentiseconds` in all, whatever the picture's size; the last frame is the
 // finished picture. Small pictures are enlarged by whole pixels (crisp) to at least
-// `kMinSide` where that stays within 1024 pixels.
+// `kMinSide` where that stays within 1024 pixels; pictures over 1024 pixels a side are
+// reduced by the smallest whole factor that brings them within it, each GIF pixel
+// showing one picture pixel (a 4096² GIF of 120 frames would be tens of megabytes and
+// take seconds a frame to encode, and no share target takes it).
 //
 // Each frame after the first covers only the rectangle that changed since the one
 // before, with the pixels that did not change left transparent (kept from the frame
@@ -12,6 +15,7 @@
 // taken to the nearest of an even 8 × 8 × 4 cube, and that is logged.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -39,7 +43,34 @@ class TimeLapseGif {
   // From the colour and grey pictures and the recorded tile order: a recorded tile
   // starts as its grey moved 30 % toward white (as the board shows it), any other
   // pixel as it is finished (painted before the recording began, or not paintable).
-  static Input FromRecording(const Texture& color, const Texture* gray, std::span<const uint32_t> paintedTiles);
+  // With `maxSide` > 0, a picture larger than that is reduced (Reduction) and only the
+  // paints of the pixels it keeps are kept.
+  static Input FromRecording(const Texture& color, const Texture* gray, std::span<const uint32_t> paintedTiles,
+                             int maxSide = 0);
+  // The whole factor a picture of this edge is reduced by to fit `maxSide` (1: none).
+  static int Reduction(int size, int maxSide);
+
+  // The GIF a frame at a time, for work that must not hold up a frame.
+  class Encoder {
+   public:
+    explicit Encoder(Input input);
+    ~Encoder();
+    Encoder(const Encoder&) = delete;
+    Encoder& operator=(const Encoder&) = delete;
+    // Writes the next frame (the first call also the palette and the file's head);
+    // false once the file is whole or has failed.
+    bool Next();
+    // Frames written, as a share of all of them.
+    float progress() const;
+    // Set when it failed.
+    const std::string& error() const;
+    // The file, once Next has returned false; empty on failure.
+    std::vector<uint8_t> Take();
+
+   private:
+    struct State;
+    std::unique_ptr<State> s_;
+  };
 
   // The GIF file; empty with `error` set on failure.
   static std::vector<uint8_t> Encode(const Input& input, std::string& error);

@@ -54,6 +54,7 @@ const char* MimeType(const std::string& name) {
   const std::string ext = std::filesystem::path(name).extension().string();
   if (ext == ".png") return "image/png";
   if (ext == ".gif") return "image/gif";
+  if (ext == ".pdf") return "application/pdf";
   return "application/octet-stream";
 }
 

@@ -3,6 +3,7 @@
 // playback.
 #include <gtest/gtest.h>
 
+#include <thread>
 #include "app/desktop_share_sheet.h"
 #include "board/board_view.h"
 #include "board/find_next.h"
@@ -10,12 +11,15 @@
 #include "board/page_dots.h"
 #include "board/progress_view.h"
 #include "board/time_lapse_player.h"
+
+#include "engine/file_io.h"
 #include "engine/image_codec.h"
 #include "engine/player_prefs.h"
 #include "engine/renderers.h"
 #include "engine/ui/text.h"
-#include "services/print_sheet.h"
+#include "services/export_progress.h"
 #include "tests/board/board_fixture.h"
+#include "tests/support/pdf_reader.h"
 
 namespace tesserae::testing {
 namespace {
@@ -116,12 +120,20 @@ TEST_F(PlayerFeaturesTest, ThePrintButtonSharesTheSheetOfAnUnfinishedPicture) {
   ASSERT_NE(button, nullptr);
   Vec2 p = UIScreenPoint(button);
   hw->Tap(p.x, p.y);
+  // Made beside the game, saved once made.
+  for (long i = 0; i < 10'000'000 && ExportProgress::instance && ExportProgress::instance->runner().busy(); ++i) {
+    hw->Frames(1);
+    std::this_thread::yield();
+  }
   world().services.shareSheet = nullptr;
   ASSERT_FALSE(share.lastSavedPath().empty());
   EXPECT_NE(share.lastSavedPath().find("/pictures/sheet-sheet-"), std::string::npos) << share.lastSavedPath();
-  ImageResult sheet = ImageCodec::LoadFile(share.lastSavedPath());
-  ASSERT_TRUE(sheet);
-  EXPECT_EQ(sheet.texture->width(), PrintSheet::LayOut(*Picture()).width);
+  std::string error;
+  auto bytes = FileIo::ReadAll(share.lastSavedPath(), 1 << 24, error);
+  ASSERT_TRUE(bytes) << error;
+  PdfFile pdf = ReadPdf(*bytes);
+  EXPECT_EQ(pdf.error, "");
+  EXPECT_EQ(pdf.declaredPages, 1);
 }
 
 // 64 x 64 in number 1 with a few number 2 tiles dotted about, so the camera has

@@ -70,6 +70,7 @@ def body(work):
         "wait 0.3",
         "click SharePngButton",
         "wait 0.3",
+        "settle",
         "dump shared.json",
     ]
     with VirtualDisplay(os.path.join(work, "xvfb.log")) as display:

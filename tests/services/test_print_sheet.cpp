@@ -1,29 +1,40 @@
-// The printable sheet: one number a paintable tile, every colour keyed once, and the
-// sheet sized to print legibly.
+// The printable sheet: a PDF of pages of legible tiles, one number a paintable tile,
+// every colour keyed on each page, and a page map.
 #include <gtest/gtest.h>
 
-#include <set>
+#include <cmath>
+#include <cstdio>
+#include <map>
 
 #include "engine/picture_scan.h"
 #include "services/clean_picture.h"
-#include "services/digit_font.h"
 #include "services/print_sheet.h"
 #include "tests/board/board_fixture.h"
+#include "tests/support/pdf_reader.h"
 
 namespace tesserae::testing {
 namespace {
 
-// Whether any pixel of the sheet's rectangle (top-left origin) is darker than the grid lines.
-bool HasInk(const Texture& sheet, int left, int top, int w, int h) {
-  for (int y = top; y < top + h; ++y)
-    for (int x = left; x < left + w; ++x) {
-      Color32 c = sheet.GetPixel32(x, sheet.height() - 1 - y);
-      if (c.r < 100) return true;
+// Every pixel paintable, in `colours` colours laid in diagonal stripes.
+std::shared_ptr<Texture> Stripes(int size, int colours) {
+  auto t = Texture::Create(size, size);
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) {
+      int i = (x + 3 * y) % colours;
+      t->SetPixel32(x, y, {static_cast<uint8_t>(10 + i * 5), static_cast<uint8_t>(200 - i * 4), 90, 255});
     }
-  return false;
+  return t;
 }
 
-TEST(PrintSheetTest, OneNumberATileAndEveryColourKeyedOnce) {
+// How often each number is shown on a page.
+std::map<int, int> NumbersShown(const PdfFile& pdf, size_t page) {
+  std::map<int, int> shown;
+  for (const std::string& t : pdf.Texts(page))
+    if (!t.empty() && t.find_first_not_of("0123456789") == std::string::npos) ++shown[std::stoi(t)];
+  return shown;
+}
+
+TEST(PrintSheetTest, OnePageHoldsEveryPaintableTilesNumberAndEachColourOnceInTheKey) {
   auto color = MakePicture({
       "ab.c",
       "bWaa",
@@ -31,49 +42,119 @@ TEST(PrintSheetTest, OneNumberATileAndEveryColourKeyedOnce) {
       "aaab",
   });
   PictureScan scan(*color);
-  PrintSheet::Layout l = PrintSheet::LayOut(*color);
-  ASSERT_EQ(l.cells.size(), scan.pixels.size());
-  for (size_t i = 0; i < l.cells.size(); ++i) {
-    EXPECT_EQ(l.cells[i].x, scan.X(i));
-    EXPECT_EQ(l.cells[i].y, scan.Y(i));
-    EXPECT_EQ(l.cells[i].number, scan.numbers[i]);
-  }
-  ASSERT_EQ(l.key.size(), scan.colors.size());
-  std::set<int> keyed;
-  for (const auto& k : l.key) {
-    EXPECT_TRUE(keyed.insert(k.number).second);
-    EXPECT_EQ(k.color, scan.colors[static_cast<size_t>(k.number) - 1]);
-    EXPECT_GE(k.y, l.gridY + 4 * l.tilePx);  // beneath the grid
-  }
-
-  auto sheet = PrintSheet::Render(l);
-  ASSERT_TRUE(sheet);
-  ASSERT_EQ(sheet->width(), l.width);
-  const int t = l.tilePx, inset = 3;
-  for (int y = 0; y < 4; ++y)
-    for (int x = 0; x < 4; ++x) {
-      bool paintable = PictureScan::IsPaintable(color->GetPixel32(x, y));
-      EXPECT_EQ(HasInk(*sheet, l.CellLeft(x) + inset, l.CellTop(y) + inset, t - 2 * inset, t - 2 * inset), paintable)
-          << x << ", " << y;
-    }
-  for (const auto& k : l.key) {
-    EXPECT_EQ(sheet->GetPixel32(k.x + k.size / 2, sheet->height() - 1 - (k.y + k.size / 2)), k.color);
-    EXPECT_TRUE(HasInk(*sheet, k.x + k.size, k.y, k.size * 3, k.size)) << "number " << k.number;
+  PdfFile pdf = ReadPdf(PrintSheet::Make(*color, "four", PrintSheet::Paper::A4));
+  ASSERT_EQ(pdf.error, "");
+  ASSERT_EQ(pdf.declaredPages, 1);
+  // A tile's number once in the grid for each of its tiles, and once more in the key.
+  std::map<int, int> expected;
+  for (int n : scan.numbers) ++expected[n];
+  for (size_t k = 1; k <= scan.colors.size(); ++k) ++expected[static_cast<int>(k)];
+  EXPECT_EQ(NumbersShown(pdf, 0), expected);
+  const std::vector<std::string> texts = pdf.Texts(0);
+  EXPECT_EQ(texts.at(0), "four");
+  EXPECT_EQ(texts.at(1), "Page 1 of 1");
+  // A swatch a colour, filled with it: "r g b rg" then its rectangle.
+  for (Color32 c : scan.colors) {
+    char fill[64];
+    std::snprintf(fill, sizeof fill, "%g %g %g rg", std::round(c.r / 2.55) / 100, std::round(c.g / 2.55) / 100,
+                  std::round(c.b / 2.55) / 100);
+    EXPECT_NE(pdf.pages[0].find(fill), std::string::npos) << fill;
   }
 }
 
-TEST(PrintSheetTest, A128PictureFitsAnA4WidthWithLegibleNumbers) {
-  auto color = MakeManyColours(300, 128);
-  PrintSheet::Layout l = PrintSheet::LayOut(*color);
-  EXPECT_EQ(l.tilePx, PrintSheet::kLegibleTilePx);
-  // 600 dpi: A4 is 4961 pixels wide; the grid fits it with room for the printer's margin.
-  EXPECT_LE(128 * l.tilePx, 4961 - 2 * 80);
-  // A three-digit number at least 0.5 mm tall (12 pixels at 600 dpi), inside its tile.
-  int scale = PrintSheet::NumberScale(300, l.tilePx);
-  EXPECT_GE(DigitFont::Height(scale), 12);
-  EXPECT_LE(DigitFont::Width("300", scale, DigitFont::TightGap(scale)), l.tilePx - 2);
-  EXPECT_EQ(l.key.size(), 300u);
-  EXPECT_LE(l.height, PrintSheet::kMaxSidePx);
+TEST(PrintSheetTest, TilesOfAtLeastFourMillimetresOverAsManyPagesAsNeeded) {
+  struct Case {
+    int size, colours;
+    PrintSheet::Paper paper;
+    int pages;
+    bool tooMany;
+  };
+  using P = PrintSheet::Paper;
+  const Case cases[] = {
+      {16, 4, P::A4, 1, false},    // one page, tiles as large as allowed
+      {47, 40, P::A4, 1, false},   // 47 tiles of 4 mm fill A4's 190 mm
+      {48, 40, P::A4, 2, false},   // one more: two pages across
+      {128, 40, P::A4, 9, false},  // 3 × 3
+      {128, 40, P::Letter, 9, false},
+      {100, 600, P::A4, 0, false},  // a key too long for every page gets pages of its own
+      {300, 40, P::A4, 1, true},    // 42 pages: the key and a small picture instead
+      {4096, 40, P::A4, 1, true},
+  };
+  for (const Case& c : cases) {
+    PrintSheet::Plan p = PrintSheet::PlanFor(c.size, c.colours, c.paper);
+    SCOPED_TRACE(std::to_string(c.size) + " tiles, " + std::to_string(c.colours) + " colours");
+    EXPECT_GE(p.tileMm, PrintSheet::kMinTileMm);
+    EXPECT_LE(p.tileMm, PrintSheet::kMaxTileMm);
+    EXPECT_EQ(p.tooManyPages, c.tooMany);
+    if (c.pages > 0) {
+      EXPECT_EQ(p.Pages(), c.pages);
+    }
+    if (c.colours > 100) {
+      EXPECT_GT(p.keyPages, 0);
+    }
+    EXPECT_GE(p.columns * p.pagesAcross, c.size);
+    EXPECT_GE(p.rows * p.pagesDown, c.size);
+    const Vec2 paper = PrintSheet::PaperSize(c.paper);
+    EXPECT_LE(p.columns * p.tileMm, paper.x - 2 * PrintSheet::kMarginMm);
+    EXPECT_LE(p.rows * p.tileMm, paper.y - 2 * PrintSheet::kMarginMm);
+  }
+  EXPECT_EQ(PrintSheet::PlanFor(16, 4, P::A4).tileMm, PrintSheet::kMaxTileMm);
+}
+
+TEST(PrintSheetTest, ABigPictureIsCutOverPagesEachWithItsMapAndKey) {
+  auto color = Stripes(90, 40);  // 2 × 2 pages of 45 tiles
+  PictureScan scan(*color);
+  PrintSheet::Builder b(*color, "big", PrintSheet::Paper::A4);
+  while (b.Next()) {
+  }
+  const PrintSheet::Plan& plan = b.plan();
+  ASSERT_EQ(plan.GridPages(), 4);
+  PdfFile pdf = ReadPdf(b.Take());
+  ASSERT_EQ(pdf.error, "");
+  ASSERT_EQ(pdf.declaredPages, 4);
+  std::map<int, int> grid;
+  for (size_t page = 0; page < 4; ++page) {
+    std::map<int, int> shown = NumbersShown(pdf, page);
+    for (int k = 1; k <= static_cast<int>(scan.colors.size()); ++k) {
+      ASSERT_GE(shown[k], 1) << "page " << page << " keys every colour";
+      grid[k] += shown[k] - 1;
+    }
+    EXPECT_EQ(pdf.Texts(page).at(1), "Page " + std::to_string(page + 1) + " of 4: row " + std::to_string(page / 2 + 1) +
+                                         ", column " + std::to_string(page % 2 + 1) + " of the map");
+    // The map: four boxes, this page's filled.
+    size_t boxes = 0;
+    for (size_t at = 0; (at = pdf.pages[page].find("re S", at)) != std::string::npos; ++at) ++boxes;
+    EXPECT_GE(boxes, 4u + scan.colors.size());
+  }
+  std::map<int, int> expected;
+  for (int n : scan.numbers) ++expected[n];
+  EXPECT_EQ(grid, expected) << "every tile's number once over the pages";
+}
+
+TEST(PrintSheetTest, TooManyPagesGiveTheKeyAndASmallPictureAndSaySo) {
+  auto color = Stripes(300, 40);
+  PdfFile pdf = ReadPdf(PrintSheet::Make(*color, "huge", PrintSheet::Paper::A4));
+  ASSERT_EQ(pdf.error, "");
+  EXPECT_EQ(pdf.declaredPages, 1);
+  EXPECT_EQ(pdf.images, 1);
+  const auto texts = pdf.Texts(0);
+  ASSERT_GE(texts.size(), 4u);
+  EXPECT_EQ(texts[2], "This picture needs 42 pages at 4 mm a tile, more than 40.");
+  std::map<int, int> shown = NumbersShown(pdf, 0);
+  EXPECT_EQ(shown.size(), 40u);
+  for (auto [number, times] : shown) EXPECT_EQ(times, 1) << number;
+}
+
+TEST(PrintSheetTest, PaperFollowsTheLocalesTerritory) {
+  using P = PrintSheet::Paper;
+  const std::pair<const char*, P> cases[] = {{"en_US.UTF-8", P::Letter}, {"fr_CA", P::Letter}, {"en_GB.UTF-8", P::A4},
+                                             {"de_DE@euro", P::A4},      {"C", P::A4},         {"", P::A4},
+                                             {"C.UTF-8", P::A4}};
+  for (auto [locale, paper] : cases) EXPECT_EQ(PrintSheet::PaperOfLocale(locale), paper) << locale;
+}
+
+TEST(PrintSheetTest, AnEmptyPictureMakesNoFile) {
+  EXPECT_TRUE(PrintSheet::Make(Texture(), "none", PrintSheet::Paper::A4).empty());
 }
 
 TEST(CleanPictureTest, EnlargesByAWholeFactorWithCrispTiles) {
