@@ -188,10 +188,24 @@ class SheetJob : public ExportJob {
 
 }  // namespace
 
+std::unique_ptr<BackgroundJob> CompletionExtras::GifJobFor(World& world, std::shared_ptr<const Texture> color,
+                                                           std::shared_ptr<const Texture> gray,
+                                                           std::vector<uint32_t> recording) {
+  return std::make_unique<GifJob>(world, std::move(color), std::move(gray), std::move(recording));
+}
+
+std::unique_ptr<BackgroundJob> CompletionExtras::PngJobFor(World& world, std::shared_ptr<const Texture> color) {
+  return std::make_unique<PngJob>(world, std::move(color));
+}
+
+std::unique_ptr<BackgroundJob> CompletionExtras::SheetJobFor(World& world, std::shared_ptr<const Texture> color) {
+  return std::make_unique<SheetJob>(world, std::move(color));
+}
+
 void CompletionExtras::OnShareGif() {
   auto color = ColorPicture();
   if (!color || recording_.empty()) return;
-  ExportProgress::Run(std::make_unique<GifJob>(world(), color, GrayPicture(), recording_));
+  ExportProgress::Run(GifJobFor(world(), color, GrayPicture(), recording_));
 }
 
 void CompletionExtras::OnSharePng() {
@@ -200,7 +214,7 @@ void CompletionExtras::OnSharePng() {
     Share(PngName(GameState::libraryItemName), {});
     return;
   }
-  ExportProgress::Run(std::make_unique<PngJob>(world(), color));
+  ExportProgress::Run(PngJobFor(world(), color));
 }
 
 void CompletionExtras::OnPrintSheet() { SharePrintSheet(world()); }
@@ -208,7 +222,7 @@ void CompletionExtras::OnPrintSheet() { SharePrintSheet(world()); }
 bool CompletionExtras::SharePrintSheet(World& world) {
   auto color = ColorPicture();
   if (!color) return ShareBytes(world, SheetName(GameState::libraryItemName), {});
-  ExportProgress::Run(std::make_unique<SheetJob>(world, color));
+  ExportProgress::Run(SheetJobFor(world, color));
   return true;
 }
 

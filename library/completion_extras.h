@@ -6,6 +6,7 @@
 // each time the dialog shows, it looks the open picture's recording up.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,8 +14,10 @@
 
 namespace tesserae {
 
+class BackgroundJob;
 class GameController;
 class GameObject;
+class Texture;
 class TimeLapsePlayer;
 class World;
 
@@ -42,6 +45,12 @@ class CompletionExtras : public Component {
   static std::string GifName(const std::string& picture) { return picture + "-timelapse.gif"; }
   static std::string PngName(const std::string& picture) { return picture + ".png"; }
   static std::string SheetName(const std::string& picture) { return picture + "-sheet.pdf"; }
+  // The exports of the open picture (its name from GameState), as jobs that share
+  // their file once made. `color` must not be written while they run.
+  static std::unique_ptr<BackgroundJob> GifJobFor(World& world, std::shared_ptr<const Texture> color,
+                                                  std::shared_ptr<const Texture> gray, std::vector<uint32_t> recording);
+  static std::unique_ptr<BackgroundJob> PngJobFor(World& world, std::shared_ptr<const Texture> color);
+  static std::unique_ptr<BackgroundJob> SheetJobFor(World& world, std::shared_ptr<const Texture> color);
   // `bytes` to the share sheet as `fileName`; a toast when there are none (the export
   // failed) or nothing to share them with.
   static bool ShareBytes(World& world, const std::string& fileName, const std::vector<uint8_t>& bytes);

@@ -2,7 +2,6 @@
 
 #include <zlib.h>
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -55,15 +54,18 @@ double PdfWriter::TextWidth(std::string_view text, double size) {
 }
 
 std::string PdfWriter::Number(double v) {
-  // Two decimals are a hundredth of a point: finer than any printer.
-  char buf[32];
-  double r = std::round(v * 100) / 100;
-  if (r == 0) r = 0;  // no "-0"
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, r, std::chars_format::fixed, 2);
-  if (ec != std::errc()) return "0";
-  std::string s(buf, static_cast<size_t>(end - buf));
-  while (s.back() == '0') s.pop_back();
-  if (s.back() == '.') s.pop_back();
+  // Whole hundredths of a point, finer than any printer, written without the locale.
+  if (!std::isfinite(v)) return "0";
+  const long long h = std::llround(v * 100);
+  const unsigned long long a = static_cast<unsigned long long>(h < 0 ? -h : h);
+  std::string s;
+  if (h < 0) s += '-';
+  s += std::to_string(a / 100);
+  if (const unsigned long long f = a % 100; f != 0) {
+    s += '.';
+    s += static_cast<char>('0' + f / 10);
+    if (f % 10 != 0) s += static_cast<char>('0' + f % 10);
+  }
   return s;
 }
 

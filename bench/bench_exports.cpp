@@ -1,0 +1,130 @@
+// The completion dialog's exports of a 4096² picture of 40 random colours (as the big
+// board benchmarks), each run as the game runs it: handed to ExportProgress, made on
+// the worker while a headless world steps its frames at 60 Hz (the frame loop waits for
+// the next frame as a window's vsync does, so the worker gets the core in between),
+// and saved through the desktop share sheet on the frame that finishes it. Each
+// iteration's time is the whole export, from the tap to the file written.
+// Counters: longest_frame_ms (the longest main-thread frame meanwhile; budget ≤ 50 ms),
+// peak_MiB (the process's resident peak during the export, the picture included) and
+// MiB (the file).
+//
+// Budgets: the GIF ≤ 3 s and the sheet ≤ 3 s, no frame over 50 ms meanwhile.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <numeric>
+#include <random>
+#include <string>
+#include <thread>
+
+#include "app/desktop_share_sheet.h"
+#include "bench/bench_pictures.h"
+#include "board/picture_scan.h"
+#include "engine/game_object.h"
+#include "engine/job_runner.h"
+#include "engine/log.h"
+#include "engine/texture.h"
+#include "engine/world.h"
+#include "library/completion_extras.h"
+#include "platform/headless/headless_platform.h"
+#include "services/export_progress.h"
+#include "services/game_state.h"
+
+namespace tesserae {
+namespace {
+
+long ResidentPeakKiB() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  return 0;
+}
+
+// Starts the resident peak over from what is resident now (Linux 4.0 on).
+void ResetResidentPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+struct Rig {
+  std::string dir = std::filesystem::temp_directory_path() / ("tesserae-bench-exports-" + std::to_string(::getpid()));
+  std::unique_ptr<HeadlessPlatform> platform;
+  std::unique_ptr<DesktopShareSheet> share;
+  std::shared_ptr<Texture> color = bench::RandomPicture(4096, 11);
+
+  Rig() {
+    HeadlessOptions o;
+    o.dataDir = dir + "/data";
+    platform = std::make_unique<HeadlessPlatform>(o);
+    share = std::make_unique<DesktopShareSheet>(world());
+    share->picturesFolder = dir + "/shared";
+    world().services.shareSheet = share.get();
+    world().CreateObject("ExportProgress")->AddComponent<ExportProgress>();
+    GameState::libraryItemName = "bench-export";
+  }
+  ~Rig() {
+    world().services.shareSheet = nullptr;
+    platform.reset();
+    GameState::Reset();
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+  World& world() { return platform->world(); }
+
+  void Run(benchmark::State& state, const std::function<std::unique_ptr<BackgroundJob>()>& make) {
+    double longest = 0;
+    long peak = 0;
+    size_t bytes = 0;
+    for (auto _ : state) {
+      state.PauseTiming();
+      ResetResidentPeak();
+      auto job = make();
+      state.ResumeTiming();
+      ExportProgress::Run(std::move(job));
+      auto frame = std::chrono::steady_clock::now();
+      while (ExportProgress::instance->runner().busy()) {
+        const auto start = std::chrono::steady_clock::now();
+        platform->RunFrames(1);
+        const auto end = std::chrono::steady_clock::now();
+        longest = std::max(longest, std::chrono::duration<double, std::milli>(end - start).count());
+        frame += std::chrono::microseconds(16667);
+        std::this_thread::sleep_until(frame);
+      }
+      state.PauseTiming();
+      peak = std::max(peak, ResidentPeakKiB());
+      std::error_code ec;
+      bytes = std::filesystem::file_size(share->lastSavedPath(), ec);
+      std::filesystem::remove(share->lastSavedPath(), ec);
+      state.ResumeTiming();
+    }
+    state.counters["longest_frame_ms"] = longest;
+    state.counters["peak_MiB"] = static_cast<double>(peak) / 1024;
+    state.counters["MiB"] = static_cast<double>(bytes) / (1 << 20);
+  }
+};
+
+// Painted in random order: every frame of the GIF changes pixels all over (the worst case).
+void BM_ExportGif4096(benchmark::State& state) {
+  Rig rig;
+  PictureScan scan(*rig.color);
+  std::vector<uint32_t> order(scan.pixels.size());
+  std::iota(order.begin(), order.end(), 0u);
+  std::shuffle(order.begin(), order.end(), std::mt19937(9));
+  rig.Run(state, [&] { return CompletionExtras::GifJobFor(rig.world(), rig.color, nullptr, order); });
+}
+BENCHMARK(BM_ExportGif4096)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+void BM_ExportSheet4096(benchmark::State& state) {
+  Rig rig;
+  rig.Run(state, [&] { return CompletionExtras::SheetJobFor(rig.world(), rig.color); });
+}
+BENCHMARK(BM_ExportSheet4096)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+void BM_ExportPng4096(benchmark::State& state) {
+  Rig rig;
+  rig.Run(state, [&] { return CompletionExtras::PngJobFor(rig.world(), rig.color); });
+}
+BENCHMARK(BM_ExportPng4096)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+}  // namespace
+}  // namespace tesserae
