@@ -1,5 +1,7 @@
 #include "app/desktop_share_sheet.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -74,11 +76,52 @@ bool DesktopShareSheet::ShareFile(const std::string& fileName, std::span<const u
   });
 }
 
-bool DesktopShareSheet::SaveSomewhere(const std::string& stem, const std::string& ext,
-                                      const std::function<bool(const std::string&)>& save) {
+std::vector<std::string> DesktopShareSheet::Folders() const {
   std::vector<std::string> folders{picturesFolder.empty() ? ResolvePicturesFolder() : picturesFolder};
   if (world_.services.dataFolder) folders.push_back(world_.services.dataFolder->Root());
-  for (const std::string& folder : folders) {
+  return folders;
+}
+
+std::string DesktopShareSheet::TemporaryPathFor(const std::string& fileName) {
+  const std::string name = DataFolder::IsPlainFileName(fileName) ? fileName : "shared";
+  for (const std::string& folder : Folders()) {
+    if (folder.empty()) continue;
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec) {
+      Log::Warning("Share: cannot use " + folder + ": " + ec.message());
+      continue;
+    }
+    return (fs::path(folder) /
+            ("." + name + "-" + std::to_string(::getpid()) + "-" + std::to_string(++temporaries_) + ".part"))
+        .string();
+  }
+  return {};
+}
+
+bool DesktopShareSheet::ShareWrittenFile(const std::string& fileName, const std::string& temporaryPath) {
+  lastSavedPath_.clear();
+  fs::path name(DataFolder::IsPlainFileName(fileName) ? fileName : "shared");
+  const fs::path folder = fs::path(temporaryPath).parent_path();
+  const std::string path =
+      FreePath(folder, name.stem().string() + "-" + Timestamp(), name.extension().string()).string();
+  std::error_code ec;
+  fs::rename(temporaryPath, path, ec);
+  if (ec) {
+    Log::Warning("Share: cannot move " + temporaryPath + " to " + path + ": " + ec.message());
+    fs::remove(temporaryPath, ec);
+    Toast::Say("Couldn't save the picture", DesktopShareSheet::kToastSeconds);
+    return false;
+  }
+  lastSavedPath_ = path;
+  Log::Info("Share: saved the picture to " + path);
+  Toast::Say("Saved to " + path, DesktopShareSheet::kToastSeconds);
+  return true;
+}
+
+bool DesktopShareSheet::SaveSomewhere(const std::string& stem, const std::string& ext,
+                                      const std::function<bool(const std::string&)>& save) {
+  for (const std::string& folder : Folders()) {
     if (folder.empty()) continue;
     std::error_code ec;
     fs::create_directories(folder, ec);

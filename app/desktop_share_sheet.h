@@ -11,6 +11,7 @@
 #pragma once
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/share_sheet.h"
 
@@ -31,6 +32,10 @@ class DesktopShareSheet : public ShareSheet {
   // Saves the file as "<stem>-<local time>.<extension>" beside the captures, with the
   // same toasts.
   bool ShareFile(const std::string& fileName, std::span<const uint8_t> bytes) override;
+  // A hidden ".NAME-….part" in the first folder that can be made, renamed to
+  // "<stem>-<local time>.<extension>" by ShareWrittenFile, with the same toasts.
+  std::string TemporaryPathFor(const std::string& fileName) override;
+  bool ShareWrittenFile(const std::string& fileName, const std::string& temporaryPath) override;
 
   // $XDG_PICTURES_DIR when absolute, else $HOME/Pictures; empty when neither is known.
   static std::string ResolvePicturesFolder();
@@ -41,6 +46,9 @@ class DesktopShareSheet : public ShareSheet {
   // Tries the pictures folder, then the data folder; toasts where it went.
   bool SaveSomewhere(const std::string& stem, const std::string& ext,
                      const std::function<bool(const std::string&)>& save);
+  // The pictures folder, then the data folder.
+  std::vector<std::string> Folders() const;
+  int temporaries_ = 0;
   World& world_;
   std::string lastSavedPath_;
 };

@@ -21,7 +21,7 @@
 
 #include "app/desktop_share_sheet.h"
 #include "bench/bench_pictures.h"
-#include "board/picture_scan.h"
+#include "engine/picture_scan.h"
 #include "engine/game_object.h"
 #include "engine/job_runner.h"
 #include "engine/log.h"

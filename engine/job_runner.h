@@ -66,6 +66,8 @@ class JobRunner {
   const BackgroundJob* current() const;
   float progress() const;
   size_t waiting() const { return queue_.size(); }
+  // Cancelled jobs whose step under way has not ended yet (freed in a later Poll).
+  size_t draining() const { return cancelled_.size(); }
 
  private:
   struct Run {

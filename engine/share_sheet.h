@@ -20,6 +20,20 @@ class ShareSheet {
     (void)bytes;
     return false;
   }
+  // A big file made off the main thread is written by its worker, not here:
+  // TemporaryPathFor (main thread) names a file that does not exist yet, beside where
+  // `fileName` will go, for the worker to write; ShareWrittenFile (main thread, once it
+  // is written) hands it on as ShareFile would, moving it into place. Empty, and false,
+  // where the platform takes only bytes (the caller then uses ShareFile).
+  virtual std::string TemporaryPathFor(const std::string& fileName) {
+    (void)fileName;
+    return {};
+  }
+  virtual bool ShareWrittenFile(const std::string& fileName, const std::string& temporaryPath) {
+    (void)fileName;
+    (void)temporaryPath;
+    return false;
+  }
 };
 
 }  // namespace tesserae

@@ -1,9 +1,12 @@
 #include "library/completion_extras.h"
 
+#include <filesystem>
 #include "board/board.h"
 #include "board/time_lapse_player.h"
 #include "board/time_lapse_recording.h"
+
 #include "engine/data_folder.h"
+#include "engine/file_io.h"
 #include "engine/game_object.h"
 #include "engine/image_codec.h"
 #include "engine/job_runner.h"
@@ -92,17 +95,48 @@ bool CompletionExtras::ShareBytes(World& world, const std::string& fileName, con
 namespace {
 
 // The exports run beside the game on what they were handed: shared pictures (never
-// written once loaded) and a copy of the recording.
+// written once loaded) and a copy of the recording. Where the share sheet takes a
+// written file, the worker writes it too, under a temporary name the main thread moves
+// into place once done; a cancelled or failed export's temporary file is removed.
 class ExportJob : public BackgroundJob {
  public:
-  ExportJob(World& world, std::string fileName, std::string what) : world_(world), fileName_(std::move(fileName)) {
+  ExportJob(World& world, std::string fileName, std::string what)
+      : world_(world), sheet_(world.services.shareSheet), fileName_(std::move(fileName)) {
     title = std::move(what);
+    if (sheet_) temporary_ = sheet_->TemporaryPathFor(fileName_);
   }
-  void Finish() override { CompletionExtras::ShareBytes(world_, fileName_, bytes_); }
+  ~ExportJob() override {
+    if (temporary_.empty() || handedOn_) return;
+    std::error_code ec;
+    std::filesystem::remove(temporary_, ec);
+  }
+  void Finish() override {
+    if (!wrote_) {
+      CompletionExtras::ShareBytes(world_, fileName_, bytes_);
+      return;
+    }
+    if (!writeError_.empty() || world_.services.shareSheet != sheet_) {
+      Log::Warning("Share: cannot write " + temporary_ + ": " + (writeError_.empty() ? "no share sheet" : writeError_));
+      Toast::Say("Couldn't save the picture", CompletionExtras::kToastSeconds);
+      return;
+    }
+    handedOn_ = true;
+    sheet_->ShareWrittenFile(fileName_, temporary_);
+  }
 
  protected:
+  // The job's last step, once `bytes_` is made: false, the work done.
+  bool Write() {
+    if (temporary_.empty() || bytes_.empty()) return false;
+    if (!FileIo::WriteAtomically(temporary_, bytes_, writeError_) && writeError_.empty()) writeError_ = "write failed";
+    wrote_ = true;
+    std::vector<uint8_t>().swap(bytes_);  // the file holds them now
+    return false;
+  }
   World& world_;
-  std::string fileName_;
+  ShareSheet* sheet_;
+  std::string fileName_, temporary_, writeError_;
+  bool wrote_ = false, handedOn_ = false;
   std::vector<uint8_t> bytes_;
 };
 
@@ -123,9 +157,13 @@ class GifJob : public ExportJob {
       return true;
     }
     if (encoder_->Next()) return true;
-    if (!encoder_->error().empty()) Log::Error("Time-lapse GIF of '" + name_ + "' failed: " + encoder_->error());
-    bytes_ = encoder_->Take();
-    return false;
+    if (!written_) {
+      if (!encoder_->error().empty()) Log::Error("Time-lapse GIF of '" + name_ + "' failed: " + encoder_->error());
+      bytes_ = encoder_->Take();
+      written_ = true;
+      return !temporary_.empty() && !bytes_.empty();
+    }
+    return Write();
   }
   float Progress() const override { return encoder_ ? 0.1f + 0.9f * encoder_->progress() : 0.0f; }
 
@@ -134,6 +172,7 @@ class GifJob : public ExportJob {
   std::vector<uint32_t> recording_;
   std::string name_;
   std::unique_ptr<TimeLapseGif::Encoder> encoder_;
+  bool written_ = false;
 };
 
 class PngJob : public ExportJob {
@@ -142,15 +181,17 @@ class PngJob : public ExportJob {
       : ExportJob(world, CompletionExtras::PngName(GameState::libraryItemName), "Making the PNG"),
         color_(std::move(color)) {}
   bool Step() override {
+    if (done_) return Write();
     if (CleanPicture::Scale(std::min(color_->width(), color_->height())) > 1 && !big_) {
       big_ = CleanPicture::Upscaled(*color_);
       return true;
     }
     bytes_ = ImageCodec::EncodePng(big_ ? *big_ : *color_);
+    big_.reset();
     done_ = true;
-    return false;
+    return !temporary_.empty() && !bytes_.empty();
   }
-  float Progress() const override { return done_ ? 1.0f : big_ ? 0.3f : 0.0f; }
+  float Progress() const override { return done_ ? 0.9f : big_ ? 0.3f : 0.0f; }
 
  private:
   std::shared_ptr<const Texture> color_;
@@ -166,8 +207,10 @@ class SheetJob : public ExportJob {
         builder_(*color_, GameState::libraryItemName, PrintSheet::PaperFromLocale()) {}
   bool Step() override {
     if (builder_.Next()) return true;
+    if (done_) return Write();
     bytes_ = builder_.Take();
-    return false;
+    done_ = true;
+    return !temporary_.empty() && !bytes_.empty();
   }
   float Progress() const override { return builder_.progress(); }
   void Finish() override {
@@ -184,6 +227,7 @@ class SheetJob : public ExportJob {
  private:
   std::shared_ptr<const Texture> color_;  // before the builder, which reads it
   PrintSheet::Builder builder_;
+  bool done_ = false;
 };
 
 }  // namespace

@@ -59,7 +59,7 @@ void ExportProgress::Cancel() {
 }
 
 void ExportProgress::Update() {
-  if (!runner_.busy()) return;
+  if (!runner_.busy() && runner_.draining() == 0) return;
   runner_.Poll();
   Show();
 }

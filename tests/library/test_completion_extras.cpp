@@ -106,6 +106,21 @@ TEST_F(CompletionExtrasTest, TheGameStepsWhileAJobWorksAndCancelSavesNothing) {
   EXPECT_EQ(SharedFiles(), 0u) << "nothing saved, not even in part";
 }
 
+TEST_F(CompletionExtrasTest, ACancelledExportLeavesNoFileWhereverTheWorkerGot) {
+  Finish();
+  for (const char* button : {"ShareGifButton", "SharePngButton", "PrintSheetButton"}) {
+    SCOPED_TRACE(button);
+    TapUI(Named(button));
+    progress().Cancel();  // the worker may be anywhere by now, done included
+    for (long i = 0; i < 10'000'000 && progress().runner().draining() > 0; ++i) {
+      hw->Frames(1);
+      std::this_thread::yield();
+    }
+    EXPECT_FALSE(progress().panel->activeSelf());
+    EXPECT_EQ(SharedFiles(), 0u) << "no file, whole, partial or temporary";
+  }
+}
+
 TEST_F(CompletionExtrasTest, AFailedExportOrAnUnwritableFolderGivesAToast) {
   auto gate = std::make_shared<Gate>();
   gate->Open();
@@ -123,9 +138,9 @@ TEST_F(CompletionExtrasTest, AFailedExportOrAnUnwritableFolderGivesAToast) {
   const std::string file = hw->dataDir() + "/plain-file";
   std::ofstream(file) << "x";
   share->picturesFolder = file + "/shared";
-  TapUI(Named("PrintSheetButton"));
   DataFolder* data = world().services.dataFolder;
   world().services.dataFolder = nullptr;
+  TapUI(Named("PrintSheetButton"));
   for (long i = 0; i < 10'000'000 && progress().runner().busy(); ++i) {
     hw->Frames(1);
     std::this_thread::yield();
