@@ -53,6 +53,9 @@ std::shared_ptr<Sprite> LoadPictureSprite(const std::string& path, const std::st
 
 // A flush that failed keeps the values for the next one; the player should know.
 // A pause flushes twice (the board's save, then the store's), so one toast a streak.
+// A routine that ran out of memory has ended; what it had not done yet stays undone.
+constexpr const char* kOutOfMemoryMessage = "Not enough memory to finish that";
+
 void ShowSaveFailed() {
   static constexpr const char* kMessage = "Couldn't save your progress";
   Toast* toast = Toast::instance;
@@ -150,6 +153,7 @@ GameScene BuildScene(World& w, const GameSceneOptions& options, const BuiltInPic
   c->videoToUnlocks = pictures.videoToUnlocks;
 
   if (w.services.prefs) w.services.prefs->onSaveFailed = ShowSaveFailed;
+  w.onOutOfMemory = [] { Toast::Say(kOutOfMemoryMessage, LibraryItem::kToastSeconds); };
 
   RegisterDump();
   return scene;

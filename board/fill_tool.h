@@ -1,7 +1,8 @@
 // The fill tool: a toggle beside the palette bar (and the B key on a desktop). While it
 // is on, a tap on an unpainted tile of the selected number paints that tile and every
 // unpainted tile of its number joined to it through edges, in breadth-first order from
-// the tapped tile. A tap on another number is an ordinary error, a hold paints as
+// the tapped tile. Memory: bitmaps of a bit a tile and the search's two widest rings,
+// never a list of the region's tiles. A tap on another number is an ordinary error, a hold paints as
 // always, and a tap on a painted tile never reaches the board.
 //
 // Each filled tile goes through Board::PaintTile, so counts, check marks, the moving
@@ -29,6 +30,7 @@ class FillTool : public TButton {
   static constexpr float spreadSeconds = 0.3f;     // the longest a fill takes to show
   static constexpr float ringSeconds = 1.0f / 60;  // a small fill spreads a ring of tiles a frame
   static constexpr float paletteGap = 16;          // canvas units between the palette and the toggle
+  static constexpr const char* kOutOfMemory = "Not enough memory to fill this area";
 
   Board* board = nullptr;                  // scene
   const Transform* paletteView = nullptr;  // the palette's scroll view: the toggle sits above it
@@ -38,6 +40,8 @@ class FillTool : public TButton {
   // of another number, which is an error).
   bool Tap(const Tile& tile);
   // Paints `start`'s region; returns how many tiles it painted (0 if `start` is painted).
+  // Everything the fill needs is found and held before the first tile is painted, so
+  // memory running out paints nothing (the toast kOutOfMemory says so).
   size_t Fill(const Tile& start);
   // Shows the filled tiles due by game time `now` (each frame does) / forgets the
   // rest (teardown).
@@ -46,6 +50,8 @@ class FillTool : public TButton {
   bool Spreading() const { return !spreads_.empty(); }
   // Tiles filled but not yet shown.
   size_t PendingTiles() const;
+  // Memory held for fills, in bytes.
+  size_t Bytes() const;
 
   void OnButtonClick() override;  // the toggle, also the B key (KeyboardPlay): flips and stores the state
 
@@ -55,23 +61,34 @@ class FillTool : public TButton {
   void LateUpdate() override;
 
  private:
-  // One fill being shown: `order` is the fill order (tiles as x << 16 | y, all painted
-  // with `number`), the first `shown` are on the layers.
+  // One fill being shown. Its region is a bitmap (a bit a tile of the model), not a
+  // list: the tiles show in the fill's breadth-first order again, found by a second
+  // search over that bitmap a frame's share at a time, so memory is the bitmap and
+  // two rings of the search, not a place for every tile of a 4096² region.
   struct Spread {
-    std::vector<uint32_t> order;
+    std::vector<uint64_t> region;  // tiles not yet reached by the showing search
+    std::vector<uint32_t> ring;    // the ring being shown (x << 16 | y)
+    std::vector<uint32_t> next;    // room for the ring after it
+    size_t inRing = 0;             // tiles of `ring` shown
     int number = 0;
+    size_t total = 0;
     size_t shown = 0;
     double startTime = 0;
     double seconds = 0;
   };
   void Advance(Spread& s, double now);
+  // The rest of a spread at once, in bounded batches and without new memory (when the
+  // search cannot have more).
+  void ShowRest(Spread& s);
+  void ShowBatch(int number);
 
   std::vector<Spread> spreads_;
   std::vector<uint32_t> batch_;     // a frame's tiles to show (x << 16 | y), by row
   std::vector<uint32_t> byColumn_;  // the same by column, on the way
   std::vector<uint32_t> start_;     // the counting sorts' offsets
   std::vector<uint64_t> open_;      // Fill's bitmap of the tiles it may still take
-  std::vector<uint32_t> spare_;     // a shown fill's order, for the next fill's
+  std::vector<uint32_t> ring_;      // Fill's search: the ring it paints
+  std::vector<uint32_t> next_;      // and the one it finds from it
 };
 
 }  // namespace tesserae

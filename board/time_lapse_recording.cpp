@@ -19,6 +19,7 @@ namespace {
 constexpr uint8_t kMagic[4] = {'T', 'L', 'P', 'S'};
 constexpr uint8_t kVersion = 1;
 constexpr size_t kHeaderBytes = 9;
+constexpr size_t kKeptPendingCapacity = size_t{1} << 16;
 
 uint32_t Crc32(std::span<const uint8_t> bytes) {
   static const std::array<uint32_t, 256> table = [] {
@@ -244,6 +245,9 @@ bool TimeLapseRecording::Flush() {
   }
   flushed_ += pending_.size();
   pending_.clear();
+  // A fill of a whole big picture left room for millions of paints; a frame's worth is
+  // all a flush usually holds.
+  if (pending_.capacity() > kKeptPendingCapacity) pending_.shrink_to_fit();
   fileValid_ = true;
   return true;
 }

@@ -35,6 +35,8 @@ class TimeLapseRecording {
   void Open(const DataFolder* folder, std::string_view pictureName, uint32_t tileCount);
   // Appends one correct paint.
   void Record(uint32_t tileIndex) { pending_.push_back(tileIndex); }
+  // Room for `paints` more Records, so a fill that cannot have it fails before it paints.
+  void Reserve(size_t paints) { pending_.reserve(pending_.size() + paints); }
   // Appends the paints since the last flush to the file as one block and syncs it.
   // False (logged) when the write fails; the paints stay pending for the next flush.
   bool Flush();

@@ -20,6 +20,8 @@ class PictureScan {
 
   // Reads the picture; an empty texture gives an empty scan.
   explicit PictureScan(const Texture& color);
+  // The number of tiles a scan of `color` would hold, without holding them.
+  static size_t CountTiles(const Texture& color);
 
   int size = 0;                  // picture edge, pixels
   std::vector<uint32_t> pixels;  // by tile index: y * size + x

@@ -1,6 +1,7 @@
 #include "engine/routine.h"
 
 #include <exception>
+#include <new>
 
 #include "engine/log.h"
 #include "engine/world.h"
@@ -8,9 +9,18 @@
 namespace tesserae {
 
 void Routine::promise_type::unhandled_exception() {
-  // No routine throws across components; log and let the routine end.
+  // An awaited child hands its failure to the routine awaiting it.
+  if (parent) {
+    failure = std::current_exception();
+    return;
+  }
+  // No routine throws across components; log and let the routine end. Memory running
+  // out ends only the action the routine was doing, and the game says so.
   try {
     std::rethrow_exception(std::current_exception());
+  } catch (const std::bad_alloc& e) {
+    Log::Error(std::string("routine ended: not enough memory (") + e.what() + ")");
+    if (world && world->onOutOfMemory) world->onOutOfMemory();
   } catch (const std::exception& e) {
     Log::Error(std::string("routine ended by an exception: ") + e.what());
   } catch (...) {

@@ -6,6 +6,7 @@
 //   Routine Blink(Image* img) { for (;;) { img->enabled = !img->enabled; co_await WaitForSeconds{0.5f}; } }
 //   host->StartCoroutine(Blink(img));
 #pragma once
+#include <exception>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -33,6 +34,7 @@ class Routine {
     Handle child;  // a nested routine being awaited (owned by the awaiter's Routine)
     Handle parent;
     World* world = nullptr;
+    std::exception_ptr failure;  // what ended an awaited child, for its parent to rethrow
 
     Routine get_return_object() { return Routine(Handle::from_promise(*this)); }
     std::suspend_always initial_suspend() noexcept { return {}; }
@@ -60,9 +62,13 @@ class Routine {
   Handle Release() { return std::exchange(handle_, {}); }
 
   // Awaiting a routine runs it as a child: the awaiting routine resumes when it ends.
+  // A child ended by an exception throws it on in the awaiting routine, so the whole
+  // action stops there rather than going on after a step that did not happen.
   bool await_ready() const noexcept { return done(); }
   bool await_suspend(Handle awaiting) noexcept;
-  void await_resume() noexcept {}
+  void await_resume() const {
+    if (handle_ && handle_.promise().failure) std::rethrow_exception(handle_.promise().failure);
+  }
 
  private:
   void Reset() {

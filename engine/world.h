@@ -141,6 +141,8 @@ class World {
   long screenChanges() const { return screenChanges_; }
   // App pause and resume: every active component hears it; the store is flushed on pause.
   void SetPaused(bool paused);
+  // Called when memory ran out in a routine, which has ended (the game tells the player).
+  std::function<void()> onOutOfMemory;
   // Flushes the store and calls OnApplicationQuit; the loop ends after this frame.
   void Quit(int exitCode = 0);
   // Quit hooks run once, at Quit or at destruction, whichever comes first.

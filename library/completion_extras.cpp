@@ -46,9 +46,9 @@ void CompletionExtras::OnEnable() {
   const Texture* color = ColorTexture();
   const DataFolder* folder = world().services.dataFolder;
   if (color && folder) {
-    PictureScan scan(*color);
-    recording_ =
-        TimeLapseRecording::Load(*folder, GameState::libraryItemName, static_cast<uint32_t>(scan.pixels.size()));
+    // Only the tile count is needed: a whole scan of a 4096² picture was 134 MB.
+    recording_ = TimeLapseRecording::Load(*folder, GameState::libraryItemName,
+                                          static_cast<uint32_t>(PictureScan::CountTiles(*color)));
   }
   if (watchButton) watchButton->SetActive(!recording_.empty());
   if (gifButton) gifButton->SetActive(!recording_.empty());

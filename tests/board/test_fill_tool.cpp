@@ -177,6 +177,24 @@ TEST_F(FillToolTest, ALargeFillShowsWithinAThirdOfASecondAndNeverStalls) {
   EXPECT_EQ(Shown().size(), all);
 }
 
+// A region of every tile holds bitmaps and two rings of the search, not a place for
+// each tile (4 bytes a tile, twice that while the list grew, was 134 MB at 4096²).
+TEST_F(FillToolTest, AFillHoldsAboutABitATileNotAListOfItsTiles) {
+  Open("bits", MakeFilled(256, DefaultLegend().at('a')));
+  TurnOn();
+  TapTile(128, 128);
+  const size_t tiles = board().tiles().size();
+  ASSERT_EQ(tiles, 65536u);
+  size_t most = fill().Bytes();
+  while (fill().Spreading()) {
+    hw->Frames(1);
+    most = std::max(most, fill().Bytes());
+  }
+  // Bitmaps of a bit a tile, the rings, and a frame's share of the tiles to show.
+  EXPECT_LT(most, 2 * tiles) << "a list of the region's tiles alone is 4 bytes a tile";
+  EXPECT_EQ(Shown().size(), tiles);
+}
+
 TEST_F(FillToolTest, AFillThatFinishesANumberChecksItAndSelectsTheSmallestUnfinishedNumber) {
   // Numbers in scan order (columns from the left, each from the bottom): c 1, a 2,
   // b 3. The two b tiles are one region.

@@ -286,6 +286,35 @@ TEST_F(WorldTest, RoutineThatDeactivatesItsOwnHostStopsCleanly) {
   EXPECT_EQ(world.routineCount(), 0u);
 }
 
+// Memory running out deep in an awaited step ends the whole action, not just the step:
+// what followed the step never runs, and the world's handler hears it once.
+TEST_F(WorldTest, ARoutineOutOfMemoryEndsTheWholeActionAndTellsTheWorld) {
+  Host* h = world.CreateObject("h")->AddComponent<Host>();
+  std::vector<std::string> log;
+  int told = 0;
+  world.onOutOfMemory = [&] { ++told; };
+  auto step = [](std::vector<std::string>* log, bool wait) -> Routine {
+    if (wait) co_await NextFrame{};
+    log->push_back("step");
+    throw std::bad_alloc();
+  };
+  auto action = [&step](std::vector<std::string>* log, bool wait) -> Routine {
+    co_await step(log, wait);
+    log->push_back("after the step");
+  };
+  for (bool wait : {false, true}) {
+    SCOPED_TRACE(wait ? "fails a frame later" : "fails at once");
+    log.clear();
+    told = 0;
+    h->StartCoroutine(action(&log, wait));
+    Step();
+    Step();
+    EXPECT_EQ(log, std::vector<std::string>{"step"});
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(world.routineCount(), 0u);
+  }
+}
+
 }  // namespace
 }  // namespace tesserae
 
