@@ -7,11 +7,13 @@
 #include <turbojpeg.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <new>
 #include <optional>
 #include <stdexcept>
@@ -170,6 +172,52 @@ ImageResult Guarded(Decoder decode) {
   return TooLarge("not enough memory for the decoded image");
 }
 
+// At most 256 colours (alpha included) and each pixel's place among them, found in an
+// open-addressed table: pixel art and puzzles fit, and their PNG is then a byte a
+// pixel, a quarter of the data to deflate.
+class PngPalette {
+ public:
+  // False when the picture has more colours than a palette holds.
+  bool Build(const std::vector<Color32>& pixels) {
+    keys_.fill(0);
+    used_.fill(0);
+    colours.clear();
+    uint32_t last = 0;
+    bool any = false;
+    for (Color32 c : pixels) {
+      const uint32_t k = Key(c);
+      if (any && k == last) continue;
+      any = true, last = k;
+      if (Find(k) >= 0) continue;
+      if (colours.size() == 256) return false;
+      Insert(k, static_cast<uint8_t>(colours.size()));
+      colours.push_back(c);
+    }
+    return true;
+  }
+  uint8_t IndexOf(Color32 c) const { return static_cast<uint8_t>(Find(Key(c))); }
+  std::vector<Color32> colours;
+
+ private:
+  static constexpr size_t kSlots = 1024;
+  static uint32_t Key(Color32 c) { return c.r | c.g << 8 | c.b << 16 | static_cast<uint32_t>(c.a) << 24; }
+  static size_t Slot(uint32_t k) { return (k * 2654435761u) >> 22; }
+  int Find(uint32_t k) const {
+    for (size_t i = Slot(k);; i = (i + 1) % kSlots) {
+      if (!used_[i]) return -1;
+      if (keys_[i] == k) return values_[i];
+    }
+  }
+  void Insert(uint32_t k, uint8_t v) {
+    size_t i = Slot(k);
+    while (used_[i]) i = (i + 1) % kSlots;
+    used_[i] = 1, keys_[i] = k, values_[i] = v;
+  }
+  std::array<uint32_t, kSlots> keys_{};
+  std::array<uint8_t, kSlots> values_{};
+  std::array<uint8_t, kSlots> used_{};
+};
+
 std::vector<uint8_t> EncodePngQuietly(const Texture& texture, std::string& error) {
   auto fail = [&](const std::string& reason) {
     error = reason;
@@ -179,20 +227,44 @@ std::vector<uint8_t> EncodePngQuietly(const Texture& texture, std::string& error
   SpngContext ctx(spng_ctx_new(SPNG_CTX_ENCODER));
   if (!ctx) return fail("out of memory");
   spng_set_option(ctx.get(), SPNG_ENCODE_TO_BUFFER, 1);
+  auto palette = std::make_unique<PngPalette>();
+  const bool indexed = palette->Build(texture.GetPixels32());
   spng_ihdr ihdr{};
   ihdr.width = static_cast<uint32_t>(texture.width());
   ihdr.height = static_cast<uint32_t>(texture.height());
   ihdr.bit_depth = 8;
-  ihdr.color_type = SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
+  ihdr.color_type = indexed ? SPNG_COLOR_TYPE_INDEXED : SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
   if (int err = spng_set_ihdr(ctx.get(), &ihdr)) return fail(spng_strerror(err));
+  if (indexed) {
+    spng_plte plte{};
+    spng_trns trns{};
+    plte.n_entries = static_cast<uint32_t>(palette->colours.size());
+    bool opaque = true;
+    for (size_t i = 0; i < palette->colours.size(); ++i) {
+      const Color32 c = palette->colours[i];
+      plte.entries[i] = {c.r, c.g, c.b, 255};
+      trns.type3_alpha[i] = c.a;
+      if (c.a != 255) opaque = false, trns.n_type3_entries = static_cast<uint32_t>(i) + 1;
+    }
+    if (int err = spng_set_plte(ctx.get(), &plte)) return fail(spng_strerror(err));
+    if (!opaque)
+      if (int err = spng_set_trns(ctx.get(), &trns)) return fail(spng_strerror(err));
+  }
 
   // Row by row, top row first, so no flipped copy of the whole image is made.
   int err = spng_encode_image(ctx.get(), nullptr, 0, SPNG_FMT_PNG, SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE);
   if (err) return fail(spng_strerror(err));
   const auto width = static_cast<size_t>(texture.width());
   const Color32* pixels = texture.GetPixels32().data();
+  std::vector<uint8_t> row(indexed ? width : 0);
   for (int y = texture.height() - 1; y >= 0; --y) {
-    err = spng_encode_row(ctx.get(), pixels + static_cast<size_t>(y) * width, width * sizeof(Color32));
+    const Color32* line = pixels + static_cast<size_t>(y) * width;
+    if (indexed) {
+      for (size_t x = 0; x < width; ++x) row[x] = palette->IndexOf(line[x]);
+      err = spng_encode_row(ctx.get(), row.data(), width);
+    } else {
+      err = spng_encode_row(ctx.get(), line, width * sizeof(Color32));
+    }
     if (err) break;
   }
   if (err != SPNG_EOI) return fail(spng_strerror(err));

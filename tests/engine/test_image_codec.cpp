@@ -98,7 +98,7 @@ Bytes SpngDecodeRaw(const Bytes& png, uint32_t* width, uint32_t* height) {
   size_t size = 0;
   spng_decoded_image_size(ctx, SPNG_FMT_RGBA8, &size);
   Bytes out(size);
-  EXPECT_EQ(spng_decode_image(ctx, out.data(), out.size(), SPNG_FMT_RGBA8, 0), 0);
+  EXPECT_EQ(spng_decode_image(ctx, out.data(), out.size(), SPNG_FMT_RGBA8, SPNG_DECODE_TRNS), 0);
   spng_ctx_free(ctx);
   return out;
 }
@@ -200,6 +200,24 @@ TEST_F(ImageCodecTest, PngRoundTripsExactlyIncludingAlpha) {
     EXPECT_EQ(decoded.texture->width(), w);
     EXPECT_EQ(decoded.texture->height(), h);
     EXPECT_EQ(decoded.texture->GetPixels32(), original.GetPixels32()) << w << "x" << h;
+  }
+}
+
+TEST_F(ImageCodecTest, APictureOfAtMost256ColoursIsWrittenWithAPaletteAndStillExact) {
+  // The IHDR's colour type, byte 25 of the file: 3 indexed, 6 truecolour with alpha.
+  for (int colours : {1, 2, 255, 256, 257}) {
+    Texture t(64, 64);
+    for (int i = 0; i < 64 * 64; ++i) {
+      const int k = i % colours;  // alpha varies too: the palette keeps it
+      t.SetPixel32(i % 64, i / 64,
+                   {static_cast<uint8_t>(k), static_cast<uint8_t>(k >> 8), 7, static_cast<uint8_t>(k % 3 * 100)});
+    }
+    const Bytes png = ImageCodec::EncodePng(t);
+    ASSERT_GT(png.size(), 25u);
+    EXPECT_EQ(png[25], colours <= 256 ? 3 : 6) << colours << " colours";
+    ImageResult back = ImageCodec::Decode(png);
+    ASSERT_TRUE(back) << back.error;
+    EXPECT_EQ(back.texture->GetPixels32(), t.GetPixels32()) << colours << " colours";
   }
 }
 
