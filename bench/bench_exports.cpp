@@ -5,8 +5,9 @@
 // and saved through the desktop share sheet on the frame that finishes it. Each
 // iteration's time is the whole export, from the tap to the file written.
 // Counters: longest_frame_ms (the longest main-thread frame meanwhile; budget ≤ 50 ms),
-// peak_MiB (the process's resident peak during the export, the picture included) and
-// MiB (the file).
+// peak_MiB (the process's resident peak during the export, the picture and the
+// benchmark's own set-up included), added_MiB (that peak less what was resident as the
+// export began: the export's own memory) and MiB (the file).
 //
 // Budgets: the GIF ≤ 3 s and the sheet ≤ 3 s, no frame over 50 ms meanwhile.
 #include <benchmark/benchmark.h>
@@ -21,10 +22,10 @@
 
 #include "app/desktop_share_sheet.h"
 #include "bench/bench_pictures.h"
-#include "engine/picture_scan.h"
 #include "engine/game_object.h"
 #include "engine/job_runner.h"
 #include "engine/log.h"
+#include "engine/picture_scan.h"
 #include "engine/texture.h"
 #include "engine/world.h"
 #include "library/completion_extras.h"
@@ -35,11 +36,11 @@
 namespace tesserae {
 namespace {
 
-long ResidentPeakKiB() {
+long StatusKiB(const char* field) {
   std::ifstream status("/proc/self/status");
   std::string line;
   while (std::getline(status, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+    if (line.rfind(field, 0) == 0) return std::stol(line.substr(std::string(field).size()));
   return 0;
 }
 
@@ -73,11 +74,12 @@ struct Rig {
 
   void Run(benchmark::State& state, const std::function<std::unique_ptr<BackgroundJob>()>& make) {
     double longest = 0;
-    long peak = 0;
+    long peak = 0, added = 0;
     size_t bytes = 0;
     for (auto _ : state) {
       state.PauseTiming();
       ResetResidentPeak();
+      const long before = StatusKiB("VmRSS:");
       auto job = make();
       state.ResumeTiming();
       ExportProgress::Run(std::move(job));
@@ -91,7 +93,8 @@ struct Rig {
         std::this_thread::sleep_until(frame);
       }
       state.PauseTiming();
-      peak = std::max(peak, ResidentPeakKiB());
+      peak = std::max(peak, StatusKiB("VmHWM:"));
+      added = std::max(added, StatusKiB("VmHWM:") - before);
       std::error_code ec;
       bytes = std::filesystem::file_size(share->lastSavedPath(), ec);
       std::filesystem::remove(share->lastSavedPath(), ec);
@@ -99,6 +102,7 @@ struct Rig {
     }
     state.counters["longest_frame_ms"] = longest;
     state.counters["peak_MiB"] = static_cast<double>(peak) / 1024;
+    state.counters["added_MiB"] = static_cast<double>(added) / 1024;
     state.counters["MiB"] = static_cast<double>(bytes) / (1 << 20);
   }
 };
