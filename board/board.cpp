@@ -145,9 +145,10 @@ Color Board::HighlightColor() const {
 }
 
 Color Board::HighlightColorOf(int index) const {
-  if (highlightTintsZoom_ != zoom) {
+  if (highlightTintsZoom_ != zoom || highlightTintsVision_ != HighlightStyle::vision()) {
     highlightTints_.Build(Clamp01(zoom));
     highlightTintsZoom_ = zoom;
+    highlightTintsVision_ = HighlightStyle::vision();
   }
   return highlightTints_.Lookup(Lighten(model().Gray(static_cast<size_t>(index))));
 }

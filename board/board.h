@@ -298,6 +298,7 @@ class Board : public Component, public IWorldPointerTarget, public IDrawSource {
   int highlighted_ = 0;                           // the number the highlight layer shows; 0 none
   mutable HighlightStyle::Table highlightTints_;  // made on first use at each zoom
   mutable float highlightTintsZoom_ = -2;
+  mutable ColorVisionMode highlightTintsVision_ = ColorVisionMode::Normal;
   bool loaded_ = false;        // tiles or layers of a load are out
   bool numbersShown_ = false;  // as of the last ZoomUpdate
   uint64_t changes_ = 0;

@@ -282,8 +282,7 @@ void BoardLayer::AppendDraw(DrawListBuilder& builder, const Camera&, Rect view) 
     // A level-k texel covers 2^k tiles; the last may reach past the picture's edge.
     const float w = s * static_cast<float>(level->width() << k), h = s * static_cast<float>(level->height() << k);
     if (kind == Kind::Highlight && k < mask.levelCount()) {
-      static const Color closeUp = HighlightStyle::For(Color::White());
-      builder.AddWorldQuad({o.x, o.y, w, h}, closeUp, mask.level(k));
+      builder.AddWorldQuad({o.x, o.y, w, h}, HighlightStyle::For(Color::White()), mask.level(k));
     }
     builder.AddWorldQuad({o.x, o.y, w, h}, tint, level);
     if (kind == Kind::Error) AppendErrorMarks(builder);

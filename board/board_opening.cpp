@@ -211,6 +211,7 @@ struct Board::Opening {
 void Board::LoadUncompleteGame() {
   loaded_ = true;
   highlighted_ = 0;
+  HighlightStyle::SetVision(ColorVision::Setting());
   Opening o;
   o.progress = PlayerPrefs::HasKey(progressPrefKey) ? PlayerPrefs::GetString(progressPrefKey) : "";
   o.pic = ReadPicture(colorImage, grayImage, GameState::libraryItemName);

@@ -8,8 +8,21 @@ namespace tesserae {
 
 namespace {
 
-constexpr Color kDarkTint{0.08f, 0.22f, 0.62f, 1};
-constexpr Color kLightTint{0.80f, 0.90f, 1.0f, 1};
+ColorVisionMode gVision = ColorVisionMode::Normal;
+
+struct Tints {
+  Color dark, light;
+};
+Tints TintsOf(ColorVisionMode mode) {
+  switch (mode) {
+    case ColorVisionMode::Tritan:
+      return {{0.62f, 0.08f, 0.24f, 1}, {1.0f, 0.84f, 0.88f, 1}};
+    case ColorVisionMode::Monochrome:
+      return {{0.12f, 0.12f, 0.12f, 1}, {1, 1, 1, 1}};
+    default:
+      return {{0.08f, 0.22f, 0.62f, 1}, {0.80f, 0.90f, 1.0f, 1}};
+  }
+}
 constexpr float kLeastTint = 0.35f;  // enough blue to read as a highlight on any grey
 
 // The least contrast of `c` against any of `around`.
@@ -44,9 +57,13 @@ Color FarEnd(Color c, Color dark, Color light) {
 
 }  // namespace
 
+void HighlightStyle::SetVision(ColorVisionMode mode) { gVision = mode; }
+ColorVisionMode HighlightStyle::vision() { return gVision; }
+
 Color HighlightStyle::For(Color unpainted) {
   unpainted.a = 1;
-  return Push(unpainted, FarEnd(unpainted, kDarkTint, kLightTint), std::span(&unpainted, 1), kLeastTint);
+  const Tints t = TintsOf(gVision);
+  return Push(unpainted, FarEnd(unpainted, t.dark, t.light), std::span(&unpainted, 1), kLeastTint);
 }
 
 Color HighlightStyle::ErrorFor(Color wrong, Color unpainted) {

@@ -10,6 +10,7 @@
 #include <span>
 
 #include "engine/math.h"
+#include "services/color_vision.h"
 
 namespace tesserae {
 
@@ -17,6 +18,11 @@ class HighlightStyle {
  public:
   static constexpr float kMinContrast = 1.6f;  // with room above the 1.5 a player needs
   static constexpr int kLevels = 64;
+
+  // The colour vision the tints are chosen for: blue where red and green collapse,
+  // red where blue and yellow do, grey where every hue does. Set when a picture opens.
+  static void SetVision(ColorVisionMode mode);
+  static ColorVisionMode vision();
 
   // The highlight of a tile whose unpainted square shows `unpainted`.
   static Color For(Color unpainted);
@@ -30,7 +36,7 @@ class HighlightStyle {
   // The highlight of every unpainted grey moved toward white by `zoom`, by level.
   class Table {
    public:
-    void Build(float zoom);
+    void Build(float zoom);  // for vision() as it is now
     Color Lookup(Color gray) const { return entries_[Level(gray)]; }
     static int Level(Color gray) {
       int l = static_cast<int>(Clamp01(gray.Brightness()) * (kLevels - 1) + 0.5f);

@@ -10,10 +10,6 @@
 
 namespace tesserae {
 
-ColorVisionMode PatternView::Mode() {
-  return ColorVision::FromName(PlayerPrefs::GetString(modePrefKey, "Normal")).value_or(ColorVisionMode::Normal);
-}
-
 std::vector<bool> PatternView::Choose(const std::vector<Color>& colors, bool all, ColorVisionMode mode) {
   if (all) return std::vector<bool>(colors.size(), true);
   return ColorVision::Confusable(colors, mode);
@@ -22,7 +18,7 @@ std::vector<bool> PatternView::Choose(const std::vector<Color>& colors, bool all
 void PatternView::LateUpdate() {
   if (!board || !bottomButtons) return;
   const bool all = PlayerPrefs::GetInt(prefKey, 0) == 1;
-  const ColorVisionMode mode = Mode();
+  const ColorVisionMode mode = ColorVision::Setting();
   const auto& buttons = bottomButtons->numButtons;
   if (buttons == madeFor_ && all == madeAll_ && mode == madeMode_) return;
   const bool newPalette = buttons != madeFor_;

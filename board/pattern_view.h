@@ -24,7 +24,6 @@ class NumberButton;
 class PatternView : public Component {
  public:
   static constexpr const char* prefKey = "patterns";
-  static constexpr const char* modePrefKey = "color_vision";
   static constexpr const char* toldPrefKey = "patterns_told";
   static constexpr const char* kToldMessage = "Patterns added to colours that look alike";
   static constexpr float kToastSeconds = 3;
@@ -32,8 +31,6 @@ class PatternView : public Component {
   Board* board = nullptr;                  // scene
   BottomButtons* bottomButtons = nullptr;  // scene
 
-  // The colour-vision setting.
-  static ColorVisionMode Mode();
   // Entry k - 1: whether number k (colour colors[k - 1]) gets its pattern.
   static std::vector<bool> Choose(const std::vector<Color>& colors, bool all, ColorVisionMode mode);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/player_prefs.h"
 #include "services/color_metrics.h"
 
 namespace tesserae {
@@ -47,6 +48,10 @@ std::string_view ColorVision::Name(ColorVisionMode mode) {
   return "Normal";
 }
 
+ColorVisionMode ColorVision::Setting() {
+  return FromName(PlayerPrefs::GetString(prefKey, "Normal")).value_or(ColorVisionMode::Normal);
+}
+
 std::optional<ColorVisionMode> ColorVision::FromName(std::string_view name) {
   for (ColorVisionMode mode : kModes)
     if (Name(mode) == name) return mode;
@@ -83,39 +88,6 @@ std::vector<bool> ColorVision::Confusable(std::span<const Color> colors, ColorVi
   std::vector<bool> confusable(colors.size(), false);
   for (auto [i, j] : ConfusablePairs(colors, mode)) confusable[i] = confusable[j] = true;
   return confusable;
-}
-
-// Tiles are grey, so a mark must differ from grey in a way the mode still sees: red
-// and green collapse under protan and deutan, blue and yellow under tritan, every hue
-// under monochrome (where only a dark-and-light mark is left).
-Color ColorVision::HighlightColor(ColorVisionMode mode) {
-  switch (mode) {
-    case ColorVisionMode::Normal:
-      return {0.20f, 0.55f, 1.00f};
-    case ColorVisionMode::Protan:
-    case ColorVisionMode::Deutan:
-      return {0.10f, 0.45f, 1.00f};
-    case ColorVisionMode::Tritan:
-      return {0.95f, 0.10f, 0.35f};
-    case ColorVisionMode::Monochrome:
-      return {0.05f, 0.05f, 0.05f};
-  }
-  return {0.20f, 0.55f, 1.00f};
-}
-
-Color ColorVision::ErrorTint(ColorVisionMode mode) {
-  switch (mode) {
-    case ColorVisionMode::Normal:
-      return {0.90f, 0.15f, 0.15f};
-    case ColorVisionMode::Protan:
-    case ColorVisionMode::Deutan:
-      return {1.00f, 0.80f, 0.00f};
-    case ColorVisionMode::Tritan:
-      return {0.00f, 0.70f, 0.70f};
-    case ColorVisionMode::Monochrome:
-      return {1.00f, 1.00f, 1.00f};
-  }
-  return {0.90f, 0.15f, 0.15f};
 }
 
 }  // namespace tesserae

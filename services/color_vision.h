@@ -23,6 +23,10 @@ class ColorVision {
                                                ColorVisionMode::Deutan, ColorVisionMode::Tritan,
                                                ColorVisionMode::Monochrome};
 
+  // The setting: a mode's name under "color_vision"; missing or unknown is "Normal".
+  static constexpr const char* prefKey = "color_vision";
+  static ColorVisionMode Setting();
+
   // "Normal", "Protan", "Deutan", "Tritan", "Monochrome": the setting's values.
   static std::string_view Name(ColorVisionMode mode);
   static std::optional<ColorVisionMode> FromName(std::string_view name);
@@ -33,11 +37,6 @@ class ColorVision {
   static std::vector<std::pair<int, int>> ConfusablePairs(std::span<const Color> colors, ColorVisionMode mode);
   // For each colour, whether it is in any confusable pair.
   static std::vector<bool> Confusable(std::span<const Color> colors, ColorVisionMode mode);
-
-  // Marks that must stay visible on grey tiles under the mode: the highlight of the
-  // selected number's tiles and the tint of a wrongly painted tile.
-  static Color HighlightColor(ColorVisionMode mode);
-  static Color ErrorTint(ColorVisionMode mode);
 };
 
 }  // namespace tesserae

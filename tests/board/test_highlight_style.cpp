@@ -5,6 +5,7 @@
 #include "board/highlight_style.h"
 #include "board/tile.h"
 #include "services/color_metrics.h"
+#include "services/color_vision.h"
 
 namespace tesserae::testing {
 namespace {
@@ -24,6 +25,23 @@ TEST(HighlightStyleTest, ContrastAtLeastOneAndAHalfAtBothZoomEnds) {
     EXPECT_GE(ColorMetrics::ContrastRatio(whole.Lookup(gray), gray), 1.5f);
     EXPECT_GE(ColorMetrics::ContrastRatio(close.Lookup(gray), Color::White()), 1.5f);
   }
+}
+
+// Seen through each colour vision, the highlight still stands out from its square.
+TEST(HighlightStyleTest, EachColourVisionSeesTheHighlightOnEveryGrey) {
+  for (ColorVisionMode mode : ColorVision::kModes) {
+    HighlightStyle::SetVision(mode);
+    SCOPED_TRACE(std::string(ColorVision::Name(mode)));
+    for (int v = 0; v <= 255; v += 15) {
+      float g = v / 255.0f;
+      const Color gray{g, g, g, 1};
+      const Color seen = ColorVision::Simulate(HighlightStyle::For(gray), mode);
+      const Color seenGray = ColorVision::Simulate(gray, mode);
+      EXPECT_GE(ColorMetrics::ContrastRatio(seen, seenGray), 1.45f) << v;
+      EXPECT_GE(ColorMetrics::DeltaE(seen, seenGray), 12) << v;
+    }
+  }
+  HighlightStyle::SetVision(ColorVisionMode::Normal);
 }
 
 TEST(HighlightStyleTest, AnErrorStandsOutFromItsSquare) {

@@ -67,7 +67,7 @@ TEST_F(PatternsTest, EveryBuiltInPicturesConfusableNumbersAreExactlyThePatterned
   ASSERT_GE(pictures.size(), 10u);
   int confusableSeen = 0;
   for (ColorVisionMode mode : ColorVision::kModes) {
-    PlayerPrefs::SetString(PatternView::modePrefKey, std::string(ColorVision::Name(mode)));
+    PlayerPrefs::SetString(ColorVision::prefKey, std::string(ColorVision::Name(mode)));
     for (const Source& p : pictures) {
       SCOPED_TRACE(p.name + " under " + std::string(ColorVision::Name(mode)));
       Open(p.name, MakePicture(p.rows, p.legend));

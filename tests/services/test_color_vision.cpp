@@ -1,5 +1,4 @@
-// Colour-vision simulation, confusable colours, the marks chosen to stay visible, and
-// the per-number patterns.
+// Colour-vision simulation, confusable colours and the per-number patterns.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -49,16 +48,6 @@ TEST(ColorVisionTest, RedGreenPairIsConfusableOnlyWhereRedAndGreenCollapse) {
     std::vector<bool> marked = ColorVision::Confusable(palette, c.mode);
     EXPECT_EQ(marked[0], !c.pairs.empty());
     EXPECT_FALSE(marked[2]);
-  }
-}
-
-TEST(ColorVisionTest, MarksStayVisibleOnGreyAndApartUnderEveryMode) {
-  for (ColorVisionMode mode : ColorVision::kModes) {
-    Color highlight = ColorVision::Simulate(ColorVision::HighlightColor(mode), mode);
-    Color error = ColorVision::Simulate(ColorVision::ErrorTint(mode), mode);
-    EXPECT_GT(ColorMetrics::DeltaE(highlight, error), 30) << ColorVision::Name(mode);
-    EXPECT_GT(ColorMetrics::DeltaE(highlight, {0.5f, 0.5f, 0.5f}), 30) << ColorVision::Name(mode);
-    EXPECT_GT(ColorMetrics::DeltaE(error, {0.5f, 0.5f, 0.5f}), 30) << ColorVision::Name(mode);
   }
 }
 
