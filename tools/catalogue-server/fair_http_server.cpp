@@ -173,7 +173,7 @@ class FairHttpServer::Stream : public httplib::Stream {
   // No more requests on this connection after the current one.
   void CloseAfterThis() { closeAfter_ = true; }
   bool Finished() const { return finished_ || closeAfter_; }
-  bool Refused() const { return finished_; }
+  bool Refused() const { return refused_; }
 
   bool is_readable() const override {
     return pos_ < buffer_.size() || (!finished_ && WaitFor(c_.fd, POLLIN, deadline_));
@@ -261,6 +261,7 @@ class FairHttpServer::Stream : public httplib::Stream {
   void Refuse(int status, std::string_view text) {
     if (!writeDeadline_) SendAll(c_.fd, Refusal(status, text), After(server_.limits_.writeSeconds));
     finished_ = true;
+    refused_ = true;
   }
 
   FairHttpServer& server_;
@@ -273,6 +274,7 @@ class FairHttpServer::Stream : public httplib::Stream {
   bool inHead_ = false;
   int requests_ = 0;
   bool finished_ = false;
+  bool refused_ = false;  // answered by a limit, not by httplib
   bool closeAfter_ = false;
   bool last_ = false;
 };
