@@ -584,7 +584,8 @@ TEST_F(CatalogueServerTest, AddressesHoldingEveryWorkerGiveWayToAnotherClient) {
 }
 
 TEST_F(CatalogueServerTest, IdleKeptAliveConnectionsNeitherStarveOthersNorStayOpen) {
-  ASSERT_TRUE(StartServer({"--key", kKey, "--keep-alive-timeout", "1"}));
+  // Long enough that the first ones are still idle while the rest are turned away.
+  ASSERT_TRUE(StartServer({"--key", kKey, "--keep-alive-timeout", "2"}));
   std::vector<int> idle;
   int answered = 0;
   int refused = 0;
