@@ -262,6 +262,59 @@ BENCHMARK(BM_BigPaint)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
+// The paint that finishes a number, alone: every other tile of the number is painted
+// (untimed) and the last one painted through Tile::Paint, which finishes the number,
+// moves the palette's selection and the highlight to the next number, and then the
+// frame that shows it (step and draw lists). Numbers 1 to 39 of the 40 in turn, so
+// the picture itself is never finished. The highlight's texels are written over the
+// following frames: moving_frames of them, the slowest moving_frame_ms_max.
+void BM_FinishingPaint(benchmark::State& state) {
+  BigScreen s(static_cast<int>(state.range(0)));
+  Board& b = s.board();
+  int number = 0;
+  double movingFrameMs = 0;
+  int movingFrames = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (++number == static_cast<int>(b.colors.size())) {
+      b.ResetVariables();
+      b.DeleteProgress();
+      s.Frame();
+      b.RunEnablingRoutine();
+      s.Frame();
+      number = 1;
+    }
+    GameState::selectedNumber = number;
+    GameState::selectedColor = b.colors[static_cast<size_t>(number - 1)];
+    const TileModel& m = b.model();
+    std::vector<int32_t> rest;
+    for (const int32_t* i = m.TilesOfBegin(number); i != m.TilesOfEnd(number); ++i)
+      if (!m.Painted(static_cast<size_t>(*i))) rest.push_back(*i);
+    const int32_t last = rest.back();
+    rest.pop_back();
+    b.PaintTiles(rest);
+    s.Frame();
+    state.ResumeTiming();
+    Tile(&b, last).Paint();
+    s.Frame();
+    // The frames that carry the rest of the highlight's move.
+    state.PauseTiming();
+    for (int n = 0; b.HighlightMoving(); ++n) {
+      auto f0 = std::chrono::steady_clock::now();
+      s.Frame();
+      movingFrameMs = std::max(
+          movingFrameMs, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - f0).count());
+      movingFrames = std::max(movingFrames, n + 1);
+    }
+    state.ResumeTiming();
+  }
+  state.counters["moving_frames"] = movingFrames;
+  state.counters["moving_frame_ms_max"] = movingFrameMs;
+  state.counters["highlight_after"] = b.HighlightedNumber();
+  s.Report(state);
+}
+BENCHMARK(BM_FinishingPaint)->Arg(1024)->Arg(4096)->Unit(benchmark::kMillisecond)->Iterations(8);
+
 // One zoom step: the slider moves, a frame runs (zoom follow, numbers switch) and its
 // draw lists are built.
 void BM_BigZoomStep(benchmark::State& state) {

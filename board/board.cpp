@@ -51,6 +51,7 @@ void Board::OnDisable() {
 void Board::Update() {
   if (world().screenChanges() != laidOutScreen_) Relayout();
   RunHoldingChecks();
+  if (highlightLayer) highlightLayer->SweepStep();
   if (isGameComplete) return;
   ApplyZoomFollow();
 }

@@ -208,6 +208,9 @@ class Board : public Component, public IWorldPointerTarget, public IDrawSource {
   void PaintErrorTile(int index, int number);
   void VibrateOnError();
   void Highlight(int number);
+  // The highlight's texels are still being written, a share a frame, after the paint
+  // that finished a number moved it.
+  bool HighlightMoving() const;
   void UnHighlight(int index);
   void CompletePainting(int index);
   // The completion zoom-out tween's callback.
@@ -262,6 +265,8 @@ class Board : public Component, public IWorldPointerTarget, public IDrawSource {
 
   // The last tile is painted: the picture is complete.
   void Complete();
+  // Highlight; `spread`: the highlight layer's texels a share a frame.
+  void MoveHighlight(int number, bool spread);
   // The steps of LoadUncompleteGame, in order, handing on what the scan found.
   struct Opening;
   void CountColumnTiles(Opening& o);

@@ -93,6 +93,8 @@ Color BoardLayer::TextureTint() const {
 
 void BoardLayer::Rebuild() {
   const TileModel& m = board->model();
+  sweepNumbers_.clear();  // every texel is written here
+  sweepRow_ = 0;
   // Highlight and error layers open with nothing lit (Highlight fills its number in).
   const bool lit = (kind == Kind::Main || kind == Kind::Cover) ||
                    (kind == Kind::Highlight && board->HighlightedCount() > 0) ||
@@ -220,6 +222,93 @@ void BoardLayer::RefreshNumbers(int a, int b) {
       }
   texture.BuildLevels();
   if (mk) mask.BuildLevels();
+}
+
+void BoardLayer::SweepNumbers(int a, int b) {
+  const TileModel& m = board->model();
+  bool added = false;
+  for (int k : {a, b})
+    if (m.HasNumber(k) && std::find(sweepNumbers_.begin(), sweepNumbers_.end(), k) == sweepNumbers_.end()) {
+      sweepNumbers_.push_back(k);
+      added = true;
+    }
+  // A number added in the middle of a sweep needs a whole one: start again.
+  if (added) sweepRow_ = 0;
+}
+
+void BoardLayer::SweepStep() {
+  if (sweepNumbers_.empty()) return;
+  const TileModel& m = board->model();
+  const int n = m.size;
+  if (n <= 0 || m.count == 0 || texture.levelCount() == 0) {
+    sweepNumbers_.clear();
+    sweepRow_ = 0;
+    return;
+  }
+  // A band of whole rows a frame: its texels, and so the levels' texels above them,
+  // lie together, where a number's tiles in index order would touch every row of every
+  // level. Down each column of the band, as the model lies.
+  const int rows = std::max(1, static_cast<int>(kSweepPixels / static_cast<size_t>(n)));
+  const int y0 = sweepRow_, y1 = std::min(n, y0 + rows);
+  // The band's hits, found down the model's columns without a branch (a picture's
+  // numbers and paints do not predict), then written by rows: a texel's grey comes from
+  // the row-major grey picture, where a walk down a column misses the cache each time.
+  sweepHits_.resize(static_cast<size_t>(rows) * static_cast<size_t>(n));
+  constexpr int kAhead = 16;
+  size_t hits = 0;
+  for (size_t k = 0; k < sweepNumbers_.size(); k += 2) {
+    const int first = sweepNumbers_[k], second = k + 1 < sweepNumbers_.size() ? sweepNumbers_[k + 1] : first;
+    for (int x = 0; x < n; ++x) {
+      if (m.dense) {
+        const size_t base = static_cast<size_t>(x) * static_cast<size_t>(n);
+        // The band's run in each column is a line or two of the model away from the
+        // last one: asked for some columns ahead, so the waits overlap.
+        if (x + kAhead < n) {
+          const size_t ahead = base + static_cast<size_t>(kAhead) * static_cast<size_t>(n) + static_cast<size_t>(y0);
+          for (int y = 0; y < y1 - y0; y += 32) __builtin_prefetch(&m.number[ahead + static_cast<size_t>(y)]);
+          for (int y = 0; y < y1 - y0; y += 64) __builtin_prefetch(&m.status[ahead + static_cast<size_t>(y)]);
+        }
+        for (int y = y0; y < y1; ++y) {
+          const size_t i = base + static_cast<size_t>(y);
+          const int number = m.number[i];
+          sweepHits_[hits] = static_cast<int32_t>(i);
+          hits += static_cast<size_t>((number == first) | (number == second)) & ~m.status[i] & TileModel::kPainted;
+        }
+      } else {
+        for (int y = y0; y < y1; ++y) {
+          const int32_t t = m.IndexAt(x, y);
+          if (t < 0) continue;
+          const size_t i = static_cast<size_t>(t);
+          const int number = m.number[i];
+          sweepHits_[hits] = t;
+          hits += static_cast<size_t>((number == first) | (number == second)) & ~m.status[i] & TileModel::kPainted;
+        }
+      }
+    }
+  }
+  // By rows: a counting sort on the row within the band.
+  sweepRows_.assign(static_cast<size_t>(y1 - y0) + 1, 0);
+  for (size_t h = 0; h < hits; ++h) ++sweepRows_[static_cast<size_t>(m.Y(static_cast<size_t>(sweepHits_[h])) - y0) + 1];
+  for (size_t r = 1; r < sweepRows_.size(); ++r) sweepRows_[r] += sweepRows_[r - 1];
+  sweepOrder_.resize(hits);
+  for (size_t h = 0; h < hits; ++h)
+    sweepOrder_[sweepRows_[static_cast<size_t>(m.Y(static_cast<size_t>(sweepHits_[h])) - y0)]++] = sweepHits_[h];
+  lit_.clear();
+  litMarks_.clear();
+  for (const int32_t t : sweepOrder_) {
+    const size_t i = static_cast<size_t>(t);
+    const int x = m.X(i), y = m.Y(i);
+    const Color32 c = Texel(t);
+    lit_.push_back({x, y, c});
+    litMarks_.push_back({x, y, c.a != 0 ? kWhite : kClear});
+  }
+  texture.SetMany(lit_);
+  mask.SetMany(litMarks_);
+  sweepRow_ = y1;
+  if (sweepRow_ >= n) {
+    sweepNumbers_.clear();
+    sweepRow_ = 0;
+  }
 }
 
 void BoardLayer::RefreshPainted(std::span<const uint32_t> texels, int number) {

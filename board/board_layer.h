@@ -67,6 +67,17 @@ class BoardLayer : public Renderer, public IDrawSource {
   // The texels of every tile of these numbers again: the highlight moving to another
   // number. Many tiles are written straight into level 0 and the levels rebuilt once.
   void RefreshNumbers(int a, int b);
+  // Highlight only: RefreshNumbers a share a frame (SweepStep), for the paint that
+  // finishes a number, which may not rewrite a number's worth of texels in its frame.
+  // Only unpainted tiles are written: a painted tile's highlight texel is already
+  // clear, as is every texel of a number not highlighted, unless a fill's spread is
+  // still to show them (the caller sweeps only when none is).
+  void SweepNumbers(int a, int b);
+  // A frame's share of SweepNumbers: the swept numbers' unpainted tiles in the next
+  // band of rows of about kSweepPixels pixels, written with their current texels.
+  void SweepStep();
+  bool Sweeping() const { return !sweepNumbers_.empty(); }
+  static constexpr size_t kSweepPixels = 32768;
   // Refresh for many tiles at once, all painted with `number` and given by place
   // (x << 16 | y): a fill's frame, each level texel above them averaged once, without
   // a look at the model.
@@ -84,6 +95,10 @@ class BoardLayer : public Renderer, public IDrawSource {
   Color32 Faint(Color c) const;
 
   std::vector<MipTexture::Write> lit_, litMarks_;  // RefreshNumbers', kept between calls
+  std::vector<int> sweepNumbers_;                  // SweepNumbers' numbers, swept together
+  int sweepRow_ = 0;                               // the next band's first row
+  std::vector<int32_t> sweepHits_, sweepOrder_;    // a band's tiles to write, as found and by rows
+  std::vector<uint32_t> sweepRows_;
 };
 
 // Level 0 of the main, cover and highlight layers and the highlight's mask, written by

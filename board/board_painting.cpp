@@ -7,6 +7,7 @@
 #include "board/board_layer.h"
 #include "board/bottom_buttons.h"
 #include "board/complete_screen.h"
+#include "board/fill_tool.h"
 #include "board/number_button.h"
 #include "engine/camera.h"
 #include "engine/game_object.h"
@@ -38,6 +39,10 @@ void Board::PaintTiles(std::span<const int32_t> indices) {
     timeLapse.Record(static_cast<uint32_t>(index));
     const int number = m.number[i];
 
+    // Shown before the count: a paint that finishes its number moves the highlight
+    // away, and this tile's highlight texel is cleared while it is still the number's.
+    if (!layersHeld) ShowPainted(index);
+
     if (number != countedNumber) counted = numTiles.find(number), countedNumber = number;
     if (counted != numTiles.end()) {
       --counted->second;
@@ -48,8 +53,6 @@ void Board::PaintTiles(std::span<const int32_t> indices) {
       if (auto it = std::find(errors_.begin(), errors_.end(), index); it != errors_.end()) errors_.erase(it);
       if (errorLayer) errorLayer->Refresh(index);
     }
-
-    if (!layersHeld) ShowPainted(index);
     ++changes_;
     if (unpaintedCount_ == 0) Complete();
   }
@@ -118,15 +121,22 @@ void Board::VibrateOnError() {
   lastVibrateTime = now;
 }
 
-void Board::Highlight(int number) {
+void Board::Highlight(int number) { MoveHighlight(number, false); }
+
+void Board::MoveHighlight(int number, bool spread) {
   const TileModel& m = model();
   const int previous = highlighted_;
   highlighted_ = m.HasNumber(number) ? number : 0;
   ++changes_;
   if (!highlightLayer) return;
   // Only the texels of the two numbers change.
-  highlightLayer->RefreshNumbers(previous, highlighted_);
+  if (spread)
+    highlightLayer->SweepNumbers(previous, highlighted_);
+  else
+    highlightLayer->RefreshNumbers(previous, highlighted_);
 }
+
+bool Board::HighlightMoving() const { return highlightLayer && highlightLayer->Sweeping(); }
 
 void Board::UnHighlight(int index) {
   if (highlighted_ == 0 || model().number[static_cast<size_t>(index)] != highlighted_) return;
@@ -142,7 +152,11 @@ void Board::CompletePainting(int index) {
     bottomButtons->HideSelection();
   } else {
     bottomButtons->SetSelectionPosition(n - 1);
-    Highlight(n);
+    // A number's worth of texels would be a hitch in the frame of the paint: they are
+    // written a share a frame, unless a fill's spread still has tiles to show, whose
+    // highlight only a whole rewrite clears.
+    const bool spreading = layersHeld || (fillTool && fillTool->Spreading());
+    MoveHighlight(n, !spreading);
   }
 }
 

@@ -322,6 +322,13 @@ std::vector<std::pair<int, int>> Lit(const BoardLayer& layer) {
   return lit;
 }
 
+// Every level of a texture, level 0 first.
+std::vector<std::vector<Color32>> Levels(const MipTexture& t) {
+  std::vector<std::vector<Color32>> all;
+  for (int k = 0; k < t.levelCount(); ++k) all.push_back(t.level(k)->GetPixels32());
+  return all;
+}
+
 TEST_F(LayersTest, AnotherHighlightLightsOnlyThatNumbersUnpaintedTiles) {
   Open("short", SmallPicture());
   Board& b = board();
@@ -361,19 +368,50 @@ TEST_F(LayersTest, AHighlightMovedOverManyTilesLeavesItsLevelsAsARebuildWould) {
     for (int y = 10; y < size; y += 3) b.PaintTile(tile(x, y).index());
   for (int y = 0; y < size; y += 4) b.PaintTile(tile(size - 1 - y % 3, y).index());
   BoardLayer& l = *b.highlightLayer;
-  auto levels = [](const MipTexture& t) {
-    std::vector<std::vector<Color32>> all;
-    for (int k = 0; k < t.levelCount(); ++k) all.push_back(t.level(k)->GetPixels32());
-    return all;
-  };
   for (int number : {2, 3, 1}) {
     b.Highlight(number);
     ASSERT_EQ(b.HighlightedNumber(), number);
-    const auto texture = levels(l.texture), mask = levels(l.mask);
+    const auto texture = Levels(l.texture), mask = Levels(l.mask);
     l.Rebuild();
-    EXPECT_EQ(texture, levels(l.texture)) << "number " << number;
-    EXPECT_EQ(mask, levels(l.mask)) << "number " << number;
+    EXPECT_EQ(texture, Levels(l.texture)) << "number " << number;
+    EXPECT_EQ(mask, Levels(l.mask)) << "number " << number;
   }
+}
+
+TEST_F(LayersTest, ThePaintThatFinishesANumberMovesTheHighlightOverTheNextFramesAsARebuildWould) {
+  // Big enough that the move takes several frames' bands, an odd size, a number of
+  // one tile whose paint finishes it at once, and a paint of the next number during
+  // the move.
+  const int size = 300;
+  auto picture = MakeFilled(size, DefaultLegend().at('a'));
+  for (int x = 0; x < size; ++x)
+    for (int y = 0; y < size; ++y)
+      if ((x * 7 + y * 3) % 11 == 0) picture->SetPixel32(x, y, DefaultLegend().at('b'));
+  Open("finished", picture);
+  Board& b = board();
+  BoardLayer& l = *b.highlightLayer;
+  ASSERT_EQ(b.HighlightedNumber(), 1);
+  std::vector<int32_t> rest(b.model().TilesOfBegin(1), b.model().TilesOfEnd(1));
+  const int32_t last = rest.back();
+  rest.pop_back();
+  b.PaintTiles(rest);
+  b.PaintTile(last);
+  ASSERT_EQ(b.HighlightedNumber(), 2);
+  ASSERT_TRUE(b.HighlightMoving());
+  hw->Frames(1);
+  const int32_t next = *b.model().TilesOfBegin(2);
+  b.PaintTile(next);
+  int frames = 1;
+  while (b.HighlightMoving() && frames < 100) {
+    hw->Frames(1);
+    ++frames;
+  }
+  EXPECT_FALSE(b.HighlightMoving());
+  EXPECT_GT(frames, 2);
+  const auto texture = Levels(l.texture), mask = Levels(l.mask);
+  l.Rebuild();
+  EXPECT_EQ(texture, Levels(l.texture));
+  EXPECT_EQ(mask, Levels(l.mask));
 }
 
 TEST_F(LayersTest, ErrorLayerTintsErrorsFaintlyAndClearsATileThatIsPaintedRight) {
