@@ -98,16 +98,37 @@ class Nginx:
         if run.returncode != 0:
             raise RuntimeError("nginx did not start:\n%s%s%s" % (run.stdout, run.stderr, self.errors()))
 
-    def stop(self):
-        subprocess.run(self.command("-s", "stop"), capture_output=True)
+    def master_pid(self):
+        """From the pid file, or, while the daemon has not written it yet, the process
+        started with this configuration (its path is this run's own)."""
         try:
             with open(self.pid_file) as f:
-                pid = int(f.read())
-            fd = os.pidfd_open(pid)
+                return int(f.read())
         except (OSError, ValueError):
+            pass
+        for entry in os.listdir("/proc"):
+            try:
+                with open("/proc/%s/cmdline" % entry, "rb") as f:
+                    line = f.read()  # the master retitles itself: one string
+            except OSError:
+                continue
+            if entry.isdigit() and line.startswith(b"nginx: master process") and self.conf.encode() in line:
+                return int(entry)
+        return None
+
+    def stop(self):
+        import select
+        import signal
+
+        pid = self.master_pid()
+        if pid is None:
+            return
+        try:
+            fd = os.pidfd_open(pid)
+        except OSError:
             return  # gone already
         try:
-            import select
+            os.kill(pid, signal.SIGTERM)
             select.select([fd], [], [], 30)  # until the master has gone
         finally:
             os.close(fd)
