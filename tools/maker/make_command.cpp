@@ -113,7 +113,7 @@ void WriteAtomically(const fs::path& path, const std::string& bytes) {
 
 // The catalogue with this picture's entry added or replaced, read and checked before
 // anything is written.
-nlohmann::json CatalogueWith(const Options& o, const fs::path& colorFile, const fs::path& grayFile) {
+nlohmann::ordered_json CatalogueWith(const Options& o, const fs::path& colorFile, const fs::path& grayFile) {
   const fs::path catalogue = fs::absolute(o.catalogue).lexically_normal();
   const fs::path root = catalogue.parent_path();
   auto url = [&](const fs::path& file) {
@@ -122,21 +122,21 @@ nlohmann::json CatalogueWith(const Options& o, const fs::path& colorFile, const 
       throw Failure{"the pictures must be inside the catalogue's folder " + root.string()};
     return "{base}/" + relative.generic_string();
   };
-  nlohmann::json document = {{"items", nlohmann::json::array()}};
+  nlohmann::ordered_json document = {{"items", nlohmann::ordered_json::array()}};
   std::error_code ec;
   if (fs::exists(catalogue, ec)) {
     std::ifstream in(catalogue, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
-    document = nlohmann::json::parse(text.str(), nullptr, false);
+    document = nlohmann::ordered_json::parse(text.str(), nullptr, false);
     if (!in || document.is_discarded() || !document.is_object() || !document.contains("items") ||
         !document["items"].is_array())
       throw Failure{o.catalogue + " is not a catalogue document ({\"items\": [...]})"};
   }
-  nlohmann::json entry = {{"itemName", o.name},
-                          {"colorImageUrl", url(colorFile)},
-                          {"grayImageUrl", url(grayFile)},
-                          {"videoToUnlock", false}};
+  nlohmann::ordered_json entry = {{"itemName", o.name},
+                                  {"colorImageUrl", url(colorFile)},
+                                  {"grayImageUrl", url(grayFile)},
+                                  {"videoToUnlock", false}};
   auto& items = document["items"];
   bool replaced = false;
   for (auto& item : items) {
@@ -177,7 +177,8 @@ int MakeCommand::Run(const std::vector<std::string>& args, std::ostream& out, st
 
     const fs::path colorFile = fs::path(o.outDir) / ("colorImage_" + o.name + ".png");
     const fs::path grayFile = fs::path(o.outDir) / ("grayImage_" + o.name + ".png");
-    const nlohmann::json catalogue = o.catalogue.empty() ? nlohmann::json() : CatalogueWith(o, colorFile, grayFile);
+    const nlohmann::ordered_json catalogue =
+        o.catalogue.empty() ? nlohmann::ordered_json() : CatalogueWith(o, colorFile, grayFile);
     std::error_code ec;
     fs::create_directories(o.outDir, ec);
     if (!fs::is_directory(o.outDir, ec)) throw Failure{"cannot make the output folder " + o.outDir};
