@@ -1,7 +1,10 @@
 #include "app/dump.h"
 
+#include <unistd.h>
 #include <algorithm>
+
 #include <cmath>
+#include <fstream>
 #include <optional>
 #include <vector>
 
@@ -21,6 +24,14 @@ namespace {
 std::vector<std::pair<std::string, Dump::Provider>>& Providers() {
   static std::vector<std::pair<std::string, Dump::Provider>> p;
   return p;
+}
+
+// The process's resident memory in bytes, where the system tells it (for soak runs).
+std::optional<long long> ResidentBytes() {
+  std::ifstream statm("/proc/self/statm");
+  long long pages = 0, resident = 0;
+  if (!(statm >> pages >> resident)) return std::nullopt;
+  return resident * sysconf(_SC_PAGESIZE);
 }
 
 // Screen pixels from the top-left, as [x, y, w, h].
@@ -133,6 +144,7 @@ nlohmann::json Dump::Build(World& world) {
   const Rect& safe = world.screen.safeArea;
   d["safeArea"] = TopLeftRect(world, safe);
   d["mobile"] = world.application.isMobilePlatform;
+  if (auto rss = ResidentBytes()) d["residentBytes"] = *rss;
   d["ui"] = ClickableUI(world);
   d["texts"] = Texts(world);
   auto lines = Log::Lines();
