@@ -3,16 +3,22 @@
 #include <cmath>
 #include <string>
 
+#include "app/color_vision_preview.h"
 #include "app/ui_builder.h"
 #include "audio/button_music_toggle.h"
 #include "audio/button_sound_toggle.h"
 #include "audio/button_vibration_toggle.h"
+#include "audio/pref_toggle.h"
+#include "board/assist_tap.h"
+#include "board/pattern_view.h"
 #include "dialogs/dialog.h"
+#include "dialogs/dialog_controller.h"
 #include "dialogs/dialog_overlay.h"
 #include "dialogs/yes_no_dialog.h"
 #include "engine/animator.h"
 #include "engine/game_object.h"
 #include "engine/log.h"
+#include "engine/player_prefs.h"
 #include "engine/sprite.h"
 #include "engine/texture.h"
 #include "engine/tween.h"
@@ -22,6 +28,8 @@
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
 #include "engine/world.h"
+#include "services/accessibility_settings.h"
+#include "services/color_vision.h"
 
 namespace tesserae {
 
@@ -198,7 +206,7 @@ Dialog* DialogBuilder::BuildWin(World& world) {
 }
 
 Dialog* DialogBuilder::BuildSettings(World& world) {
-  constexpr float kHeight = 900;
+  constexpr float kHeight = 1020;
   auto* dialog = MakeDialog<Dialog>(world, "SettingsDialog", kHeight, "Settings", "");
   GameObject* panel = PanelOf(dialog);
   // The message line is not used here; the rows take its place.
@@ -206,18 +214,68 @@ Dialog* DialogBuilder::BuildSettings(World& world) {
   dialog->message = nullptr;
   auto on = MakeSwitchSprite(true);
   auto off = MakeSwitchSprite(false);
-  MakeToggle<ButtonMusicToggle>(panel, "MusicToggle", "Music", 230, on, off);
-  MakeToggle<ButtonSoundToggle>(panel, "SoundToggle", "Sound", 100, on, off);
-  MakeToggle<ButtonVibrationToggle>(panel, "VibrationToggle", "Vibration", -30, on, off);
+  MakeToggle<ButtonMusicToggle>(panel, "MusicToggle", "Music", 290, on, off);
+  MakeToggle<ButtonSoundToggle>(panel, "SoundToggle", "Sound", 160, on, off);
+  MakeToggle<ButtonVibrationToggle>(panel, "VibrationToggle", "Vibration", 30, on, off);
   std::weak_ptr<DialogBuilder> self = weak_from_this();
-  MakeButton(panel, "AdsSettingsButton", "Ads settings", {0, -150}, {560, 100}, kPrimaryColor, [dialog, self] {
+  MakeButton(panel, "AdsSettingsButton", "Ads settings", {0, -90}, {560, 100}, kPrimaryColor, [dialog, self] {
     dialog->PlayButton();
     if (auto builder = self.lock(); builder && builder->onAdsSettings) builder->onAdsSettings();
   });
-  MakeButton(panel, "KeysHelpButton", "Keyboard keys", {0, -263}, {560, 80}, kPrimaryColor, [dialog, self] {
+  MakeButton(panel, "AccessibilityButton", "Accessibility", {0, -205}, {560, 100}, kPrimaryColor,
+             [dialog, self, &world] {
+               dialog->PlayButton();
+               auto builder = self.lock();
+               if (DialogController::instance && builder)
+                 DialogController::instance->ShowDialog(builder->BuildAccessibility(world), DialogShow::STACK);
+             });
+  MakeButton(panel, "KeysHelpButton", "Keyboard keys", {0, -313}, {560, 80}, kPrimaryColor, [dialog, self] {
     dialog->PlayButton();
     dialog->Close();
     if (auto builder = self.lock(); builder && builder->onKeysHelp) builder->onKeysHelp();
+  });
+  MakeButton(panel, "CloseButton", "Close", {0, -kHeight / 2 + 90}, {320, 110}, kSecondaryColor, [dialog] {
+    dialog->PlayButton();
+    dialog->Close();
+  });
+  return dialog;
+}
+
+Dialog* DialogBuilder::BuildAccessibility(World& world) {
+  const bool touch = world.application.isMobilePlatform;
+  const float kHeight = touch ? 1180 : 1050;
+  auto* dialog = MakeDialog<Dialog>(world, "AccessibilityDialog", kHeight, "Accessibility", "");
+  GameObject* panel = PanelOf(dialog);
+  dialog->message->gameObject()->SetActive(false);
+  dialog->message = nullptr;
+  auto on = MakeSwitchSprite(true);
+  auto off = MakeSwitchSprite(false);
+  float y = kHeight / 2 - 210;
+  auto row = [&](const std::string& name, const std::string& label, const char* key) {
+    MakeToggle<PrefToggle>(panel, name, label, y, on, off)->prefKey = key;
+    y -= 130;
+  };
+  row("PatternsToggle", "Patterns", PatternView::prefKey);
+  // A near miss needs a finger; a mouse lands where it is aimed.
+  if (touch) row("AssistTapsToggle", "Assist taps", AssistTap::prefKey);
+  row("LeftHandedToggle", "Left-handed", AccessibilitySettings::leftHandedKey);
+  row("ReducedMotionToggle", "Reduced motion", AccessibilitySettings::reducedMotionKey);
+  auto visionText = [] { return "Colour vision: " + std::string(ColorVision::Name(ColorVision::Setting())); };
+  Button* vision = MakeButton(panel, "ColorVisionButton", visionText(), {0, y + 10}, {640, 100}, kPrimaryColor, {});
+  Text* visionLabel = vision->gameObject()->Find("Label")->GetComponent<Text>();
+  vision->onClick.AddListener([dialog, visionLabel, visionText] {
+    dialog->PlayButton();
+    // Each tap moves on to the next mode, back to "Normal" after the last.
+    const ColorVisionMode now = ColorVision::Setting();
+    size_t next = 0;
+    for (size_t i = 0; i < std::size(ColorVision::kModes); ++i)
+      if (ColorVision::kModes[i] == now) next = (i + 1) % std::size(ColorVision::kModes);
+    PlayerPrefs::SetString(ColorVision::prefKey, std::string(ColorVision::Name(ColorVision::kModes[next])));
+    visionLabel->text = visionText();
+  });
+  MakeButton(panel, "PreviewButton", "Preview", {0, y - 110}, {640, 90}, kPrimaryColor, [dialog, &world] {
+    dialog->PlayButton();
+    ShowColorVisionPreview(world, ColorVision::Setting());
   });
   MakeButton(panel, "CloseButton", "Close", {0, -kHeight / 2 + 90}, {320, 110}, kSecondaryColor, [dialog] {
     dialog->PlayButton();

@@ -55,8 +55,14 @@ class DialogBuilder : public std::enable_shared_from_this<DialogBuilder> {
   // left for the home screen to bind, and a "CloseButton" that clicks and closes.
   static Dialog* BuildWin(World& world);
   // "SettingsDialog": the "MusicToggle", "SoundToggle" and "VibrationToggle" buttons,
-  // the "AdsSettingsButton" and a "CloseButton".
+  // the "AdsSettingsButton", the "AccessibilityButton", the "KeysHelpButton" and a
+  // "CloseButton".
   Dialog* BuildSettings(World& world);
+  // "AccessibilityDialog", opened over the settings by its "AccessibilityButton": the
+  // "PatternsToggle", "AssistTapsToggle" (touch screens only), "LeftHandedToggle" and
+  // "ReducedMotionToggle" switches, the "ColorVisionButton" that steps through the
+  // colour-vision modes, the "PreviewButton" and a "CloseButton".
+  Dialog* BuildAccessibility(World& world);
   // "DialogOverlay": a full-screen dimming image, off until a dialog opens.
   static DialogOverlay* BuildOverlay(World& world);
 

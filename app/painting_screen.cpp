@@ -9,6 +9,7 @@
 #include "board/edge_arrows.h"
 #include "board/event_handler.h"
 #include "board/fill_tool.h"
+#include "board/handedness.h"
 #include "board/main_camera.h"
 #include "board/number_picker.h"
 #include "board/tile_pooler.h"
@@ -76,6 +77,9 @@ PaintingScreen BuildPaintingScreen(World& w, const PaintingScreenOptions& option
   s.bottomButtons = BuildPaletteBar(w, s.canvas);
   s.fillTool = BuildFillToggle(s.bottomButtons);
   s.numberPicker = BuildPickerToggle(s.fillTool, s.bottomButtons);
+  s.handedness = s.canvas->AddComponent<Handedness>();
+  s.handedness->Add(&s.fillTool->transform());
+  s.handedness->Add(&s.numberPicker->transform());
   s.edgeArrows = MakeStretched(s.canvas, "EdgeArrows")->AddComponent<EdgeArrows>();
   s.edgeArrows->topBar = s.topTr;
   s.edgeArrows->paletteBar = &s.bottomButtons->scrollRect->transform();

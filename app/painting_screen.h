@@ -16,6 +16,7 @@ class Button;
 class Camera;
 class EdgeArrows;
 class EventHandler;
+class Handedness;
 class FillTool;
 class NumberPicker;
 class GameObject;
@@ -44,6 +45,7 @@ struct PaintingScreen {
   BottomButtons* bottomButtons = nullptr;
   PaintingExtras extras;                 // progress, find-next, keyboard play, time-lapse player
   FillTool* fillTool = nullptr;          // "FillToolButton", above the palette bar's right end
+  Handedness* handedness = nullptr;      // mirrors the tools for the left hand
   EdgeArrows* edgeArrows = nullptr;      // "EdgeArrows": the arrows to the last tiles out of view
   NumberPicker* numberPicker = nullptr;  // "PickerButton", beside the fill toggle
 };

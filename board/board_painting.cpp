@@ -16,6 +16,7 @@
 #include "engine/player_prefs.h"
 #include "engine/tween.h"
 #include "engine/world.h"
+#include "services/accessibility_settings.h"
 #include "services/timer.h"
 
 namespace tesserae {
@@ -68,7 +69,9 @@ void Board::Complete() {
     CompleteScreen::instance->OnComplete(completeZoomSeconds, false);
   else
     Log::Warning("Board: no GameController to show the completion");
-  if (boardCam)
+  if (boardCam && AccessibilitySettings::ReducedMotion())
+    OnUpdateValue(maxOrthographicSize);
+  else if (boardCam)
     world().tweens().ValueTo(gameObject(), boardCam->orthographicSize, maxOrthographicSize, completeZoomSeconds,
                              [this](float v) { OnUpdateValue(v); });
   Timer::Schedule(this, winSoundDelay, [] {

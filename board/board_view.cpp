@@ -8,10 +8,33 @@
 #include "engine/camera.h"
 #include "engine/game_object.h"
 #include "engine/transform.h"
+#include "engine/tween.h"
 #include "engine/ui/slider.h"
 #include "engine/world.h"
+#include "services/accessibility_settings.h"
 
 namespace tesserae {
+
+void BoardView::Fly(Board& b, GameObject* host, BoardView to, float seconds, std::function<void()> onArrived) {
+  World& world = host->world();
+  world.tweens().StopAll(host);
+  if (AccessibilitySettings::ReducedMotion()) {
+    Apply(b, to);
+    if (onArrived) onArrived();
+    return;
+  }
+  const BoardView from = Current(b);
+  Board* board = &b;
+  TweenOptions ease;
+  ease.ease = Ease::EaseInOutSine;
+  ease.onComplete = std::move(onArrived);
+  world.tweens().ValueTo(
+      host, 0, 1, seconds,
+      [board, from, to](float t) {
+        Apply(*board, {from.centre + (to.centre - from.centre) * t, from.size + (to.size - from.size) * t});
+      },
+      ease);
+}
 
 BoardView BoardView::Current(const Board& b) {
   if (!b.boardCam) return {};

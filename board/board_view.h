@@ -4,11 +4,14 @@
 // per-frame zoom update sees the change; the centre is clamped late in the frame as
 // for a drag.
 #pragma once
+#include <functional>
+
 #include "engine/math.h"
 
 namespace tesserae {
 
 class Board;
+class GameObject;
 
 struct BoardView {
   Vec2 centre;
@@ -20,6 +23,10 @@ struct BoardView {
   // The largest camera half-height at which the board shows its numbers, a little
   // inside the rules so a rounding never hides them.
   static float NumbersSize(const Board& board);
+  // Eases the camera from where it is to `to` over `seconds` (a tween on `host`, whose
+  // earlier flights stop), then calls `onArrived`. With reduced motion the camera is
+  // there at once.
+  static void Fly(Board& board, GameObject* host, BoardView to, float seconds, std::function<void()> onArrived = {});
   // The world centre of tile `index`.
   static Vec2 TileCentre(const Board& board, int index);
 };

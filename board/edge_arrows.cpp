@@ -12,7 +12,6 @@
 #include "engine/sprite.h"
 #include "engine/texture.h"
 #include "engine/transform.h"
-#include "engine/tween.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas_scaler.h"
 #include "engine/ui/image.h"
@@ -126,19 +125,11 @@ GameObject* EdgeArrows::ArrowObject(size_t i) {
 
 void EdgeArrows::FlyTo(size_t i) {
   if (!board || i >= arrows_.size()) return;
-  const int tile = arrows_[i].tile;
   const BoardView from = BoardView::Current(*board);
-  const BoardView to{BoardView::TileCentre(*board, tile), std::min(from.size, BoardView::NumbersSize(*board))};
-  Board* b = board;
-  world().tweens().StopAll(gameObject());
-  TweenOptions ease;
-  ease.ease = Ease::EaseInOutSine;
-  world().tweens().ValueTo(
-      gameObject(), 0, 1, kFlySeconds,
-      [b, from, to](float t) {
-        BoardView::Apply(*b, {from.centre + (to.centre - from.centre) * t, from.size + (to.size - from.size) * t});
-      },
-      ease);
+  const int tile = arrows_[i].tile;
+  BoardView::Fly(*board, gameObject(),
+                 {BoardView::TileCentre(*board, tile), std::min(from.size, BoardView::NumbersSize(*board))},
+                 kFlySeconds);
 }
 
 void EdgeArrows::LateUpdate() {

@@ -67,17 +67,7 @@ int FindNext::Go() {
   if (tile < 0) return -1;
   lastTile_ = tile;
   BoardView to{BoardView::TileCentre(*board, tile), std::min(from.size, BoardView::NumbersSize(*board))};
-  Board* b = board;
-  world().tweens().StopAll(gameObject());
-  TweenOptions ease;
-  ease.ease = Ease::EaseInOutSine;
-  ease.onComplete = [this, tile] { Pulse(tile); };
-  world().tweens().ValueTo(
-      gameObject(), 0, 1, kEaseSeconds,
-      [b, from, to](float t) {
-        BoardView::Apply(*b, {from.centre + (to.centre - from.centre) * t, from.size + (to.size - from.size) * t});
-      },
-      ease);
+  BoardView::Fly(*board, gameObject(), to, kEaseSeconds, [this, tile] { Pulse(tile); });
   return tile;
 }
 
