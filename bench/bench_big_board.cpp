@@ -8,9 +8,7 @@
 // BM_BigOpen times the game's own open and first frame, and reports its ratio to the
 // baseline measured in the same run (lean_ratio).
 //
-// Budgets: open + first frame 1024² ≤ 80 ms and ≤ 3 × lean; ≤ 48 bytes a tile (1024²,
-// 4096²); a frame's draw lists zoomed out ≤ 1 ms (1024², 4096²); zoomed in ≤ 2 ms;
-// a correct paint at 1024² ≤ 2 µs median; a zoom step at 4096² ≤ 1 ms.
+// Their budgets: bench/budgets.json.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -315,19 +313,52 @@ void BM_FinishingPaint(benchmark::State& state) {
 }
 BENCHMARK(BM_FinishingPaint)->Arg(1024)->Arg(4096)->Unit(benchmark::kMillisecond)->Iterations(8);
 
-// One zoom step: the slider moves, a frame runs (zoom follow, numbers switch) and its
-// draw lists are built.
+// One zoom step as the player makes it: the slider moves a twentieth of its range, a
+// frame runs (the camera follows, the numbers and the layers' level of detail switch
+// where a step crosses their thresholds) and its draw lists are built, the camera's
+// list new. The steps go from the whole picture to the closest and back, so the
+// expensive ones (the first with per-tile quads, the first with numbers) are among
+// them; zoom_step_ms_max is the slowest.
 void BM_BigZoomStep(benchmark::State& state) {
   BigScreen s(static_cast<int>(state.range(0)));
-  bool in = false;
+  constexpr int kSteps = 20;
+  int step = 0, direction = 1;
+  double slowest = 0;
   for (auto _ : state) {
-    s.screen.zoomSlider->SetValue(in ? 0.30f : 0.31f);
-    in = !in;
+    step += direction;
+    if (step == kSteps || step == 0) direction = -direction;
+    auto t0 = std::chrono::steady_clock::now();
+    s.screen.zoomSlider->SetValue(static_cast<float>(step) / kSteps);
     s.Frame();
+    slowest =
+        std::max(slowest, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
   }
+  state.counters["zoom_step_ms_max"] = slowest;
   s.Report(state);
 }
-BENCHMARK(BM_BigZoomStep)->Arg(1024)->Arg(2048)->Arg(4096)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BigZoomStep)->Arg(256)->Arg(1024)->Arg(4096)->Unit(benchmark::kMicrosecond);
+
+// One frame's draw lists of a 256² board at the closest zoom, numbers shown, the
+// camera panning so no list is kept: per-tile quads of the four layers and a number
+// for each unpainted tile in view.
+void BM_DrawListBoard256(benchmark::State& state) {
+  BigScreen s(256);
+  s.ZoomTo(1);
+  PanningFrames(state, s, 0.05f);
+}
+BENCHMARK(BM_DrawListBoard256)->Unit(benchmark::kMicrosecond);
+
+// The same frame from a new builder each time: a picture's first frame close up, the
+// culling grids and lists built from nothing.
+void BM_DrawListBoard256FirstFrame(benchmark::State& state) {
+  BigScreen s(256);
+  s.ZoomTo(1);
+  for (auto _ : state) {
+    DrawListBuilder builder;
+    benchmark::DoNotOptimize(builder.Build(s.world()).lists.data());
+  }
+}
+BENCHMARK(BM_DrawListBoard256FirstFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace tesserae

@@ -1,8 +1,7 @@
 // The painting board on the real painting screen, headless: opening a picture (scan,
-// palette, tiles, four layers, first frame), one correct paint and one zoom change on
-// a 256 x 256 board. Pictures are random pixels over a seeded palette of 40 colours.
-// Budgets: open 256² ≤ 40 ms, 1024² ≤ 1 s and ≤ 256 bytes a tile; paint ≤ 50 µs
-// median; zoom change ≤ 2 ms.
+// palette, tiles, four layers, first frame) and one correct paint on a 256 x 256
+// board (zoom steps: BM_BigZoomStep/256). Pictures are random pixels over a seeded
+// palette of 40 colours. Their budgets: bench/budgets.json.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -131,34 +130,6 @@ void BM_PaintTile(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PaintTile)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
-
-// One zoom change: numbers switched, every unpainted cover quad recoloured, the
-// highlight rebuilt for the new colour.
-void BM_ZoomChange(benchmark::State& state) {
-  Screen s(256);
-  Board& b = s.board();
-  b.Highlight(1);
-  bool in = false;
-  for (auto _ : state) {
-    b.zoom = in ? 0.4f : 0.6f;
-    in = !in;
-    b.ZoomUpdate();
-  }
-  state.counters["highlighted"] = static_cast<double>(b.HighlightedTiles().size());
-}
-BENCHMARK(BM_ZoomChange)->Unit(benchmark::kMillisecond);
-
-// The same change the way a player makes it: the slider moves and a frame runs.
-void BM_ZoomChangeFrame(benchmark::State& state) {
-  Screen s(256);
-  bool in = false;
-  for (auto _ : state) {
-    s.screen.zoomSlider->SetValue(in ? 0.4f : 0.6f);
-    in = !in;
-    s.Step();
-  }
-}
-BENCHMARK(BM_ZoomChangeFrame)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tesserae

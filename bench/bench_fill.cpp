@@ -5,7 +5,9 @@
 // right edge leaves a region of 1,002,660 and some of its number past the wall, so the
 // number is not finished and stays highlighted: each frame of the spread clears the
 // highlight's texels as well (four textures where the other writes two).
-// Budgets: the fill ≤ 50 ms; the spread ≤ 2 ms in each following frame.
+// Each frame of the spread is timed whole, as the game runs it: the world's step on its
+// fixed clock and the frame's draw lists (spread_frame_ms_max, the slowest). Their
+// budgets: bench/budgets.json.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -18,6 +20,7 @@
 #include "app/painting_screen.h"
 #include "board/board.h"
 #include "board/fill_tool.h"
+#include "engine/draw_list.h"
 #include "engine/log.h"
 #include "engine/sprite.h"
 #include "engine/texture.h"
@@ -66,14 +69,22 @@ void RunFill(benchmark::State& state, bool wall) {
   Board& b = *screen.board;
   FillTool& fill = *screen.fillTool;
 
-  double fillMs = 0, spreadMs = 0, spreadMaxMs = 0, frameMaxMs = 0;
-  size_t filled = 0, frames = 0;
+  DrawListBuilder builder;
+  // A frame as the game runs it, on its own clock: the world's step (the fill tool's
+  // Update shows what is due by the frame's time) and the frame's draw lists.
+  auto frame = [&] {
+    w.Step(platform->step());
+    builder.Build(w);
+  };
+  double fillMs = 0, frameMs = 0, frameMaxMs = 0;
+  size_t filled = 0, frames = 0, allFrames = 0;
+  int highlighted = 0;
   for (auto _ : state) {
     state.PauseTiming();
     b.ResetVariables();
-    w.Step(platform->step());
+    frame();
     b.RunEnablingRoutine();
-    w.Step(platform->step());
+    frame();
     GameState::selectedNumber = 1;
     const Tile start = b.TileAt(kSize / 2 + 1, kSize / 2 + 1);
     state.ResumeTiming();
@@ -83,41 +94,28 @@ void RunFill(benchmark::State& state, bool wall) {
     fillMs += Ms(t0);
 
     state.PauseTiming();
-    // The frames after the tap: the spread's share timed alone, and the whole frame.
-    int n = 0;
-    while (fill.Spreading() && n < 100) {
+    highlighted = b.HighlightedNumber();  // 1 while the filled number goes on
+    // The frames that show it spreading, each whole.
+    size_t n = 0;
+    while (fill.Spreading() && n < 600) {
       auto f0 = std::chrono::steady_clock::now();
-      w.Step(platform->step());  // its Update shows what is due
-      frameMaxMs = std::max(frameMaxMs, Ms(f0));
+      frame();
+      const double ms = Ms(f0);
+      frameMs += ms;
+      frameMaxMs = std::max(frameMaxMs, ms);
       ++n;
     }
-    frames = static_cast<size_t>(n);
+    frames = n;
+    allFrames += n;
     state.ResumeTiming();
-  }
-  // The spread alone, frame by frame, on a fresh fill.
-  b.ResetVariables();
-  w.Step(platform->step());
-  b.RunEnablingRoutine();
-  w.Step(platform->step());
-  GameState::selectedNumber = 1;
-  fill.Fill(b.TileAt(kSize / 2 + 1, kSize / 2 + 1));
-  const int highlighted = b.HighlightedNumber();  // 1 while the filled number goes on
-  for (double t = w.time.time; fill.Spreading();) {
-    t += 1.0 / 60;
-    auto s0 = std::chrono::steady_clock::now();
-    fill.ShowDue(t);
-    const double ms = Ms(s0);
-    spreadMs += ms;
-    spreadMaxMs = std::max(spreadMaxMs, ms);
   }
 
   const double iterations = static_cast<double>(state.iterations());
   state.counters["fill_ms"] = fillMs / iterations;
   state.counters["tiles_filled"] = static_cast<double>(filled);
   state.counters["spread_frames"] = static_cast<double>(frames);
-  state.counters["spread_ms_max"] = spreadMaxMs;
-  state.counters["spread_ms_mean"] = frames ? spreadMs / static_cast<double>(frames) : 0;
-  state.counters["whole_frame_ms_max"] = frameMaxMs;
+  state.counters["spread_frame_ms_max"] = frameMaxMs;
+  state.counters["spread_frame_ms_mean"] = allFrames ? frameMs / static_cast<double>(allFrames) : 0;
   state.counters["highlight_after_fill"] = highlighted;
 
   screen = {};

@@ -62,7 +62,7 @@ std::shared_ptr<Sprite> MakeArrowSprite(float angle) {
 bool EdgeArrows::FewLeft(int left, int total) { return left > 0 && (left <= kFewTiles || left * 100 < total); }
 
 std::vector<EdgeArrows::Arrow> EdgeArrows::Compute(const Board& board, const Camera& camera, int number, Rect free,
-                                                   float inset) {
+                                                   float inset, LeftTiles* kept) {
   std::vector<Arrow> out;
   const TileModel& m = board.model();
   if (!m.HasNumber(number) || free.width <= 2 * inset || free.height <= 2 * inset) return out;
@@ -77,8 +77,19 @@ std::vector<EdgeArrows::Arrow> EdgeArrows::Compute(const Board& board, const Cam
     Vec2 towards;
   };
   Best best[kSectors];
-  for (const int32_t* t = m.TilesOfBegin(number); t != m.TilesOfEnd(number); ++t) {
-    if (m.Painted(static_cast<size_t>(*t))) continue;
+  // A number's unpainted tiles only ever go down while its picture is open: the kept
+  // list loses the painted ones, and is made again from the whole number when its count
+  // no longer matches (another number, another picture).
+  LeftTiles scratch;
+  LeftTiles& l = kept ? *kept : scratch;
+  std::erase_if(l.tiles,
+                [&](int32_t t) { return static_cast<size_t>(t) >= m.count || m.Painted(static_cast<size_t>(t)); });
+  if (l.model != &m || l.number != number || l.tiles.size() != static_cast<size_t>(left->second)) {
+    l = {&m, number, {}};
+    for (const int32_t* t = m.TilesOfBegin(number); t != m.TilesOfEnd(number); ++t)
+      if (!m.Painted(static_cast<size_t>(*t))) l.tiles.push_back(*t);
+  }
+  for (const int32_t* t = l.tiles.data(); t != l.tiles.data() + l.tiles.size(); ++t) {
     Vec2 w = BoardView::TileCentre(board, *t);
     Vec3 s = camera.WorldToScreenPoint({w.x, w.y, 0});
     if (s.x >= free.x && s.x <= free.x + free.width && s.y >= free.y && s.y <= free.y + free.height) continue;
@@ -140,7 +151,7 @@ void EdgeArrows::LateUpdate() {
     for (Transform* t = &transform(); t; t = t->parent())
       if (auto* scaler = t->gameObject->GetComponent<CanvasScaler>()) scale = scaler->scaleFactor();
     const float sidePx = kArrowCssPx * w.screen.pixelRatio;
-    arrows_ = Compute(*board, *board->boardCam, GameState::selectedNumber, FreeArea(), sidePx / 2 + 4);
+    arrows_ = Compute(*board, *board->boardCam, GameState::selectedNumber, FreeArea(), sidePx / 2 + 4, &left_);
     if (sprites_.empty())
       for (int s = 0; s < kSectors; ++s) sprites_.push_back(MakeArrowSprite(kTwoPi * s / kSectors));
     for (size_t i = 0; i < arrows_.size(); ++i) {

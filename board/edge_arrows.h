@@ -41,7 +41,15 @@ class EdgeArrows : public Component {
   static bool FewLeft(int left, int total);
   // The arrows for `number` with the camera as it is, inside `free` (screen pixels,
   // bottom-left origin) inset by `inset` pixels from its edges.
-  static std::vector<Arrow> Compute(const Board& board, const Camera& camera, int number, Rect free, float inset);
+  // `left`, kept by the caller between frames, holds the number's unpainted tiles, so
+  // a frame looks at those few rather than at every tile of the number.
+  struct LeftTiles {
+    const void* model = nullptr;
+    int number = 0;
+    std::vector<int32_t> tiles;
+  };
+  static std::vector<Arrow> Compute(const Board& board, const Camera& camera, int number, Rect free, float inset,
+                                    LeftTiles* left = nullptr);
 
   // The free area as of this frame.
   Rect FreeArea() const;
@@ -56,6 +64,7 @@ class EdgeArrows : public Component {
   GameObject* ArrowObject(size_t i);
 
   std::vector<Arrow> arrows_;
+  LeftTiles left_;
   std::vector<GameObject*> objects_;              // "EdgeArrow_<i>", made as needed, kept hidden
   std::vector<std::shared_ptr<Sprite>> sprites_;  // one a sector
 };
