@@ -13,6 +13,7 @@
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
 #include "engine/world.h"
+#include "services/game_state.h"
 
 namespace tesserae {
 
@@ -70,9 +71,12 @@ std::shared_ptr<Texture> SimulatedPicture(const Texture* source, ColorVisionMode
 }
 
 GameObject* ShowColorVisionPreview(World& world, ColorVisionMode mode) {
-  const Texture* picture = Board::instance && Board::instance->colorImage && !Board::instance->tiles().empty()
-                               ? Board::instance->colorImage.get()
-                               : nullptr;
+  // The open picture, else the last one opened, else the chart.
+  const Texture* picture = nullptr;
+  if (Board::instance && Board::instance->colorImage && !Board::instance->tiles().empty())
+    picture = Board::instance->colorImage.get();
+  else if (GameState::colorImage && GameState::colorImage->texture)
+    picture = GameState::colorImage->texture.get();
   GameObject* root = world.CreateUIObject("ColorVisionPreview");
   root->AddComponent<Canvas>()->sortingOrder = kPreviewSortingOrder;
   root->AddComponent<CanvasScaler>();

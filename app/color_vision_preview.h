@@ -1,5 +1,5 @@
-// The colour-vision preview: the open picture in full colour (or, with none open, a
-// chart of hues and lightness) as a player with that colour vision sees it, over the
+// The colour-vision preview: the open picture in full colour (or the last one opened,
+// or, before any, a chart of hues and lightness) as a player with that colour vision sees it, over the
 // whole screen with the mode's name, until tapped. Colours that merge here are the ones
 // the patterns tell apart.
 #pragma once

@@ -243,7 +243,7 @@ Dialog* DialogBuilder::BuildSettings(World& world) {
 
 Dialog* DialogBuilder::BuildAccessibility(World& world) {
   const bool touch = world.application.isMobilePlatform;
-  const float kHeight = touch ? 1180 : 1050;
+  const float kHeight = touch ? 1090 : 960;
   auto* dialog = MakeDialog<Dialog>(world, "AccessibilityDialog", kHeight, "Accessibility", "");
   GameObject* panel = PanelOf(dialog);
   dialog->message->gameObject()->SetActive(false);
