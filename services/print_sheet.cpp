@@ -248,7 +248,7 @@ void PrintSheet::Builder::DrawGridPage(int g) {
         pdf_->Line(Pt(left), Pt(top - (j - r0) * t), Pt(left + (c1 - c0) * t), Pt(top - (j - r0) * t), w, ink);
   }
   double sizeOf[4] = {};
-  for (int d = 1; d <= 3; ++d) sizeOf[d] = std::min(0.8 * tilePt / (0.556 * d), 0.55 * tilePt / PdfWriter::kCapHeight);
+  for (int d = 1; d <= 3; ++d) sizeOf[d] = std::min(0.74 * tilePt / (0.556 * d), 0.55 * tilePt / PdfWriter::kCapHeight);
   for (int j = r0; j < r1; ++j) {
     const int y = n - 1 - j;
     for (int i = c0; i < c1; ++i) {
@@ -256,7 +256,7 @@ void PrintSheet::Builder::DrawGridPage(int g) {
       if (number == 0) continue;
       const std::string text = std::to_string(number);
       const double size =
-          text.size() <= 3 ? sizeOf[text.size()] : 0.8 * tilePt / (0.556 * static_cast<double>(text.size()));
+          text.size() <= 3 ? sizeOf[text.size()] : 0.74 * tilePt / (0.556 * static_cast<double>(text.size()));
       const double cx = Pt(left + (i - c0 + 0.5) * t), cy = Pt(top - (j - r0 + 0.5) * t);
       pdf_->Text(cx - PdfWriter::TextWidth(text, size) / 2, cy - size * PdfWriter::kCapHeight / 2, size, text, kInk);
     }
