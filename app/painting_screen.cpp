@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "app/overview_map_builder.h"
 #include "app/palette_bar_builder.h"
 #include "app/ui_builder.h"
 #include "board/board.h"
@@ -140,6 +141,7 @@ PaintingScreen BuildPaintingScreen(World& w, const PaintingScreenOptions& option
   s.mainCam->board = s.board;
   s.eventHandler->mainCam = s.mainCam;
   s.extras = BuildPaintingExtras(w, s);
+  s.overviewMap = BuildOverviewMap(s);  // last: over every other control
   return s;
 }
 

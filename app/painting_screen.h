@@ -19,6 +19,7 @@ class EventHandler;
 class Handedness;
 class FillTool;
 class NumberPicker;
+class OverviewMap;
 class GameObject;
 class MainCamera;
 class Slider;
@@ -29,6 +30,8 @@ class World;
 struct PaintingScreen {
   // How far below the top bar's middle the zoom slider (and the progress beside it) sit.
   static constexpr float kSliderDrop = -16;
+  // The map button's left edge: a touch area and a gap past the back button's.
+  static constexpr float kMapButtonLeft = 186;
   GameObject* canvas = nullptr;         // "MainCanvas": UI root, 1080 x 1920 matched on height
   GameObject* screenObjects = nullptr;  // "MainScreen": world root of the board's objects
   Board* board = nullptr;
@@ -48,6 +51,7 @@ struct PaintingScreen {
   Handedness* handedness = nullptr;      // mirrors the tools for the left hand
   EdgeArrows* edgeArrows = nullptr;      // "EdgeArrows": the arrows to the last tiles out of view
   NumberPicker* numberPicker = nullptr;  // "PickerButton", beside the fill toggle
+  OverviewMap* overviewMap = nullptr;    // "OverviewMap", opened by "MapButton" in the top bar
 };
 
 struct PaintingScreenOptions {
