@@ -54,11 +54,18 @@ void Board::Update() {
   if (highlightLayer) highlightLayer->SweepStep();
   if (isGameComplete) return;
   ApplyZoomFollow();
+  if (progressDirty_ &&
+      (world().time.time - dirtySince_ >= progressCommitSeconds ||
+       std::chrono::steady_clock::now() - dirtySinceWall_ >= std::chrono::duration<float>(progressCommitSeconds)))
+    CommitProgress();
 }
 
 void Board::OnApplicationPause(bool pause) {
   if (pause) SaveProgress();
 }
+
+// Closing the window, SIGTERM and a script's quit come here.
+void Board::OnApplicationQuit() { SaveProgress(); }
 
 BottomInfo Board::GetBottomInfo() const {
   BottomInfo info;

@@ -13,6 +13,7 @@
 // Cost: about 9 bytes a tile for the model (17 when some pixels make no tile) and
 // 26.7 for the four layers' textures and the highlight's mask with their levels.
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -25,6 +26,7 @@
 #include "board/tile.h"
 #include "board/tile_model.h"
 #include "board/time_lapse_recording.h"
+#include "engine/bit_string.h"
 #include "engine/component.h"
 #include "engine/draw_source.h"
 #include "engine/math.h"
@@ -217,7 +219,15 @@ class Board : public Component, public IWorldPointerTarget, public IDrawSource {
   void OnUpdateValue(float value);
 
   // Progress.
+  // Saves everything at once, the snapshot too, and waits until it is on disk.
   void SaveProgress();
+  // Hands the painted tiles to the store (committed at the end of the frame) and
+  // flushes the recording; paints are kept this way within a second.
+  // With `sync`, the recording is synced to disk too (the store's Save() syncs).
+  void CommitProgress(bool sync = false);
+  // A commit of painted tiles is this many seconds (game or wall time, whichever
+  // comes first) behind the first paint it holds, at most.
+  float progressCommitSeconds = 1.0f;
   void DeleteProgress();
   void UpdateMywork();
   void SavePaintingImage();
@@ -257,6 +267,7 @@ class Board : public Component, public IWorldPointerTarget, public IDrawSource {
   void OnDisable() override;
   void Update() override;
   void OnApplicationPause(bool pause) override;
+  void OnApplicationQuit() override;
 
  private:
   // The item status values saved under itemStatusPrefKey.
@@ -298,6 +309,10 @@ class Board : public Component, public IWorldPointerTarget, public IDrawSource {
   std::vector<bool> patterned_;
   std::vector<Hold> holding_;
   std::string extraDigits_;  // progress digits beyond the tiles, kept for the save
+  BitString progressBits_;   // the progress digits, kept up to date by every paint
+  bool progressDirty_ = false;
+  double dirtySince_ = 0;                                 // game seconds of the first paint not committed
+  std::chrono::steady_clock::time_point dirtySinceWall_;  // the same, by the wall
   size_t paintedCount_ = 0;
   size_t unpaintedCount_ = 0;
   int highlighted_ = 0;                           // the number the highlight layer shows; 0 none

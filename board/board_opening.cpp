@@ -156,6 +156,8 @@ void Board::RunEnablingRoutine() {
   holding_.clear();
   errors_.clear();
   extraDigits_.clear();
+  progressBits_ = {};
+  progressDirty_ = false;
 
   myWorkItem = CUtils::BuildListFromString(PlayerPrefs::GetString(GameState::kMyWorkKey), '|');
   timeLapse = {};
@@ -225,7 +227,15 @@ void Board::LoadUncompleteGame() {
   CountTilesLeft(o);
   OpenLayers(o);
   FrameBoard();
-  timeLapse.Open(world().services.dataFolder, GameState::libraryItemName, static_cast<uint32_t>(model().count));
+  const TileModel& m = model();
+  progressBits_ = BitString(m.count);
+  for (size_t i = 0; i < m.count; ++i)
+    if (m.Painted(i)) progressBits_.Set(i, true);
+  progressBits_.AppendDigits(extraDigits_);
+  timeLapse.Open(world().services.dataFolder, GameState::libraryItemName, static_cast<uint32_t>(m.count));
+  // The recording is flushed before the progress it goes with is committed, so after
+  // a kill it may hold paints the store never got: they are not played back.
+  timeLapse.KeepOnly([&m](uint32_t index) { return m.Painted(index); });
 }
 
 // Tiles are numbered column by column while the picture is stored by rows, and a walk
@@ -491,6 +501,8 @@ void Board::ResetVariables() {
   holding_.clear();
   errors_.clear();
   extraDigits_.clear();
+  progressBits_ = {};
+  progressDirty_ = false;
   paintedCount_ = unpaintedCount_ = 0;
   ++changes_;
   highlighted_ = 0;

@@ -35,6 +35,12 @@ void Board::PaintTiles(std::span<const int32_t> indices) {
     if (m.Painted(i)) continue;
     const bool wasErrored = m.Errored(i);
     m.status[i] = TileModel::kPainted;
+    progressBits_.Set(i, true);
+    if (!progressDirty_) {
+      progressDirty_ = true;
+      dirtySince_ = world().time.time;
+      dirtySinceWall_ = std::chrono::steady_clock::now();
+    }
     ++paintedCount_;
     --unpaintedCount_;
     timeLapse.Record(static_cast<uint32_t>(index));
@@ -63,7 +69,11 @@ void Board::Complete() {
   isGameComplete = true;
   if (eventHandler) eventHandler->SetActive(false);
   timeLapse.Flush();
+  // One transaction at the end of this frame: a kill leaves the picture finished or
+  // still in progress, never between.
+  progressDirty_ = false;
   PlayerPrefs::SetString(itemStatusPrefKey, kComplete);
+  PlayerPrefs::DeleteKey(progressPrefKey);
   UpdateMywork();
   if (CompleteScreen::instance)
     CompleteScreen::instance->OnComplete(completeZoomSeconds, false);

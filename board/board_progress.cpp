@@ -7,6 +7,7 @@
 #include "engine/image_codec.h"
 #include "engine/log.h"
 #include "engine/player_prefs.h"
+#include "engine/pref_store.h"
 #include "engine/texture.h"
 #include "engine/world.h"
 #include "services/cutils.h"
@@ -16,20 +17,23 @@ namespace tesserae {
 
 void Board::SaveProgress() {
   if (!hasTilePainted || isGameComplete) return;
-  PlayerPrefs::SetString(itemStatusPrefKey, kPainting);
-  UpdateMywork();
-  const TileModel& m = model();
-  std::string digits(m.count, '0');
-  for (size_t i = 0; i < m.count; ++i)
-    if (m.Painted(i)) digits[i] = '1';
-  digits += extraDigits_;
-  PlayerPrefs::SetString(progressPrefKey, digits);
+  CommitProgress(/*sync=*/true);
   PlayerPrefs::Save();
-  timeLapse.Flush();
   SavePaintingImage();
 }
 
+void Board::CommitProgress(bool sync) {
+  progressDirty_ = false;
+  if (!hasTilePainted || isGameComplete) return;
+  // The recording first: what the store holds is then always in it too.
+  timeLapse.Flush(sync);
+  PlayerPrefs::SetString(itemStatusPrefKey, kPainting);
+  UpdateMywork();
+  if (PrefStore* store = PlayerPrefs::store()) store->SetBits(progressPrefKey, progressBits_);
+}
+
 void Board::DeleteProgress() {
+  progressDirty_ = false;
   PlayerPrefs::DeleteKey(itemStatusPrefKey);
   PlayerPrefs::DeleteKey(progressPrefKey);
   PlayerPrefs::Save();
@@ -40,6 +44,10 @@ void Board::DeleteProgress() {
 
 void Board::UpdateMywork() {
   const std::string& name = GameState::libraryItemName;
+  if (std::find(myWorkItem.begin(), myWorkItem.end(), name) != myWorkItem.end()) return;
+  // Another window on the same data folder may have added its pictures since this
+  // list was read: they stay.
+  myWorkItem = CUtils::BuildListFromString(PlayerPrefs::GetString(LibraryItem::kMyWorkKey), '|');
   if (std::find(myWorkItem.begin(), myWorkItem.end(), name) != myWorkItem.end()) return;
   myWorkItem.push_back(name);
   PlayerPrefs::SetString(GameState::kMyWorkKey, CUtils::BuildStringFromCollection(myWorkItem, '|'));

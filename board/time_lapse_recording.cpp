@@ -66,7 +66,8 @@ bool GetVarint(std::span<const uint8_t> bytes, size_t& pos, uint64_t& v) {
 
 // Cuts the file back to `keep` bytes (what a torn earlier append left goes), appends
 // `bytes` and syncs them.
-bool AppendToFile(const std::string& path, uint64_t keep, std::span<const uint8_t> bytes, std::string& error) {
+bool AppendToFile(const std::string& path, uint64_t keep, std::span<const uint8_t> bytes, bool sync,
+                  std::string& error) {
   int fd = FileIo::OpenOwnFile(path, O_WRONLY | O_APPEND);
   if (fd < 0 || ::ftruncate(fd, static_cast<off_t>(keep)) != 0) {
     error = std::strerror(errno);
@@ -84,7 +85,7 @@ bool AppendToFile(const std::string& path, uint64_t keep, std::span<const uint8_
     }
     done += static_cast<size_t>(n);
   }
-  bool ok = ::fdatasync(fd) == 0;
+  bool ok = !sync || ::fdatasync(fd) == 0;
   if (!ok) error = std::strerror(errno);
   ::close(fd);
   return ok;
@@ -217,7 +218,7 @@ void TimeLapseRecording::Open(const DataFolder* folder, std::string_view picture
   fileValid_ = true;
 }
 
-bool TimeLapseRecording::Flush() {
+bool TimeLapseRecording::Flush(bool sync) {
   if (fileValid_ && pending_.empty()) return true;
   if (!folder_) {
     static bool warned = false;
@@ -237,7 +238,7 @@ bool TimeLapseRecording::Flush() {
   } else {
     AppendBlock(out, pending_);
     std::string error;
-    if (!AppendToFile(*path, fileBytes_, out, error)) {
+    if (!AppendToFile(*path, fileBytes_, out, sync, error)) {
       Log::Warning("Time-lapse: could not append to " + fileName_ + ": " + error);
       return false;  // the paints stay pending; a torn tail is cut off next time
     }
@@ -250,6 +251,22 @@ bool TimeLapseRecording::Flush() {
   if (pending_.capacity() > kKeptPendingCapacity) pending_.shrink_to_fit();
   fileValid_ = true;
   return true;
+}
+
+void TimeLapseRecording::KeepOnly(const std::function<bool(uint32_t)>& keep) {
+  if (!fileValid_ || flushed_ == 0 || !folder_) return;
+  std::vector<uint32_t> all = paints();
+  const size_t before = all.size();
+  std::erase_if(all, [&](uint32_t i) { return !keep(i); });
+  if (all.size() == before) return;
+  std::vector<uint8_t> out = EncodeHeader(tileCount_);
+  AppendBlock(out, all);
+  if (!folder_->WriteFile(fileName_, out)) return;  // logged by the folder; played back as it is
+  Log::Info("Time-lapse: " + std::to_string(before - all.size()) + " paint(s) the saved progress lacks dropped from " +
+            fileName_);
+  pending_.clear();
+  flushed_ = all.size();
+  fileBytes_ = out.size();
 }
 
 void TimeLapseRecording::Clear() {

@@ -16,6 +16,7 @@
 // reaches the recording.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -37,9 +38,12 @@ class TimeLapseRecording {
   void Record(uint32_t tileIndex) { pending_.push_back(tileIndex); }
   // Room for `paints` more Records, so a fill that cannot have it fails before it paints.
   void Reserve(size_t paints) { pending_.reserve(pending_.size() + paints); }
-  // Appends the paints since the last flush to the file as one block and syncs it.
+  // Appends the paints since the last flush to the file as one block and, with
+  // `sync`, syncs it (a kill cannot lose what was written; a power cut can).
   // False (logged) when the write fails; the paints stay pending for the next flush.
-  bool Flush();
+  bool Flush(bool sync = true);
+  // Forgets the flushed paints `keep` says no to, rewriting the file without them.
+  void KeepOnly(const std::function<bool(uint32_t)>& keep);
   // Forgets every paint and removes the file (a replay starts over).
   void Clear();
 

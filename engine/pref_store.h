@@ -1,43 +1,94 @@
-// Key-value preferences: int, float and string values under string keys, kept in
-// memory and written to one JSON file by Save(). Main thread only.
+// Key-value preferences: int, float and string values under string keys, read whole
+// at start-up and kept in memory, each change written through to a database
+// (tesserae.db in the data folder, SQLite in WAL mode) key by key. Main thread only.
 //
-// Save() replaces the file atomically (temporary file, fsync, rename, fsync of the
-// folder), so a crash at any point leaves either the previous flush or the new one.
-// Nothing is written between flushes: values set after the last Save() are lost if
-// the process dies. The destructor does not flush; the app calls Save() on quit and
-// pause.
+// When values reach the disk:
+//   - Commit() hands every key changed since the last commit to the database as one
+//     transaction. The world calls it at the end of every frame, so what a frame
+//     changes together (a finished picture's status, works list and progress) lands
+//     together or not at all. The write runs on the store's own thread: a frame never
+//     waits for the disk, and costs only the copy of what changed.
+//   - Save() commits and waits until the write is done and synced to disk (pause,
+//     Back, quit).
+// A kill loses at most the frame in flight; a power cut at most what was committed
+// since the last Save() or database checkpoint (a synced WAL keeps it whole either way).
+//
+// Two games on one data folder: each writes only the keys it changed, and before each
+// frame's commit picks up what another wrote to keys it has no change of its own
+// pending for. Only a key both change within the same moment keeps the later write.
+//
+// Start-up: a prefs.json beside the database (the store's earlier form) is imported
+// once (every good entry the database lacks; unreadable ones set aside, see
+// LegacyPrefs) and renamed prefs.json.imported. A database file that is not one is
+// moved aside to "tesserae.db.corrupt-<n>" and the store starts empty. A value the
+// database holds that cannot be read is logged and skipped.
+//
+// Strings of "0"/"1" digits are kept as bits (SetBits, or any such string of 256
+// digits or more); GetString gives the digits back.
 #pragma once
 #include <nlohmann/json.hpp>
 
 #include <functional>
-#include <map>
+#include <memory>
+#include <set>
 #include <string>
-#include <variant>
+
+#include "engine/pref_value.h"
 
 namespace tesserae {
 
+// Where the values live between runs.
+class PrefBackend {
+ public:
+  virtual ~PrefBackend() = default;
+  // Every stored value; false when the store cannot be read (the game goes on in
+  // memory).
+  virtual bool ReadAll(PrefValues& out) = 0;
+  // Writes one transaction, in order after the ones before; with `wait`, returns once
+  // it is on disk.
+  virtual void Write(std::vector<PrefChange> changes, bool wait) = 0;
+  // Keys written by other writers since the last call (a key with no value was
+  // deleted).
+  virtual std::vector<PrefChange> TakeOthersChanges() = 0;
+  // The keys of writes that failed since the last call, with the reason; they are
+  // written again with the next commit.
+  virtual std::vector<std::string> TakeFailedKeys(std::string& reason) = 0;
+  // Whether a write is queued or running.
+  virtual bool Busy() = 0;
+};
+
+struct PrefStoreLimits {
+  // The database refuses to grow past this (a full disk, as far as the game sees).
+  size_t maxDatabaseBytes = size_t{256} << 20;
+};
+
 class PrefStore {
  public:
-  // An empty path keeps the store in memory only; Save() then writes nothing.
-  explicit PrefStore(std::string filePath = {});
+  using Limits = PrefStoreLimits;
 
-  // Replaces the values with the file's. A missing file is an empty store; one that
-  // is not a store at all is moved aside to "<file>.corrupt-<n>" and logged. Single
-  // unreadable values (an unknown type, an int out of range, a malformed float) are
-  // written to such a copy and dropped, each logged by key, and the file is rewritten
-  // with the good ones. A "<file>.tmp" left by a
-  // crash during a flush is removed. Never throws.
+  // The database file (tesserae.db); an empty path keeps the store in memory only.
+  explicit PrefStore(std::string databasePath = {}, Limits limits = {});
+  // Another store (the browser's) in place of the database; the path still places
+  // the prefs.json to import. A null backend keeps the store in memory.
+  PrefStore(std::string databasePath, std::unique_ptr<PrefBackend> backend);
+  ~PrefStore();  // finishes the write in flight; what is not committed is dropped
+
+  // Reads every value. Never throws.
   void Load();
 
   // Setting a key replaces its value and its type.
   void SetInt(const std::string& key, int value);
   void SetFloat(const std::string& key, float value);
   void SetString(const std::string& key, std::string value);
+  // The same as SetString of bits.ToDigits(), without the digits.
+  void SetBits(const std::string& key, BitString bits);
 
   // The default comes back when the key is missing or holds another type.
   int GetInt(const std::string& key, int defaultValue = 0) const;
   float GetFloat(const std::string& key, float defaultValue = 0.0f) const;
   std::string GetString(const std::string& key, const std::string& defaultValue = {}) const;
+  // The bits of a digit string; null when the key is missing or holds other text.
+  std::optional<BitString> GetBits(const std::string& key) const;
 
   bool HasKey(const std::string& key) const;
   void DeleteKey(const std::string& key);
@@ -48,35 +99,40 @@ class PrefStore {
   // valid UTF-8 show with U+FFFD in place of the bad bytes; a NaN or infinite float
   // shows as its text ("nan", "inf", "-inf").
   nlohmann::json Keys() const;
+  const PrefValues& Values() const { return values_; }
 
-  // Flushes to the file if anything changed since the last successful flush.
-  // Returns false (and logs) when the write failed; the values stay in memory and
-  // the next Save() tries again. Never throws.
+  // Picks up other writers' changes, then queues what changed here as one
+  // transaction. Cheap when nothing changed.
+  void Commit();
+  // Commit() and wait until it is on disk. False (and logged) when a write failed;
+  // the values stay in memory and are written again with the next commit. Never
+  // throws.
   bool Save();
 
-  bool Dirty() const { return dirty_; }
+  bool Dirty() const { return !dirty_.empty() || !retry_.empty(); }
+  // Whether the database was opened (false: memory only, or it could not be).
+  bool Persistent() const { return backend_ != nullptr; }
 
-  // Called on the main thread after every failed flush, so the game can tell the
-  // player; the values stay in memory for the next flush.
+  // Called on the main thread after every failed write, so the game can tell the
+  // player; the values stay in memory for the next commit.
   std::function<void()> onSaveFailed;
   const std::string& FilePath() const { return filePath_; }
+  // prefs.json beside the database.
+  std::string LegacyPath() const;
 
  private:
-  using Value = std::variant<int, float, std::string>;
-  void Set(const std::string& key, Value value);
-  // False (and `error`) when the file is not a store; unreadable entries go to
-  // `rejected` as {key: {"entry", "reason"}}.
-  bool ParseFile(const std::string& text, std::string& error, nlohmann::json& rejected);
-  // Null when the entry was read into values_, else why not.
-  const char* ParseEntry(const std::string& key, const nlohmann::json& entry);
-  std::string FreeCorruptPath() const;
-  void MoveAside(const std::string& reason);
-  void SetAside(const nlohmann::json& rejected);
-  bool WriteFile(const std::string& contents);
+  void Set(const std::string& key, PrefValue value);
+  bool Commit(bool wait);
+  void ImportLegacy();
+  bool CheckFailures();
 
   std::string filePath_;
-  std::map<std::string, Value> values_;
-  bool dirty_ = false;
+  Limits limits_;
+  std::unique_ptr<PrefBackend> backend_;
+  bool given_ = false;  // the backend came from the constructor
+  PrefValues values_;
+  std::set<std::string, std::less<>> dirty_;
+  std::set<std::string, std::less<>> retry_;  // keys whose write failed
 };
 
 }  // namespace tesserae

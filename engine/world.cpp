@@ -140,6 +140,8 @@ void World::Step(float dt) {
   if (services.renderer) services.renderer->Render(*this);
   RunRoutines(true);
   ProcessDestroys();
+  // What this frame changed reaches the store as one transaction.
+  if (services.prefs) services.prefs->Commit();
   if (pendingScene_ >= 0) {
     int index = std::exchange(pendingScene_, -1);
     DoLoadScene(index);
@@ -209,6 +211,11 @@ void World::Quit(int exitCode) {
   application.exitCode = exitCode;
   application.quitRequested = true;
   Shutdown();
+}
+
+void World::Abandon() {
+  shutdown_ = true;
+  services.prefs = nullptr;
 }
 
 void World::Shutdown() {

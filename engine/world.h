@@ -147,6 +147,9 @@ class World {
   void Quit(int exitCode = 0);
   // Quit hooks run once, at Quit or at destruction, whichever comes first.
   void Shutdown();
+  // The process dies here (a test's kill): no quit hook runs and the store hears
+  // nothing more.
+  void Abandon();
 
   // Routine scheduling (used by Component).
   RoutineId StartRoutine(Component* owner, Routine routine, bool isInvoke = false);

@@ -1,5 +1,6 @@
-// The preference file: whatever is on disk loads without a crash, and what loaded
-// saves and loads back to the same values (the round trip a restart makes).
+// The store's earlier file, prefs.json: whatever is on disk imports without a crash,
+// and what was imported reads back the same from the database (the round trip a
+// restart makes).
 #include <unistd.h>
 
 #include <cstddef>
@@ -46,14 +47,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string file = FolderPath() + "/prefs.json";
   std::ofstream(file, std::ios::binary | std::ios::trunc)
       .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-  tesserae::PrefStore store(file);
+  const std::string database = FolderPath() + "/tesserae.db";
+  tesserae::PrefStore store(database);
   store.Load();
   // One change forces a write of everything that loaded.
   nlohmann::json expected = store.Keys();
   store.SetInt("fuzz.touch", 7);
   expected["fuzz.touch"] = {{"type", "int"}, {"value", 7}};
   FUZZ_EXPECT(store.Save());
-  tesserae::PrefStore again(file);
+  tesserae::PrefStore again(database);
   again.Load();
   FUZZ_EXPECT(again.Keys() == expected);
   return 0;

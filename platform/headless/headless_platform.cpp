@@ -10,8 +10,8 @@ namespace tesserae {
 HeadlessPlatform::HeadlessPlatform(const HeadlessOptions& options) : step_(options.step) {
   dataFolder_ = std::make_unique<DataFolder>(options.dataDir);
   dataFolder_->Ensure();
-  auto prefsPath = dataFolder_->Path("prefs.json");
-  prefs_ = std::make_unique<PrefStore>(prefsPath.value_or(std::string()));
+  auto prefsPath = dataFolder_->Path("tesserae.db");
+  prefs_ = std::make_unique<PrefStore>(prefsPath.value_or(std::string()), options.prefsLimits);
   prefs_->Load();
   http_ = std::make_unique<HttpClient>();
   world_ = std::make_unique<World>();

@@ -21,6 +21,7 @@ struct HeadlessOptions {
   bool mobile = false;
   float pixelRatio = 1;  // screen pixels a CSS pixel
   float step = 1.0f / 60.0f;
+  PrefStoreLimits prefsLimits;
 };
 
 class HeadlessPlatform {

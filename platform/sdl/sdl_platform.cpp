@@ -46,6 +46,9 @@
 #include "platform/sdl/sdl_haptics.h"
 #include "platform/sdl/sdl_input.h"
 #include "platform/sdl/sdl_renderer.h"
+#ifdef __EMSCRIPTEN__
+#include "platform/web/web_prefs.h"
+#endif
 
 namespace tesserae {
 
@@ -125,7 +128,11 @@ bool SdlPlatform::Start(std::string& error) {
 
   dataFolder_ = std::make_unique<DataFolder>(options_.dataDir);
   dataFolder_->Ensure();
-  prefs_ = std::make_unique<PrefStore>(dataFolder_->Path("prefs.json").value_or(std::string()));
+#ifdef __EMSCRIPTEN__
+  prefs_ = std::make_unique<PrefStore>(dataFolder_->Path("tesserae.db").value_or(std::string()), WebPrefs::Open());
+#else
+  prefs_ = std::make_unique<PrefStore>(dataFolder_->Path("tesserae.db").value_or(std::string()));
+#endif
   prefs_->Load();
   http_ = std::make_unique<HttpClient>();
   world_ = std::make_unique<World>();

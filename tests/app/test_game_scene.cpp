@@ -13,6 +13,7 @@
 #include "dialogs/dialog_controller.h"
 #include "dialogs/yes_no_dialog.h"
 #include "engine/input.h"
+#include "engine/player_prefs.h"
 #include "engine/pref_store.h"
 #include "engine/sprite.h"
 #include "engine/ui/button.h"
@@ -27,11 +28,6 @@ namespace tesserae::testing {
 namespace {
 
 using StrList = std::vector<std::string>;
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
 
 class GameSceneTest : public HomeTest {
  protected:
@@ -84,33 +80,100 @@ TEST_F(GameSceneTest, PaintingOneTileAndGoingBackShowsTheSnapshotInTheLibrary) {
 
 // A flush that fails (here a folder where its temporary file goes) shows a toast and
 // keeps the previous good file; the next flush, once the way is clear, saves it all.
-TEST_F(GameSceneTest, AFailedSaveShowsAToastKeepsTheOldFileAndIsRetriedAtTheNextFlush) {
+// A value the store cannot take (here: more than a store kept small may grow by, as on
+// a full disk) shows the toast once and costs only itself: the painting is stored,
+// and the value is tried again at the next save.
+TEST_F(GameSceneTest, AFailedSaveShowsAToastOnceCostsOnlyItsOwnWriteAndIsRetriedAtTheNextSave) {
+  HeadlessOptions options;
+  options.prefsLimits.maxDatabaseBytes = 256 << 10;
+  MakeWorld(options);
   Build();
   Open("heart");
-  PaintTile(0, 0);
-  world().SetPaused(true);
-  world().SetPaused(false);
-  const std::string prefsFile = hw->dataDir() + "/prefs.json";
-  const std::string before = ReadFile(prefsFile);
-  ASSERT_NE(before.find("game_progress_heart"), std::string::npos);
+  auto stored = [&](const std::string& key) {
+    PrefStore reread(hw->dataDir() + "/tesserae.db");
+    reread.Load();
+    return reread.HasKey(key) ? std::optional(reread.GetString(key)) : std::nullopt;
+  };
 
-  std::filesystem::create_directory(prefsFile + ".tmp");
-  PaintTile(1, 0);
+  PlayerPrefs::SetString("filler", std::string(1 << 20, 'x'));
+  PaintTile(0, 0);
   world().SetPaused(true);
   world().SetPaused(false);
   hw->Frames(1);
   EXPECT_EQ(Toast::instance->shownMessage(), "Couldn't save your progress");
-  EXPECT_TRUE(Toast::instance->queue.empty());  // one toast for the pause's two flushes
-  EXPECT_EQ(ReadFile(prefsFile), before);
+  EXPECT_TRUE(Toast::instance->queue.empty());  // one toast, though it failed more than once
+  EXPECT_EQ(stored("game_progress_heart"), PlayerPrefs::GetString("game_progress_heart"));
+  EXPECT_FALSE(stored("filler"));
 
-  std::filesystem::remove(prefsFile + ".tmp");
-  const std::string progress = PlayerPrefs::GetString("game_progress_heart");
+  PlayerPrefs::SetString("filler", "small now");
   world().SetPaused(true);
   world().SetPaused(false);
-  PrefStore reread(prefsFile);
-  reread.Load();
-  EXPECT_EQ(reread.GetString("game_progress_heart"), progress);
-  EXPECT_NE(ReadFile(prefsFile), before);
+  EXPECT_EQ(stored("filler"), "small now");
+}
+
+// Killed (no Back, pause or quit) after the moments the player would call done: each
+// is on disk already when the game starts again.
+class KilledGameTest : public GameSceneTest {
+ protected:
+  // Killed now, started again on the same folder, the scene built.
+  void KillAndStart() {
+    hw->Kill();
+    GameState::Reset();
+    Build();
+  }
+};
+
+TEST_F(KilledGameTest, TilesPaintedTwoSecondsBeforeAKillAreAllBack) {
+  Build();
+  Open("heart");
+  PaintTile(0, 0);
+  PaintTile(1, 1);
+  const std::string painted = "1001";  // tiles are numbered column by column
+  hw->Seconds(2);
+  KillAndStart();
+  EXPECT_EQ(PlayerPrefs::GetString("item_status_heart"), "painting");
+  EXPECT_EQ(PlayerPrefs::GetString("game_progress_heart"), painted);
+  EXPECT_EQ(PlayerPrefs::GetString("mywork_items"), "heart");
+  Open("heart");
+  EXPECT_TRUE(board().TileAt(0, 0).isPainted());
+  EXPECT_TRUE(board().TileAt(1, 1).isPainted());
+}
+
+TEST_F(KilledGameTest, AFinishedPictureAnUnlockAndASettingSurviveAKillInTheFrameAfter) {
+  Build();
+  Finish();
+  hw->Frames(1);
+  KillAndStart();
+  EXPECT_EQ(PlayerPrefs::GetString("item_status_heart"), "complete");
+  EXPECT_FALSE(PlayerPrefs::HasKey("game_progress_heart"));
+  EXPECT_EQ(PlayerPrefs::GetString("mywork_items"), "heart");
+
+  Item("heart")->HandleUserEarnedReward();
+  hw->Frames(1);
+  KillAndStart();
+  EXPECT_EQ(PlayerPrefs::GetInt("adUnlocked_heart"), 1);
+
+  ASSERT_EQ(PlayerPrefs::GetInt("music_enabled", 1), 1);
+  TapUI(scene.home.settingsButton->gameObject());
+  hw->Seconds(0.5);
+  GameObject* toggle = world().Find("MusicToggle");
+  ASSERT_NE(toggle, nullptr);
+  TapUI(toggle);
+  KillAndStart();
+  EXPECT_EQ(PlayerPrefs::GetInt("music_enabled", 1), 0);
+}
+
+// Closing the window, SIGTERM and a script's quit all end in a quit: the painting is
+// saved whole, the snapshot too.
+TEST_F(KilledGameTest, AQuitWhilePaintingSavesTheProgressAndTheSnapshot) {
+  Build();
+  Open("heart");
+  PaintTile(0, 0);
+  const std::string painted = "1000";
+  world().Quit();
+  KillAndStart();
+  EXPECT_EQ(PlayerPrefs::GetString("game_progress_heart"), painted);
+  EXPECT_TRUE(std::filesystem::exists(hw->dataDir() + "/heart.png"));
 }
 
 // Every way to a board passes the tile limit: a picture over it stays on the home

@@ -1,13 +1,20 @@
 #!/usr/bin/env python3
-"""Killed at any moment, the game keeps a whole store with the old or the new progress.
+"""Killed at any moment while painting and filling, the game keeps every tile it had
+for more than a second, in a whole store, and its time-lapse agrees.
 
-Fifty cycles on one data folder: start the game on a 64 x 64 picture, paint twenty
-random tiles with a pause (a flush) after every second one, SIGKILL the process at a
-random moment of such a run (timed once uncut, so the moments cover start-up,
-painting, flushes and the quit on any machine), then read what is on disk. Each time `prefs.json` must parse, nothing
-may have been moved aside as corrupt, every tile painted before the cycle must still be
-painted (a flush is all or nothing, and never loses an earlier one), and at most the
-cycle's twenty tiles may be new. Seeded, so a failure repeats: `--seed N`.
+Two hundred cycles on one data folder: start the game on a 128 x 128 picture of
+stripes, tap tiles and fill stripes in batches, each batch followed by a dump (what
+the board had then, and its game time), and SIGKILL the process as soon as a randomly
+chosen batch's dump appears (so the kill lands wherever the game then is: painting,
+filling, committing). No quit, pause or Back. After each kill:
+  - the database opens and passes SQLite's integrity check, and nothing was moved
+    aside as corrupt;
+  - every tile of a dump more than a second (1.1 s, for the frame in flight) of game
+    time older than the last dump is stored, and nothing stored earlier was lost;
+  - every stored tile is in the recording (it is flushed before the progress lands).
+A finished picture is checked (stored as complete, its digits gone) and the folder
+starts again. A last clean run shows the recording cut to the stored tiles. Seeded,
+so a failure repeats: `--seed N`.
 
 usage: kill_test.py path/to/tesserae [--seed N] [--cycles N]
 """
@@ -17,7 +24,10 @@ import glob
 import json
 import os
 import random
+import shutil
 import signal
+import sqlite3
+import struct
 import subprocess
 import sys
 import tempfile
@@ -25,99 +35,171 @@ import time
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from cli_support import write_png  # noqa: E402
+from cli_support import store_values, write_png  # noqa: E402
 
-SIDE = 64
+SIDE = 128
+STRIPE = 4
 NAME = "kill"
-PER_CYCLE = 20
+BATCHES = 8
+RUN_SECONDS = 60
 
 
-def write_red_png(path):
-    red = bytes((200, 40, 40, 255)) * SIDE
-    write_png(path, SIDE, SIDE, lambda y: red)
+def write_stripes(path):
+    """Stripes STRIPE columns wide in two colours: number 1 first (tile 0's colour)."""
+    colours = (bytes((200, 40, 40, 255)), bytes((40, 40, 200, 255)))
+    row = b"".join(colours[(x // STRIPE) % 2] for x in range(SIDE))
+    write_png(path, SIDE, SIDE, lambda y: row)
 
 
-def painted(data_dir, cycle):
-    """The painted tile positions the store holds, after checking it is whole."""
-    corrupt = glob.glob(os.path.join(data_dir, "prefs.json.corrupt-*"))
-    if corrupt:
-        sys.exit("cycle %d: the store was moved aside: %s" % (cycle, corrupt))
-    path = os.path.join(data_dir, "prefs.json")
+def varint(data, pos):
+    value, shift = 0, 0
+    while True:
+        b = data[pos]
+        pos += 1
+        value |= (b & 0x7F) << shift
+        if not b & 0x80:
+            return value, pos
+        shift += 7
+
+
+def recording(data_dir):
+    """The set of tiles in the picture's time-lapse file, its blocks checked."""
+    path = os.path.join(data_dir, NAME + ".timelapse")
     if not os.path.exists(path):
         return set()
     with open(path, "rb") as f:
-        text = f.read()
-    try:
-        doc = json.loads(text)
-    except ValueError as e:
-        sys.exit("cycle %d: prefs.json is not whole (%s): %r" % (cycle, e, text[-200:]))
-    values = doc["values"]
-    entry = values.get("game_progress_" + NAME)
-    if entry is None:
-        return set()
-    digits = entry["v"]
-    if len(digits) != SIDE * SIDE or not digits.isdigit():
+        data = f.read()
+    if data[:4] != b"TLPS" or struct.unpack("<I", data[5:9])[0] != SIDE * SIDE:
+        sys.exit("the recording's header is wrong: %r" % data[:9])
+    tiles, pos = set(), 9
+    while pos < len(data):
+        start = pos
+        count, pos = varint(data, pos)
+        prev = 0
+        for _ in range(count):
+            z, pos = varint(data, pos)
+            prev += (z >> 1) ^ -(z & 1)
+            tiles.add(prev)
+        if struct.unpack("<I", data[pos:pos + 4])[0] != (__import__("zlib").crc32(data[start:pos]) & 0xFFFFFFFF):
+            # A torn tail the game cuts off on its next flush.
+            break
+        pos += 4
+    return tiles
+
+
+def stored(data_dir, cycle):
+    """(painted tiles, complete) as the store holds them, after checking it is whole."""
+    corrupt = glob.glob(os.path.join(data_dir, "*.corrupt-*"))
+    if corrupt:
+        sys.exit("cycle %d: the store was moved aside: %s" % (cycle, corrupt))
+    path = os.path.join(data_dir, "tesserae.db")
+    if os.path.exists(path):
+        db = sqlite3.connect(path, timeout=10)
+        check = db.execute("PRAGMA integrity_check").fetchone()[0]
+        db.close()
+        if check != "ok":
+            sys.exit("cycle %d: the database is damaged: %s" % (cycle, check))
+    values = store_values(data_dir)
+    if values.get("item_status_" + NAME) == "complete":
+        if "game_progress_" + NAME in values:
+            sys.exit("cycle %d: a finished picture kept its progress digits" % cycle)
+        return set(range(SIDE * SIDE)), True
+    digits = values.get("game_progress_" + NAME, "")
+    if digits and (len(digits) != SIDE * SIDE or set(digits) - {"0", "1"}):
         sys.exit("cycle %d: progress of %d characters: %r" % (cycle, len(digits), digits[:80]))
-    snapshot = os.path.join(data_dir, NAME + ".png")
-    if os.path.exists(snapshot):
-        with open(snapshot, "rb") as f:
-            png = f.read()
-        if not png.startswith(b"\x89PNG") or not png.endswith(b"IEND\xaeB`\x82"):
-            sys.exit("cycle %d: the snapshot %s is not a whole PNG" % (cycle, snapshot))
-    return {i for i, d in enumerate(digits) if d != "0"}
+    if digits and values.get("item_status_" + NAME) != "painting":
+        sys.exit("cycle %d: progress without the status \"painting\"" % cycle)
+    return {i for i, d in enumerate(digits) if d == "1"}, False
+
+
+def script(rng, work):
+    lines = ["wait 0.2", "click NumberButton_1", "dump %s" % os.path.join(work, "ack-0.json")]
+    for k in range(1, BATCHES + 1):
+        if rng.random() < 0.3:
+            stripe = rng.randrange(0, SIDE // STRIPE, 2)  # a stripe of number 1
+            lines += ["key b", "tile %d %d" % (stripe * STRIPE + rng.randrange(STRIPE), rng.randrange(SIDE)),
+                      "frames %d" % rng.randint(1, 40), "key b"]
+        for _ in range(rng.randint(3, 12)):
+            lines += ["tile %d %d" % (rng.randrange(SIDE), rng.randrange(SIDE)), "frames %d" % rng.randint(1, 6)]
+        lines += ["frames %d" % rng.randint(1, 45), "dump %s" % os.path.join(work, "ack-%d.json" % k)]
+    lines.append("quit")
+    return lines
 
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("game")
     parser.add_argument("--seed", type=int, default=12)
-    parser.add_argument("--cycles", type=int, default=50)
+    parser.add_argument("--cycles", type=int, default=200)
     args = parser.parse_args()
     rng = random.Random(args.seed)
 
     with tempfile.TemporaryDirectory() as work:
         picture = os.path.join(work, NAME + ".png")
-        write_red_png(picture)
+        write_stripes(picture)
         data_dir = os.path.join(work, "data")
-        script = os.path.join(work, "script.txt")
-        def write_script(rng):
-            lines = ["wait 0.2"]
-            for k in range(PER_CYCLE):
-                lines += ["tile %d %d" % (rng.randrange(SIDE), rng.randrange(SIDE)), "frames 20"]
-                if k % 2 == 1:
-                    lines += ["pause", "resume"]
-            lines.append("quit")
-            with open(script, "w") as f:
-                f.write("\n".join(lines) + "\n")
+        script_path = os.path.join(work, "script.txt")
 
-        def start(folder):
-            return subprocess.Popen([args.game, "--headless", "--size", "240x400", "--data-dir", folder, "--picture",
-                                     picture, "--script", script],
+        def start(lines):
+            with open(script_path, "w") as f:
+                f.write("\n".join(lines) + "\n")
+            return subprocess.Popen([args.game, "--headless", "--size", "240x400", "--data-dir", data_dir, "--picture",
+                                     picture, "--script", script_path],
                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
-        write_script(random.Random(args.seed))
-        began = time.monotonic()
-        if start(os.path.join(work, "uncut")).wait() != 0:
-            sys.exit("the uncut run failed")
-        whole_run = time.monotonic() - began
-
-        before = set()
-        grown = 0
+        before, kills, finished, checked = set(), 0, 0, 0
         for cycle in range(args.cycles):
-            write_script(rng)
-            proc = start(data_dir)
-            time.sleep(rng.uniform(0, whole_run))
-            proc.send_signal(signal.SIGKILL)
+            for f in glob.glob(os.path.join(work, "ack-*.json")):
+                os.remove(f)
+            proc = start(script(rng, work))
+            last = os.path.join(work, "ack-%d.json" % rng.randint(0, BATCHES))
+            deadline = time.monotonic() + RUN_SECONDS
+            while not os.path.exists(last) and proc.poll() is None:
+                if time.monotonic() > deadline:
+                    proc.kill()
+                    sys.exit("cycle %d: no %s in %d s" % (cycle, last, RUN_SECONDS))
+                time.sleep(0.002)
+            if proc.poll() is None:
+                proc.send_signal(signal.SIGKILL)
+                kills += 1
             proc.wait()
-            now = painted(data_dir, cycle)
+            now, complete = stored(data_dir, cycle)
             if not before <= now:
-                sys.exit("cycle %d: %d painted tiles were lost" % (cycle, len(before - now)))
-            if len(now - before) > PER_CYCLE:
-                sys.exit("cycle %d: %d tiles appeared, more than were painted" % (cycle, len(now - before)))
-            grown += now != before
-            before = now
-        print("%d kill cycles (seed %d, runs of %.2f s): store whole every time; progress grew in %d, %d tiles "
-              "painted" % (args.cycles, args.seed, whole_run, grown, len(before)))
+                sys.exit("cycle %d: %d stored tiles were lost" % (cycle, len(before - now)))
+            dumps = []
+            for f in glob.glob(os.path.join(work, "ack-*.json")):
+                with open(f) as fh:
+                    d = json.load(fh)
+                if d.get("board"):
+                    dumps.append((d["time"], {i for i, c in enumerate(d["board"]["tileStatus"]) if c == "1"}, f))
+            if dumps:
+                newest = max(t for t, _, _ in dumps)
+                for t, tiles, f in dumps:
+                    if newest - t > 1.1:
+                        checked += 1
+                        if not tiles <= now:
+                            sys.exit("cycle %d: %d tiles of %s (%.2f s before the last dump) are not stored" %
+                                     (cycle, len(tiles - now), os.path.basename(f), newest - t))
+            if not complete:
+                missing = now - recording(data_dir)
+                if missing:
+                    sys.exit("cycle %d: %d stored tiles are not in the recording" % (cycle, len(missing)))
+                before = now
+            else:
+                finished += 1
+                shutil.rmtree(data_dir)
+                before = set()
+
+        # A clean run: the recording is cut to what the store holds when the picture opens.
+        proc = start(["wait 0.2", "quit"])
+        if proc.wait() != 0:
+            sys.exit("the last clean run failed")
+        now, complete = stored(data_dir, args.cycles)
+        if not complete and recording(data_dir) != now:
+            sys.exit("after a clean start the recording has %d tiles, the store %d" % (len(recording(data_dir)),
+                                                                                      len(now)))
+        print("%d cycles, %d kills (seed %d): store whole every time, %d dumps a second old all stored, %d pictures "
+              "finished, %d tiles stored at the end" % (args.cycles, kills, args.seed, checked, finished, len(before)))
 
 
 main()

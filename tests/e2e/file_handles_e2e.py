@@ -20,7 +20,9 @@ import threading
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_support import Game, check, main, write_png
+from e2e_support import Game, check, main, write_png  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "cli"))
+from cli_support import store_values  # noqa: E402
 
 ENTRIES = 600
 HANDLES = 256
@@ -137,9 +139,8 @@ def body(work):
           "not fetched?\n%s" % (server.picture_requests, run.tail()))
     check(server.most_open <= PER_HOST,
           "%d picture requests were open at once, more than %d" % (server.most_open, PER_HOST))
-    with open(os.path.join(data, "prefs.json")) as f:
-        prefs = json.load(f)["values"]
-    progress = prefs.get("game_progress_" + NAME, {}).get("v", "")
+    prefs = store_values(data)
+    progress = prefs.get("game_progress_" + NAME, "")
     check(progress.count("1") == 2, "the progress saved is %r, not the two painted tiles; prefs: %s" %
           (progress, sorted(prefs)))
     check(os.path.exists(os.path.join(data, NAME + ".png")), "no snapshot " + NAME + ".png was saved")

@@ -8,12 +8,16 @@
 namespace tesserae {
 namespace {
 
-TEST(AppLifecycleTest, UnflushedValuesAreLostToAKill) {
+// What a frame changes is committed at its end: a kill after the frame keeps it, a
+// kill before the frame ends does not.
+TEST(AppLifecycleTest, AValueSurvivesAKillOnceItsFrameHasEnded) {
   testing::HeadlessWorld app;
   app.prefs().SetInt("adUnlocked_cat", 1);
   app.Frames(1);
+  app.prefs().SetInt("adUnlocked_dog", 1);
   app.Kill();
-  EXPECT_FALSE(app.prefs().HasKey("adUnlocked_cat"));
+  EXPECT_EQ(app.prefs().GetInt("adUnlocked_cat"), 1);
+  EXPECT_FALSE(app.prefs().HasKey("adUnlocked_dog"));
 }
 
 TEST(AppLifecycleTest, PauseFlushesTheStore) {

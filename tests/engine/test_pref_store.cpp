@@ -2,18 +2,14 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
-#include <algorithm>
 #include <bit>
-#include <cerrno>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <memory>
 #include <sstream>
-#include <vector>
 
 #include "engine/log.h"
 
@@ -39,7 +35,8 @@ class PrefStoreTest : public ::testing::Test {
     std::string pattern = (fs::temp_directory_path() / "prefs-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     dir = pattern;
-    file = (dir / "prefs.json").string();
+    file = (dir / "tesserae.db").string();
+    legacy = (dir / "prefs.json").string();
     Log::SetEcho(false);
     Log::ClearCaptured();
   }
@@ -48,42 +45,42 @@ class PrefStoreTest : public ::testing::Test {
     fs::remove_all(dir);
   }
 
-  // A new process starting on the same file.
-  PrefStore Restart() const {
-    PrefStore store(file);
-    store.Load();
+  // A new process starting on the same folder.
+  std::unique_ptr<PrefStore> Restart(PrefStore::Limits limits = {}) const {
+    auto store = std::make_unique<PrefStore>(file, limits);
+    store->Load();
     return store;
   }
 
   fs::path dir;
-  std::string file;
+  std::string file, legacy;
 };
 
-TEST_F(PrefStoreTest, ValuesOfEveryTypeSurviveARestartAfterAFlush) {
+TEST_F(PrefStoreTest, ValuesOfEveryTypeSurviveARestart) {
   const std::string bytes = std::string("not \xFF\xFE utf-8 \0 with a NUL", 25);
   {
-    PrefStore store(file);
-    store.Load();
-    store.SetInt("count", -42);
-    store.SetInt("max", std::numeric_limits<int>::max());
-    store.SetFloat("tenth", 0.1f);
-    store.SetString("name", "Zoë \"quoted\" | piped");
-    store.SetString("raw", bytes);
-    store.SetString("", "empty key");
-    store.SetInt("deleted", 1);
-    store.DeleteKey("deleted");
-    EXPECT_TRUE(store.Save());
+    auto store = Restart();
+    store->SetInt("count", -42);
+    store->SetInt("max", std::numeric_limits<int>::max());
+    store->SetFloat("tenth", 0.1f);
+    store->SetString("name", "Zoë \"quoted\" | piped");
+    store->SetString("raw", bytes);
+    store->SetString("", "empty key");
+    store->SetInt("deleted", 1);
+    EXPECT_TRUE(store->Save());
+    store->DeleteKey("deleted");
+    EXPECT_TRUE(store->Save());
   }
-  PrefStore store = Restart();
-  EXPECT_EQ(store.GetInt("count"), -42);
-  EXPECT_EQ(store.GetInt("max"), std::numeric_limits<int>::max());
-  EXPECT_EQ(std::bit_cast<uint32_t>(store.GetFloat("tenth")), std::bit_cast<uint32_t>(0.1f));
-  EXPECT_EQ(store.GetString("name"), "Zoë \"quoted\" | piped");
-  EXPECT_EQ(store.GetString("raw"), bytes);
-  EXPECT_EQ(store.GetString(""), "empty key");
-  EXPECT_FALSE(store.HasKey("deleted"));
-  EXPECT_FALSE(store.Dirty());
-  EXPECT_FALSE(Log::Contains("corrupt"));
+  auto store = Restart();
+  EXPECT_EQ(store->GetInt("count"), -42);
+  EXPECT_EQ(store->GetInt("max"), std::numeric_limits<int>::max());
+  EXPECT_EQ(std::bit_cast<uint32_t>(store->GetFloat("tenth")), std::bit_cast<uint32_t>(0.1f));
+  EXPECT_EQ(store->GetString("name"), "Zoë \"quoted\" | piped");
+  EXPECT_EQ(store->GetString("raw"), bytes);
+  EXPECT_EQ(store->GetString(""), "empty key");
+  EXPECT_FALSE(store->HasKey("deleted"));
+  EXPECT_FALSE(store->Dirty());
+  EXPECT_TRUE(Log::Lines().empty());
 }
 
 TEST_F(PrefStoreTest, FloatsReadBackBitForBit) {
@@ -98,109 +95,72 @@ TEST_F(PrefStoreTest, FloatsReadBackBitForBit) {
                           -std::numeric_limits<float>::infinity(),
                           16777217.0f};
   {
-    PrefStore store(file);
-    for (size_t i = 0; i < std::size(values); ++i) store.SetFloat(Key(i), values[i]);
-    store.SetFloat("nan", std::numeric_limits<float>::quiet_NaN());
-    ASSERT_TRUE(store.Save());
+    auto store = Restart();
+    for (size_t i = 0; i < std::size(values); ++i) store->SetFloat(Key(i), values[i]);
+    store->SetFloat("nan", std::numeric_limits<float>::quiet_NaN());
+    ASSERT_TRUE(store->Save());
   }
-  PrefStore store = Restart();
+  auto store = Restart();
   for (size_t i = 0; i < std::size(values); ++i)
-    EXPECT_EQ(std::bit_cast<uint32_t>(store.GetFloat(Key(i))), std::bit_cast<uint32_t>(values[i]))
+    EXPECT_EQ(std::bit_cast<uint32_t>(store->GetFloat(Key(i))), std::bit_cast<uint32_t>(values[i]))
         << "value " << values[i];
-  EXPECT_TRUE(std::isnan(store.GetFloat("nan")));
+  EXPECT_TRUE(std::isnan(store->GetFloat("nan")));
 }
 
-TEST_F(PrefStoreTest, ValuesSetAfterTheLastFlushAreGoneAfterAKill) {
+// A commit is handed over whole and lands even if nothing waits for it (the process
+// dies after the frame); what was never committed is gone.
+TEST_F(PrefStoreTest, ACommitLandsWithoutASaveAndWhatWasNeverCommittedIsGone) {
   {
-    PrefStore store(file);
-    store.SetInt("level", 1);
-    store.SetString("keep", "yes");
-    ASSERT_TRUE(store.Save());
-    store.SetInt("level", 2);
-    store.SetInt("late", 3);
-    store.DeleteKey("keep");
-    EXPECT_TRUE(store.Dirty());
-    // Destroyed without Save(): as far as the file knows, the process died here.
+    auto store = Restart();
+    store->SetInt("level", 1);
+    store->SetString("keep", "yes");
+    store->Commit();
+    store->SetInt("level", 2);
+    store->SetInt("late", 3);
+    store->DeleteKey("keep");
+    EXPECT_TRUE(store->Dirty());
+    // Destroyed without a commit: as far as the database knows, the process died here.
   }
-  PrefStore store = Restart();
-  EXPECT_EQ(store.GetInt("level"), 1);
-  EXPECT_FALSE(store.HasKey("late"));
-  EXPECT_EQ(store.GetString("keep"), "yes");
+  auto store = Restart();
+  EXPECT_EQ(store->GetInt("level"), 1);
+  EXPECT_FALSE(store->HasKey("late"));
+  EXPECT_EQ(store->GetString("keep"), "yes");
 }
 
-TEST_F(PrefStoreTest, AFlushCutOffBeforeTheRenameReadsBackThePreviousFlush) {
+// A picture's progress is a digit per tile; long strings of 0 and 1 are kept as bits
+// and read back as the same digits.
+TEST_F(PrefStoreTest, LongDigitStringsAreKeptAsBitsAndReadBackAsDigits) {
+  std::string million(1 << 20, '0');
+  for (size_t i = 0; i < million.size(); i += 7) million[i] = '1';
+  std::string notBits(300, '1');
+  notBits[150] = '2';
+  const std::string cases[] = {"0120", "0101", std::string(255, '1'), std::string(257, '0'), notBits, million};
   {
-    PrefStore store(file);
-    store.SetInt("level", 1);
-    ASSERT_TRUE(store.Save());
+    auto store = Restart();
+    for (size_t i = 0; i < std::size(cases); ++i) store->SetString("s" + std::to_string(i), cases[i]);
+    BitString bits(1000);
+    bits.Set(999, true);
+    store->SetBits("bits", bits);
+    ASSERT_TRUE(store->Save());
   }
-  // What a process killed halfway through writing the next flush leaves behind.
-  WriteAll(file + ".tmp", R"({"version":1,"values":{"level":{"t":"i","v":)");
-
-  PrefStore store = Restart();
-  EXPECT_EQ(store.GetInt("level"), 1);
-  EXPECT_FALSE(fs::exists(file + ".tmp"));
-  EXPECT_FALSE(fs::exists(file + ".corrupt-1"));
-
-  store.SetInt("level", 2);
-  ASSERT_TRUE(store.Save());
-  EXPECT_EQ(Restart().GetInt("level"), 2);
+  auto store = Restart();
+  for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(store->GetString("s" + std::to_string(i)), cases[i]) << i;
+  EXPECT_EQ(store->GetString("bits"), std::string(999, '0') + "1");
+  ASSERT_TRUE(store->GetBits("s5"));
+  EXPECT_EQ(store->GetBits("s5")->Count(), (million.size() + 6) / 7);
+  EXPECT_EQ(store->Keys()["bits"]["type"], "string");
+  // A megabyte of digits takes about an eighth of that.
+  EXPECT_LT(fs::file_size(file) + fs::file_size(file + "-wal"), million.size() / 4);
 }
 
-TEST_F(PrefStoreTest, ACorruptFileIsMovedAsideToAFreshNameAndTheStoreStartsEmpty) {
-  const std::string first = "{\"version\":1,\"values\":{\"a\":";
-  WriteAll(file, first);
-  PrefStore store = Restart();
-  EXPECT_TRUE(store.Keys().empty());
-  EXPECT_FALSE(fs::exists(file));
-  EXPECT_EQ(ReadAll(file + ".corrupt-1"), first);
-  ASSERT_EQ(Log::Lines().size(), 1u);
-  EXPECT_NE(Log::Lines()[0].find(file + " "), std::string::npos) << Log::Lines()[0];
-  EXPECT_NE(Log::Lines()[0].find(file + ".corrupt-1"), std::string::npos) << Log::Lines()[0];
-
-  const std::string second = "\x89PNG not a store";
-  WriteAll(file, second);
-  Log::ClearCaptured();
-  PrefStore again = Restart();
-  EXPECT_TRUE(again.Keys().empty());
-  EXPECT_EQ(ReadAll(file + ".corrupt-1"), first);
-  EXPECT_EQ(ReadAll(file + ".corrupt-2"), second);
-  EXPECT_TRUE(Log::Contains(file + ".corrupt-2"));
-
-  // The empty store that replaces it saves normally.
-  again.SetInt("fresh", 1);
-  ASSERT_TRUE(again.Save());
-  EXPECT_EQ(Restart().GetInt("fresh"), 1);
-}
-
-TEST_F(PrefStoreTest, FilesOfTheWrongShapeCountAsCorrupt) {
-  const char* cases[] = {
-      "",
-      "[]",
-      R"({"values":{}})",
-      R"({"version":2,"values":{}})",
-      R"({"version":"1","values":{}})",
-      R"({"version":1})",
-      R"({"version":1,"values":[]})",
-  };
-  for (const char* text : cases) {
-    SCOPED_TRACE(text);
-    fs::remove(file + ".corrupt-1");
-    WriteAll(file, text);
-    PrefStore store = Restart();
-    EXPECT_TRUE(store.Keys().empty());
-    EXPECT_EQ(ReadAll(file + ".corrupt-1"), text);
-  }
-}
-
-// One unreadable value costs only itself: the good entries load, the bad one goes to
-// the .corrupt copy (in the store's own form) with a line naming its key, and the file
-// is rewritten without it.
-TEST_F(PrefStoreTest, AnUnreadableValueIsSetAsideAloneAndEveryGoodEntryIsKept) {
+// The store's earlier file is imported once: every good entry, each unreadable one
+// set aside alone (in the file's own form, with a line naming its key).
+TEST_F(PrefStoreTest, AnOldPrefsFileIsImportedOnceWithEveryGoodValue) {
   struct Case {
-    const char* entry;
+    std::string entry;
     const char* reason;
   };
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
   const Case cases[] = {
       {R"({"t":"i","v":1099511627776})", "integer out of range"},  // 2^40
       {R"({"t":"i","v":-2147483649})", "integer out of range"},
@@ -214,38 +174,165 @@ TEST_F(PrefStoreTest, AnUnreadableValueIsSetAsideAloneAndEveryGoodEntryIsKept) {
       {R"({"t":"s","v":7})", "not a string"},
       {R"({"t":"s"})", "not a string"},
       {R"({"t":"s","b64":"a==="})", "bad base64"},
+      // A number past the double range costs its entry, not the file.
+      {R"({"t":"i","v":1e400})", "not JSON"},
+      // Deep enough to overflow a stack if anything walked it by recursion.
+      {R"({"t":"s","v":)" + deep + "}", "nested too deep"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.entry);
-    fs::remove(file + ".corrupt-1");
+    SCOPED_TRACE(c.entry.substr(0, 40));
+    fs::remove(file);
+    fs::remove(file + "-wal");
+    fs::remove(legacy + ".corrupt-1");
     Log::ClearCaptured();
     const std::string good = R"("game_progress_alpha":{"t":"s","v":"0120"},"npa":{"t":"i","v":3},)"
-                             R"("zoom":{"t":"f","v":"1.5"})";
-    WriteAll(file, std::string(R"({"version":1,"values":{)") + good + R"(,"bad\nkey":)" + c.entry + "}}");
-    PrefStore store = Restart();
-    EXPECT_EQ(store.GetString("game_progress_alpha"), "0120");
-    EXPECT_EQ(store.GetInt("npa"), 3);
-    EXPECT_EQ(store.GetFloat("zoom"), 1.5f);
-    EXPECT_FALSE(store.HasKey("bad\nkey"));
-    EXPECT_EQ(nlohmann::json::parse(ReadAll(file + ".corrupt-1")),
-              nlohmann::json::parse(std::string(R"({"version":1,"values":{"bad\nkey":)") + c.entry + "}}"));
+                             R"("zoom":{"t":"f","v":"1.5"},"raw":{"t":"s","b64":"/w=="})";
+    WriteAll(legacy, std::string(R"({"version":1,"values":{)") + good + R"(,"bad\nkey":)" + c.entry + "}}");
+    auto store = Restart();
+    EXPECT_EQ(store->GetString("game_progress_alpha"), "0120");
+    EXPECT_EQ(store->GetInt("npa"), 3);
+    EXPECT_EQ(store->GetFloat("zoom"), 1.5f);
+    EXPECT_EQ(store->GetString("raw"), "\xFF");
+    EXPECT_FALSE(store->HasKey("bad\nkey"));
+    EXPECT_EQ(ReadAll(legacy + ".corrupt-1"), std::string(R"({"version":1,"values":{"bad\nkey":)") + c.entry + "}}\n");
     // The key is named, escaped, in one line.
-    EXPECT_TRUE(Log::Contains("preference \"bad\\nkey\" in " + file + " is unreadable (" + c.reason + "); moved to " +
-                              file + ".corrupt-1"));
-    // The file itself now holds only the good entries, so a second start is quiet.
+    EXPECT_TRUE(Log::Contains("preference \"bad\\nkey\" in " + legacy + " is unreadable (" + c.reason + "); moved to " +
+                              legacy + ".corrupt-1"));
+    EXPECT_FALSE(fs::exists(legacy));
+    EXPECT_TRUE(fs::exists(legacy + ".imported"));
+    // Imported once: a second start is quiet and has the same values.
     Log::ClearCaptured();
-    PrefStore again = Restart();
-    EXPECT_EQ(again.Keys().size(), 3u);
+    auto again = Restart();
+    EXPECT_EQ(again->Keys(), store->Keys());
     EXPECT_TRUE(Log::Lines().empty());
-    EXPECT_FALSE(fs::exists(file + ".corrupt-2"));
+    fs::remove(legacy + ".imported");
   }
 }
 
-TEST_F(PrefStoreTest, AMissingFileIsAnEmptyStoreWithoutComplaint) {
-  PrefStore store = Restart();
-  EXPECT_TRUE(store.Keys().empty());
-  EXPECT_FALSE(store.Dirty());
-  EXPECT_TRUE(Log::Lines().empty());
+TEST_F(PrefStoreTest, RepeatedNamesInAnOldFileKeepTheLastAndSetTheEarlierAside) {
+  WriteAll(legacy, R"({"version":1,"values":{"a":{"t":"i","v":1},"b":{"t":"i","v":2},"a":{"t":"i","v":3}},)"
+                   R"("values":{"c":{"t":"i","v":4},"b":{"t":"i","v":5}}})");
+  auto store = Restart();
+  EXPECT_EQ(store->GetInt("a"), 3);
+  EXPECT_EQ(store->GetInt("b"), 5);
+  EXPECT_EQ(store->GetInt("c"), 4);
+  EXPECT_EQ(nlohmann::json::parse(ReadAll(legacy + ".corrupt-1")),
+            nlohmann::json::parse(R"({"version":1,"values":{"a":{"t":"i","v":1},"b":{"t":"i","v":2}}})"));
+  EXPECT_TRUE(Log::Contains("preference \"a\" appears more than once; the last kept"));
+  EXPECT_TRUE(Log::Contains("\"values\" appears 2 times"));
+}
+
+TEST_F(PrefStoreTest, AnOldFileThatIsNotAStoreIsMovedAsideAndNothingIsImported) {
+  const std::string cases[] = {
+      "",
+      "[]",
+      "{\"version\":1,\"values\":{\"a\":",
+      "\x89PNG not a store",
+      R"({"values":{}})",
+      R"({"version":2,"values":{}})",
+      R"({"version":"1","values":{}})",
+      R"({"version":1})",
+      R"({"version":1,"values":[]})",
+      R"({"version":1,"values":{}} trailing)",
+  };
+  for (const std::string& text : cases) {
+    SCOPED_TRACE(text);
+    fs::remove(legacy + ".corrupt-1");
+    WriteAll(legacy, text);
+    auto store = Restart();
+    EXPECT_TRUE(store->Keys().empty());
+    EXPECT_FALSE(fs::exists(legacy));
+    EXPECT_EQ(ReadAll(legacy + ".corrupt-1"), text);
+  }
+}
+
+TEST_F(PrefStoreTest, AnImportNeverReplacesWhatTheDatabaseAlreadyHolds) {
+  {
+    auto store = Restart();
+    store->SetInt("npa", 1);
+    ASSERT_TRUE(store->Save());
+  }
+  WriteAll(legacy, R"({"version":1,"values":{"npa":{"t":"i","v":0},"music_enabled":{"t":"i","v":0}}})");
+  auto store = Restart();
+  EXPECT_EQ(store->GetInt("npa"), 1);
+  EXPECT_EQ(store->GetInt("music_enabled", 1), 0);
+}
+
+TEST_F(PrefStoreTest, ADatabaseFileThatIsNotOneIsMovedAsideAndTheStoreStartsEmpty) {
+  const std::string junk = "SQLite format 3 is what this is not, " + std::string(4096, 'x');
+  WriteAll(file, junk);
+  auto store = Restart();
+  EXPECT_TRUE(store->Persistent());
+  EXPECT_TRUE(store->Keys().empty());
+  EXPECT_EQ(ReadAll(file + ".corrupt-1"), junk);
+  EXPECT_TRUE(Log::Contains("moved to " + file + ".corrupt-1, starting empty"));
+  store->SetInt("fresh", 1);
+  ASSERT_TRUE(store->Save());
+  EXPECT_EQ(Restart()->GetInt("fresh"), 1);
+}
+
+// Two games on one data folder write key by key: neither loses the other's keys, and
+// each picks up what the other changed unless it has a change of its own pending.
+TEST_F(PrefStoreTest, TwoStoresOnOneDatabaseKeepEachOthersKeys) {
+  auto a = Restart();
+  auto b = Restart();
+  a->SetString("game_progress_fish", "0110");
+  a->SetInt("shared", 1);
+  ASSERT_TRUE(a->Save());
+  b->SetString("game_progress_cat", "1001");
+  b->SetInt("shared", 2);  // pending here while a's lands
+  b->Commit();
+  ASSERT_TRUE(b->Save());
+  EXPECT_EQ(b->GetString("game_progress_fish"), "0110");
+  EXPECT_EQ(b->GetInt("shared"), 2);
+  a->DeleteKey("game_progress_fish");
+  ASSERT_TRUE(a->Save());
+  a->Commit();
+  EXPECT_EQ(a->GetString("game_progress_cat"), "1001");
+  EXPECT_EQ(a->GetInt("shared"), 2);
+  b->Commit();
+  EXPECT_FALSE(b->HasKey("game_progress_fish"));
+
+  auto restarted = Restart();
+  EXPECT_EQ(restarted->Keys(), b->Keys());
+  EXPECT_EQ(restarted->GetString("game_progress_cat"), "1001");
+}
+
+// The database has a size it will not grow past: a write beyond it fails like a full
+// disk, visibly, the values stay in memory, and the next write that fits lands.
+TEST_F(PrefStoreTest, AWriteThatFailsIsReportedKeptInMemoryAndWrittenAgain) {
+  PrefStore::Limits small;
+  small.maxDatabaseBytes = 256 << 10;
+  auto store = Restart(small);
+  int failures = 0;
+  store->onSaveFailed = [&] { ++failures; };
+  store->SetInt("a", 1);
+  ASSERT_TRUE(store->Save());
+  store->SetInt("a", 2);
+  store->SetString("huge", std::string(1 << 20, 'x'));
+  EXPECT_FALSE(store->Save());
+  EXPECT_EQ(failures, 1);
+  EXPECT_TRUE(Log::Contains("cannot save preferences " + file));
+  EXPECT_EQ(store->GetInt("a"), 2);
+  EXPECT_TRUE(store->Dirty());
+  EXPECT_EQ(Restart()->GetInt("a"), 1);
+
+  store->DeleteKey("huge");
+  EXPECT_TRUE(store->Save());
+  EXPECT_EQ(failures, 1);
+  auto again = Restart();
+  EXPECT_EQ(again->GetInt("a"), 2);
+  EXPECT_FALSE(again->HasKey("huge"));
+}
+
+TEST_F(PrefStoreTest, AStoreThatCannotBeOpenedKeepsValuesInMemory) {
+  fs::create_directory(file);
+  auto store = Restart();
+  EXPECT_FALSE(store->Persistent());
+  EXPECT_TRUE(Log::Contains("cannot open preferences " + file));
+  store->SetInt("a", 1);
+  EXPECT_TRUE(store->Save());
+  EXPECT_EQ(store->GetInt("a"), 1);
 }
 
 TEST_F(PrefStoreTest, GettersReturnTheDefaultForAMissingKeyOrAnotherType) {
@@ -285,109 +372,6 @@ TEST_F(PrefStoreTest, KeysListsEveryValueWithItsType) {
 
   store.DeleteAll();
   EXPECT_TRUE(store.Keys().empty());
-}
-
-TEST_F(PrefStoreTest, SaveWritesOnlyWhenSomethingChanged) {
-  PrefStore store(file);
-  store.Load();
-  EXPECT_TRUE(store.Save());
-  EXPECT_FALSE(fs::exists(file));
-
-  store.SetInt("a", 1);
-  ASSERT_TRUE(store.Save());
-  fs::remove(file);
-  store.SetInt("a", 1);      // same value
-  store.DeleteKey("other");  // nothing to delete
-  EXPECT_FALSE(store.Dirty());
-  EXPECT_TRUE(store.Save());
-  EXPECT_FALSE(fs::exists(file));
-
-  store.SetInt("a", 2);
-  EXPECT_TRUE(store.Dirty());
-  EXPECT_TRUE(store.Save());
-  EXPECT_TRUE(fs::exists(file));
-}
-
-TEST_F(PrefStoreTest, AFailedFlushIsLoggedKeepsTheOldFileAndIsRetriedOnTheNextSave) {
-  PrefStore store(file);
-  store.SetInt("a", 1);
-  ASSERT_TRUE(store.Save());
-  const std::string before = ReadAll(file);
-
-  fs::create_directory(file + ".tmp");  // blocks the temporary file
-  store.SetInt("a", 2);
-  EXPECT_FALSE(store.Save());
-  EXPECT_TRUE(store.Dirty());
-  EXPECT_EQ(store.GetInt("a"), 2);
-  EXPECT_EQ(ReadAll(file), before);
-  EXPECT_TRUE(Log::Contains("cannot save preferences " + file));
-
-  fs::remove(file + ".tmp");
-  EXPECT_TRUE(store.Save());
-  EXPECT_EQ(Restart().GetInt("a"), 2);
-}
-
-// GCC says so with a macro, Clang only through __has_feature.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-constexpr bool kSanitized = __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer);
-#else
-constexpr bool kSanitized = false;
-#endif
-
-// The way a busy process loses its progress: no file handle left for the temporary
-// file. The flush fails visibly, the old file stays, and the next one, with a handle
-// free again, writes everything.
-TEST_F(PrefStoreTest, WithNoFileHandleLeftTheFlushFailsAndTheNextOneSaves) {
-  // The sanitizers' own checks need a file handle (a pipe to probe memory) and report
-  // falsely without one.
-  if (kSanitized) GTEST_SKIP() << "not under the sanitizers";
-  PrefStore store(file);
-  store.SetInt("a", 1);
-  ASSERT_TRUE(store.Save());
-  const std::string before = ReadAll(file);
-  int failures = 0;
-  store.onSaveFailed = [&] { ++failures; };
-  store.SetInt("a", 2);
-
-  // A low limit first, so taking every handle is quick wherever the test runs.
-  rlimit limit{};
-  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
-  rlimit low = limit;
-  low.rlim_cur = std::min<rlim_t>(limit.rlim_cur, 256);
-  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
-  std::vector<int> held;
-  for (int fd; (fd = dup(0)) >= 0;) held.push_back(fd);
-  const int error = errno;
-  const bool saved = store.Save();
-  for (int fd : held) close(fd);
-  setrlimit(RLIMIT_NOFILE, &limit);
-  ASSERT_EQ(error, EMFILE);
-
-  EXPECT_FALSE(saved);
-  EXPECT_EQ(failures, 1);
-  EXPECT_TRUE(Log::Contains("Too many open files"));
-  EXPECT_EQ(ReadAll(file), before);
-  EXPECT_TRUE(store.Save());
-  EXPECT_EQ(Restart().GetInt("a"), 2);
-}
-
-// A folder in the file's place is reported at start and at every flush (the game
-// shows a toast from onSaveFailed), and the values stay in memory.
-TEST_F(PrefStoreTest, AFolderWhereTheFileShouldBeIsReportedAtEveryFlush) {
-  fs::create_directory(file);
-  PrefStore store = Restart();
-  EXPECT_TRUE(Log::Contains("cannot read preferences " + file + ": not a regular file"));
-  int failures = 0;
-  store.onSaveFailed = [&] { ++failures; };
-  store.SetInt("a", 1);
-  EXPECT_FALSE(store.Save());
-  EXPECT_FALSE(store.Save());
-  EXPECT_EQ(failures, 2);
-  EXPECT_TRUE(Log::Contains("cannot save preferences " + file + ": rename"));
-  EXPECT_EQ(store.GetInt("a"), 1);
-  EXPECT_TRUE(fs::is_directory(file));
 }
 
 TEST_F(PrefStoreTest, AMemoryOnlyStoreKeepsValuesAndWritesNothing) {

@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "engine/log.h"
+#include "engine/player_prefs.h"
 
 namespace tesserae::testing {
 
@@ -40,7 +41,8 @@ void HeadlessWorld::Restart() {
 }
 
 void HeadlessWorld::Kill() {
-  world().services.prefs = nullptr;  // a killed process writes nothing on its way out
+  world().Abandon();  // a killed process writes nothing on its way out
+  PlayerPrefs::Bind(nullptr);
   platform_.reset();
   platform_ = std::make_unique<HeadlessPlatform>(options_);
 }

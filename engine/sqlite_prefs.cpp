@@ -1,0 +1,364 @@
+#include "engine/sqlite_prefs.h"
+
+#include <sqlite3.h>
+
+#include <bit>
+#include <filesystem>
+#include <random>
+
+#include "engine/log.h"
+#include "engine/pref_text.h"
+
+namespace tesserae {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+enum Type { kInt = 1, kFloat = 2, kString = 3, kBits = 4 };
+// "TESS": what tells a backup or a stray file from our database.
+constexpr int kApplicationId = 0x54455353;
+constexpr int kSchemaVersion = 1;
+
+std::string ErrorOf(sqlite3* db) { return db ? sqlite3_errmsg(db) : "out of memory"; }
+
+bool Exec(sqlite3* db, const char* sql, std::string& error) {
+  char* message = nullptr;
+  if (sqlite3_exec(db, sql, nullptr, nullptr, &message) == SQLITE_OK) return true;
+  error = message ? message : ErrorOf(db);
+  sqlite3_free(message);
+  return false;
+}
+
+// A statement freed when it goes out of scope.
+struct Statement {
+  sqlite3_stmt* s = nullptr;
+  Statement(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &s, nullptr); }
+  ~Statement() { sqlite3_finalize(s); }
+  explicit operator bool() const { return s != nullptr; }
+};
+
+// The value of a row, or null (logged) when the row is not one the store wrote.
+std::optional<PrefValue> ReadValue(sqlite3_stmt* s, int typeColumn, const std::string& key) {
+  const int type = sqlite3_column_int(s, typeColumn);
+  const int v = typeColumn + 1, n = typeColumn + 2;
+  const char* problem = "unknown type";
+  switch (type) {
+    case kInt:
+      if (sqlite3_column_type(s, v) == SQLITE_INTEGER) {
+        const sqlite3_int64 i = sqlite3_column_int64(s, v);
+        if (i >= INT32_MIN && i <= INT32_MAX) return PrefValue(static_cast<int>(i));
+        problem = "integer out of range";
+      } else {
+        problem = "not an integer";
+      }
+      break;
+    case kFloat:
+      if (sqlite3_column_type(s, v) == SQLITE_INTEGER) {
+        const sqlite3_int64 i = sqlite3_column_int64(s, v);
+        if (i >= 0 && i <= UINT32_MAX) return PrefValue(std::bit_cast<float>(static_cast<uint32_t>(i)));
+      }
+      problem = "not a float";
+      break;
+    case kString: {
+      const void* bytes = sqlite3_column_blob(s, v);
+      const int size = sqlite3_column_bytes(s, v);
+      return PrefValue(std::string(static_cast<const char*>(bytes ? bytes : ""), static_cast<size_t>(size)));
+    }
+    case kBits: {
+      const auto* bytes = static_cast<const uint8_t*>(sqlite3_column_blob(s, v));
+      const sqlite3_int64 length = sqlite3_column_int64(s, n);
+      if (length >= 0)
+        if (auto bits = BitString::FromBytes({bytes, static_cast<size_t>(sqlite3_column_bytes(s, v))},
+                                             static_cast<size_t>(length)))
+          return PrefValue(std::move(*bits));
+      problem = "bits of the wrong length";
+      break;
+    }
+  }
+  Log::Error("preference \"" + pref_text::ShortKey(key) + "\" in the database is unreadable (" + problem +
+             "); skipped");
+  return std::nullopt;
+}
+
+std::string FreeAsidePath(const std::string& path) {
+  std::error_code ec;
+  for (int n = 1; n < 10000; ++n) {
+    std::string candidate = path + ".corrupt-" + std::to_string(n);
+    if (!fs::exists(candidate, ec) && !ec) return candidate;
+  }
+  return {};
+}
+
+}  // namespace
+
+std::unique_ptr<SqlitePrefs> SqlitePrefs::Open(const std::string& path, size_t maxBytes) {
+  std::error_code ec;
+  if (fs::path folder = fs::path(path).parent_path(); !folder.empty()) fs::create_directories(folder, ec);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    std::unique_ptr<SqlitePrefs> db(new SqlitePrefs());
+    std::string error;
+    bool notADatabase = false;
+    if (db->Setup(path, maxBytes, error, notADatabase)) {
+      db->thread_ = std::thread([p = db.get()] { p->Run(); });
+      return db;
+    }
+    db.reset();
+    if (!notADatabase || attempt > 0) {
+      Log::Error("cannot open preferences " + path + ": " + error + "; progress is kept only until the game closes");
+      return nullptr;
+    }
+    // Not ours, or damaged past reading: kept for a look, never overwritten.
+    const std::string aside = FreeAsidePath(path);
+    fs::rename(path, aside, ec);
+    if (aside.empty() || ec) {
+      Log::Error("preferences " + path + " are not a database (" + error + ") and could not be moved aside");
+      return nullptr;
+    }
+    for (const char* suffix : {"-wal", "-shm"}) fs::rename(path + suffix, aside + suffix, ec);
+    Log::Error("preferences " + path + " are not a database (" + error + "); moved to " + aside + ", starting empty");
+  }
+  return nullptr;
+}
+
+bool SqlitePrefs::Setup(const std::string& path, size_t maxBytes, std::string& error, bool& notADatabase) {
+  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW;
+  for (sqlite3** db : {&writer_, &reader_}) {
+    if (sqlite3_open_v2(path.c_str(), db, flags, nullptr) != SQLITE_OK) {
+      error = ErrorOf(*db);
+      return false;
+    }
+    sqlite3_extended_result_codes(*db, 1);
+    // Another game's commit holds the file for a moment; wait for it rather than fail.
+    sqlite3_busy_timeout(*db, 5000);
+  }
+  const long long pages = static_cast<long long>(maxBytes / 4096);
+  const std::string setup =
+      "PRAGMA page_size=4096; PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
+      "PRAGMA max_page_count=" +
+      std::to_string(pages > 16 ? pages : 16) + ";";
+  std::string schema =
+      "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL, type INTEGER, value, length INTEGER,"
+      " stamp INTEGER NOT NULL, writer INTEGER NOT NULL);"
+      "CREATE INDEX IF NOT EXISTS prefs_by_stamp ON prefs(stamp, writer);"
+      "CREATE TABLE IF NOT EXISTS meta(name TEXT PRIMARY KEY NOT NULL, value);"
+      "PRAGMA application_id=" +
+      std::to_string(kApplicationId) + "; PRAGMA user_version=" + std::to_string(kSchemaVersion) + ";";
+  if (!Exec(writer_, setup.c_str(), error)) {
+    notADatabase = (sqlite3_extended_errcode(writer_) & 0xFF) == SQLITE_NOTADB ||
+                   (sqlite3_extended_errcode(writer_) & 0xFF) == SQLITE_CORRUPT;
+    return false;
+  }
+  // Someone else's SQLite file in our place is not ours to change.
+  {
+    Statement s(writer_, "PRAGMA application_id");
+    if (s && sqlite3_step(s.s) == SQLITE_ROW) {
+      const int id = sqlite3_column_int(s.s, 0);
+      Statement t(writer_, "SELECT count(*) FROM sqlite_master");
+      const bool empty = t && sqlite3_step(t.s) == SQLITE_ROW && sqlite3_column_int(t.s, 0) == 0;
+      if (id != kApplicationId && !empty) {
+        error = "a database of another program";
+        notADatabase = true;
+        return false;
+      }
+    }
+  }
+  if (!Exec(writer_, schema.c_str(), error)) {
+    notADatabase = (sqlite3_extended_errcode(writer_) & 0xFF) == SQLITE_NOTADB ||
+                   (sqlite3_extended_errcode(writer_) & 0xFF) == SQLITE_CORRUPT;
+    return false;
+  }
+  if (!Exec(reader_, "PRAGMA synchronous=NORMAL;", error)) return false;
+  std::random_device random;
+  writerId_ = (static_cast<long long>(random()) << 31 ^ random()) & 0x3FFFFFFFFFFFFFFFLL;
+  return true;
+}
+
+SqlitePrefs::~SqlitePrefs() {
+  {
+    std::lock_guard lock(mutex_);
+    stop_ = true;
+  }
+  wake_.notify_all();
+  if (thread_.joinable()) thread_.join();
+  sqlite3_close_v2(reader_);
+  sqlite3_close_v2(writer_);
+}
+
+bool SqlitePrefs::ReadAll(PrefValues& out) {
+  std::string error;
+  if (!Exec(reader_, "BEGIN", error)) return false;
+  Statement rows(reader_, "SELECT key, type, value, length FROM prefs WHERE type IS NOT NULL");
+  Statement stamp(reader_, "SELECT coalesce(max(stamp), 0) FROM prefs");
+  bool ok = rows && stamp;
+  int rc = SQLITE_ROW;
+  while (ok && (rc = sqlite3_step(rows.s)) == SQLITE_ROW) {
+    const unsigned char* key = sqlite3_column_text(rows.s, 0);
+    std::string k(key ? reinterpret_cast<const char*>(key) : "", static_cast<size_t>(sqlite3_column_bytes(rows.s, 0)));
+    if (auto v = ReadValue(rows.s, 1, k)) out[std::move(k)] = std::move(*v);
+  }
+  if (ok && rc != SQLITE_DONE) ok = false;
+  if (ok && sqlite3_step(stamp.s) == SQLITE_ROW) lastStamp_ = sqlite3_column_int64(stamp.s, 0);
+  if (!ok) Log::Error("cannot read preferences: " + ErrorOf(reader_));
+  Exec(reader_, "COMMIT", error);
+  return ok;
+}
+
+void SqlitePrefs::Write(std::vector<PrefChange> changes, bool wait) {
+  long id;
+  {
+    std::lock_guard lock(mutex_);
+    id = nextId_++;
+    queue_.push_back({std::move(changes), wait, id});
+  }
+  wake_.notify_one();
+  if (!wait) return;
+  std::unique_lock lock(mutex_);
+  done_.wait(lock, [&] { return doneId_ >= id; });
+}
+
+bool SqlitePrefs::Busy() {
+  std::lock_guard lock(mutex_);
+  return !queue_.empty() || running_;
+}
+
+void SqlitePrefs::Run() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    wake_.wait(lock, [&] { return stop_ || !queue_.empty(); });
+    if (queue_.empty()) return;  // stopping, with nothing left to write
+    Batch batch = std::move(queue_.front());
+    queue_.pop_front();
+    running_ = &batch;
+    lock.unlock();
+    std::string error;
+    const bool ok = WriteBatch(batch, error);
+    lock.lock();
+    running_ = nullptr;
+    if (!ok) {
+      failure_ = error;
+      for (const PrefChange& c : batch.changes) failedKeys_.push_back(c.key);
+    }
+    doneId_ = batch.id;
+    done_.notify_all();
+  }
+}
+
+bool SqlitePrefs::WriteBatch(const Batch& batch, std::string& error) {
+  if (batch.changes.empty()) {
+    // Nothing new: what was committed before reaches the disk through a checkpoint,
+    // which syncs the log first.
+    return !batch.sync || Exec(writer_, "PRAGMA wal_checkpoint(PASSIVE)", error);
+  }
+  if (batch.sync && !Exec(writer_, "PRAGMA synchronous=FULL", error)) return false;
+  bool ok = Exec(writer_, "BEGIN IMMEDIATE", error);
+  long long stamp = 0;
+  if (ok) {
+    Statement next(writer_,
+                   "INSERT INTO meta(name, value) VALUES('stamp', 1)"
+                   " ON CONFLICT(name) DO UPDATE SET value = value + 1 RETURNING value");
+    ok = next && sqlite3_step(next.s) == SQLITE_ROW;
+    if (ok) stamp = sqlite3_column_int64(next.s, 0);
+  }
+  Statement put(writer_,
+                "INSERT INTO prefs(key, type, value, length, stamp, writer) VALUES(?1, ?2, ?3, ?4, ?5, ?6)"
+                " ON CONFLICT(key) DO UPDATE SET type = ?2, value = ?3, length = ?4, stamp = ?5, writer = ?6");
+  ok = ok && put;
+  for (size_t i = 0; ok && i < batch.changes.size(); ++i) {
+    const PrefChange& c = batch.changes[i];
+    sqlite3_stmt* s = put.s;
+    sqlite3_reset(s);
+    sqlite3_clear_bindings(s);
+    sqlite3_bind_text(s, 1, c.key.data(), static_cast<int>(c.key.size()), SQLITE_STATIC);
+    if (c.value) {
+      std::visit(
+          [&](const auto& v) {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, int>) {
+              sqlite3_bind_int(s, 2, kInt);
+              sqlite3_bind_int64(s, 3, v);
+            } else if constexpr (std::is_same_v<T, float>) {
+              sqlite3_bind_int(s, 2, kFloat);
+              sqlite3_bind_int64(s, 3, std::bit_cast<uint32_t>(v));
+            } else if constexpr (std::is_same_v<T, std::string>) {
+              sqlite3_bind_int(s, 2, kString);
+              sqlite3_bind_blob64(s, 3, v.data(), v.size(), SQLITE_STATIC);
+            } else {
+              sqlite3_bind_int(s, 2, kBits);
+              sqlite3_bind_blob64(s, 3, v.Bytes().data(), v.Bytes().size(), SQLITE_STATIC);
+              sqlite3_bind_int64(s, 4, static_cast<sqlite3_int64>(v.size()));
+            }
+          },
+          *c.value);
+    }
+    sqlite3_bind_int64(s, 5, stamp);
+    sqlite3_bind_int64(s, 6, writerId_);
+    ok = sqlite3_step(s) == SQLITE_DONE;
+  }
+  if (ok) ok = Exec(writer_, "COMMIT", error);
+  if (!ok) {
+    if (error.empty()) error = ErrorOf(writer_);
+    std::string ignored;
+    Exec(writer_, "ROLLBACK", ignored);
+  }
+  if (batch.sync) {
+    std::string ignored;
+    Exec(writer_, "PRAGMA synchronous=NORMAL", ignored);
+  }
+  return ok;
+}
+
+std::vector<PrefChange> SqlitePrefs::TakeOthersChanges() {
+  std::vector<PrefChange> out;
+  // Changes whenever any other connection commits, ours included; cheap to ask.
+  Statement version(reader_, "PRAGMA data_version");
+  if (!version || sqlite3_step(version.s) != SQLITE_ROW) return out;
+  const long long now = sqlite3_column_int64(version.s, 0);
+  if (now == dataVersion_) return out;
+  dataVersion_ = now;
+  std::string error;
+  if (!Exec(reader_, "BEGIN", error)) return out;
+  {
+    Statement rows(
+        reader_, "SELECT key, type, value, length, stamp FROM prefs WHERE stamp > ?1 AND writer <> ?2 ORDER BY stamp");
+    Statement stamp(reader_, "SELECT coalesce(max(stamp), 0) FROM prefs");
+    if (rows && stamp) {
+      sqlite3_bind_int64(rows.s, 1, lastStamp_);
+      sqlite3_bind_int64(rows.s, 2, writerId_);
+      std::lock_guard lock(mutex_);
+      auto pending = [&](const std::string& key) {
+        auto in = [&](const Batch& b) {
+          for (const PrefChange& c : b.changes)
+            if (c.key == key) return true;
+          return false;
+        };
+        if (running_ && in(*running_)) return true;
+        for (const Batch& b : queue_)
+          if (in(b)) return true;
+        return false;
+      };
+      while (sqlite3_step(rows.s) == SQLITE_ROW) {
+        const unsigned char* k = sqlite3_column_text(rows.s, 0);
+        std::string key(k ? reinterpret_cast<const char*>(k) : "",
+                        static_cast<size_t>(sqlite3_column_bytes(rows.s, 0)));
+        // Ours is newer: it is on its way.
+        if (pending(key)) continue;
+        if (sqlite3_column_type(rows.s, 1) == SQLITE_NULL)
+          out.push_back({std::move(key), std::nullopt});
+        else if (auto v = ReadValue(rows.s, 1, key))
+          out.push_back({std::move(key), std::move(*v)});
+      }
+      if (sqlite3_step(stamp.s) == SQLITE_ROW) lastStamp_ = sqlite3_column_int64(stamp.s, 0);
+    }
+  }
+  Exec(reader_, "COMMIT", error);
+  return out;
+}
+
+std::vector<std::string> SqlitePrefs::TakeFailedKeys(std::string& reason) {
+  std::lock_guard lock(mutex_);
+  reason = failure_;
+  return std::exchange(failedKeys_, {});
+}
+
+}  // namespace tesserae
