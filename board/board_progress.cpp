@@ -47,7 +47,7 @@ void Board::UpdateMywork() {
   if (std::find(myWorkItem.begin(), myWorkItem.end(), name) != myWorkItem.end()) return;
   // Another window on the same data folder may have added its pictures since this
   // list was read: they stay.
-  myWorkItem = CUtils::BuildListFromString(PlayerPrefs::GetString(LibraryItem::kMyWorkKey), '|');
+  myWorkItem = CUtils::BuildListFromString(PlayerPrefs::GetString(GameState::kMyWorkKey), '|');
   if (std::find(myWorkItem.begin(), myWorkItem.end(), name) != myWorkItem.end()) return;
   myWorkItem.push_back(name);
   PlayerPrefs::SetString(GameState::kMyWorkKey, CUtils::BuildStringFromCollection(myWorkItem, '|'));

@@ -7,9 +7,9 @@
 //   - the canvas at the device pixel ratio, following resize and orientation (SDL)
 //   - touch on the mobile paths, mouse and wheel on the desktop ones (SdlInput)
 //   - Escape and the browser's back gesture as the game's back
-//   - the page hidden or left: the game's pause, the store flushed and written back;
-//     a changed store is also flushed within a second, since a closing page may not
-//     finish what it starts
+//   - the page hidden or left: the game's pause, the store committed and the data
+//     folder written back; the store's records are written as keys change anyway
+//     (web_prefs.h), since a closing page may not finish what it starts
 //   - fetch() for HTTP, the page's file chooser, Web Share or a download, vibration
 //   - for tests and tools: the state dump, the board's tiles and a tile's screen
 //     point, from the page
@@ -48,7 +48,6 @@ namespace {
 constexpr const char* kAssets = "/assets";
 constexpr const char* kFont = "/assets/fonts/DejaVuSans.ttf";
 constexpr float kStorageToastSeconds = 4;
-constexpr double kFlushEveryMs = 1000;
 
 // Hands the picker's answers to the game once a frame, on the main loop.
 class WebPickerPump : public Component {
@@ -100,15 +99,6 @@ void Frame() {
     emscripten_cancel_main_loop();
     WebStorage::SyncNow();
     return;
-  }
-  // A page may be closed or reloaded at any moment, and what it starts while going
-  // away need not finish: the store is flushed soon after each change instead of only
-  // at a pause, and each flush is written back to IndexedDB.
-  static double lastFlushMs = 0;
-  const double now = emscripten_get_now();
-  if (game->platform->prefs().Dirty() && now - lastFlushMs >= kFlushEveryMs) {
-    lastFlushMs = now;
-    game->platform->prefs().Save();
   }
 }
 

@@ -50,7 +50,7 @@
   };
   // True when everything the game holds is in IndexedDB (or cannot be).
   Module.tesseraeStorageIdle = function () {
-    return !syncing && !again && !timer && !(running && Module._tesserae_web_store_dirty());
+    return !syncing && !again && !timer && !prefs.busy() && !(running && Module._tesserae_web_store_dirty());
   };
   function scheduleSync(path) {
     if (!path.startsWith("/data/") || path.endsWith("/log.txt") || timer) return;
@@ -60,9 +60,153 @@
     }, 0);
   }
 
+  // The preference store: a record per key in a database of its own, so that a
+  // tab writes only the keys it changed (web_prefs.h). Records: {t, v, n}.
+  const prefs = (Module.tesseraePrefs = {
+    db: null,
+    records: [], // read at start, handed over once
+    list: [],
+    news: [], // [key, record or null] that other tabs wrote
+    pending: [], // this commit's [key, record or null]
+    inflight: new Map(), // key -> commits of ours on their way
+    writing: 0,
+    failed: null,
+    channel: null,
+    take: function (news) {
+      prefs.list = news ? prefs.news : prefs.records;
+      if (news) prefs.news = [];
+      else prefs.records = [];
+      return prefs.list.length;
+    },
+    begin: function () {
+      prefs.pending = [];
+    },
+    put: function (key, record) {
+      prefs.pending.push([key, record]);
+    },
+    commit: function () {
+      const batch = prefs.pending;
+      prefs.pending = [];
+      if (!batch.length) return;
+      const keys = batch.map(function (c) {
+        return c[0];
+      });
+      keys.forEach(function (k) {
+        prefs.inflight.set(k, (prefs.inflight.get(k) || 0) + 1);
+      });
+      prefs.writing++;
+      let done = false;
+      function finish(error) {
+        if (done) return;
+        done = true;
+        prefs.writing--;
+        keys.forEach(function (k) {
+          const n = prefs.inflight.get(k) - 1;
+          if (n > 0) prefs.inflight.set(k, n);
+          else prefs.inflight.delete(k);
+        });
+        if (error) {
+          const f = prefs.failed || { keys: [], reason: "" };
+          f.keys = f.keys.concat(keys);
+          f.reason = String(error);
+          prefs.failed = f;
+          storageFailed(error);
+        } else if (prefs.channel) {
+          prefs.channel.postMessage({ keys: keys });
+        }
+      }
+      try {
+        const tx = prefs.db.transaction("prefs", "readwrite");
+        const os = tx.objectStore("prefs");
+        batch.forEach(function (c) {
+          if (c[1]) os.put(c[1], c[0]);
+          else os.delete(c[0]);
+        });
+        tx.oncomplete = function () {
+          finish(null);
+        };
+        tx.onerror = tx.onabort = function () {
+          finish((tx.error && (tx.error.name || tx.error.message)) || "write failed");
+        };
+      } catch (e) {
+        finish(e.name || e.message || e);
+      }
+    },
+    busy: function () {
+      return prefs.writing > 0;
+    },
+    takeFailed: function () {
+      const f = prefs.failed;
+      prefs.failed = null;
+      return f;
+    },
+  });
+  // Another tab's commit: its records are read, unless a write of ours to the same key
+  // is on its way (ours is the newer then).
+  function heard(keys) {
+    if (!prefs.db) return;
+    try {
+      const os = prefs.db.transaction("prefs", "readonly").objectStore("prefs");
+      keys.forEach(function (k) {
+        const r = os.get(k);
+        r.onsuccess = function () {
+          if (!prefs.inflight.has(k)) prefs.news.push([k, r.result || null]);
+        };
+      });
+    } catch (e) {
+      console.warn("Browser storage: " + e);
+    }
+  }
+  function openPrefs(done) {
+    const request = indexedDB.open("tesserae-store", 1);
+    request.onupgradeneeded = function () {
+      request.result.createObjectStore("prefs");
+    };
+    request.onerror = function () {
+      storageFailed((request.error && (request.error.name || request.error.message)) || "cannot open the store");
+      done();
+    };
+    request.onsuccess = function () {
+      const db = request.result;
+      try {
+        const os = db.transaction("prefs", "readonly").objectStore("prefs");
+        const keys = os.getAllKeys();
+        const values = os.getAll();
+        values.onsuccess = function () {
+          prefs.records = keys.result.map(function (k, i) {
+            return [k, values.result[i]];
+          });
+          prefs.db = db;
+          if (typeof BroadcastChannel !== "undefined") {
+            prefs.channel = new BroadcastChannel("tesserae-store");
+            prefs.channel.onmessage = function (e) {
+              if (e.data && Array.isArray(e.data.keys)) heard(e.data.keys);
+            };
+          }
+          done();
+        };
+        values.onerror = request.onerror;
+      } catch (e) {
+        storageFailed(e.name || e.message || e);
+        done();
+      }
+    };
+  }
+
   Module.preRun = Module.preRun || [];
   Module.preRun.push(function () {
     FS.mkdir("/data");
+    if (typeof indexedDB !== "undefined") {
+      addRunDependency("tesserae-prefs");
+      try {
+        openPrefs(function () {
+          removeRunDependency("tesserae-prefs");
+        });
+      } catch (e) {
+        storageFailed(e.name || e.message || e);
+        removeRunDependency("tesserae-prefs");
+      }
+    }
     try {
       if (typeof indexedDB === "undefined") throw new Error("IndexedDB is not available");
       FS.mount(IDBFS, {}, "/data");

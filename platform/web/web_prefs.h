@@ -1,0 +1,31 @@
+// The preference store in the browser: one IndexedDB record per key (database
+// "tesserae-store", object store "prefs"), read whole before the game starts
+// (site/pre.js) and written as keys change, a transaction a commit. Two tabs never
+// write each other's keys: a tab tells the others (BroadcastChannel) which keys its
+// commit wrote, and they read those records unless they have a write of their own on
+// the way. Pictures and snapshots stay files in the data folder.
+//
+// Lacks: a wait for the disk. The browser writes a transaction when it can; Save()
+// returns once it is handed over. A failed write (a full quota) is told once
+// through WebStorage and tried again at the next save.
+#pragma once
+#include <memory>
+
+#include "engine/pref_store.h"
+
+namespace tesserae {
+
+class WebPrefs : public PrefBackend {
+ public:
+  // Null when the page could not open the database (private mode, no IndexedDB): the
+  // game then keeps its values in memory.
+  static std::unique_ptr<WebPrefs> Open();
+
+  bool ReadAll(PrefValues& out) override;
+  void Write(std::vector<PrefChange> changes, bool wait) override;
+  std::vector<PrefChange> TakeOthersChanges() override;
+  std::vector<std::string> TakeFailedKeys(std::string& reason) override;
+  bool Busy() override;
+};
+
+}  // namespace tesserae

@@ -1,0 +1,76 @@
+// The store in the browser: two tabs of the game on one profile paint different
+// pictures and neither loses the other's work, and a tab that dies (no pagehide, no
+// pause) keeps what it painted a second before.
+import assert from "node:assert/strict";
+import { after, before, test } from "node:test";
+import { DESKTOP, Game, launchBrowser, paintedCount, startSite, unpainted } from "./support.mjs";
+
+let browser, site, context;
+const home = (d) => d.screen === "home" && d.library.length > 0;
+const progressOf = (d, name) => {
+  const p = d.prefs["game_progress_" + name];
+  return p ? [...p.value].filter((c) => c === "1").length : 0;
+};
+
+before(async () => {
+  browser = await launchBrowser();
+  site = await startSite({ ads: { enabled: false } });
+  context = await browser.newContext(DESKTOP);
+});
+
+after(async () => {
+  if (context) await context.close();
+  if (browser) await browser.close();
+  if (site) await site.stop();
+});
+
+async function tab() {
+  const game = new Game(await context.newPage(), context);
+  await game.goto(site.url);
+  await game.waitFor("the home screen", home);
+  return game;
+}
+
+// Opens `name` and paints one right tile; resolves once the tab's store holds it.
+async function paintOne(game, name) {
+  await game.clickName("Item_" + name);
+  await game.waitFor(name + "'s board", (d) => d.screen === "painting" && d.board && d.board.item === name);
+  const d = await game.dump();
+  const right = unpainted(await game.tiles(), d.board.selectedNumber)[0];
+  await game.click(await game.tilePoint(right[0], right[1]));
+  await game.waitFor("a painted tile", (d) => paintedCount(d) === 1);
+  // Committed within a second, with no Back or pause.
+  await game.waitFor(name + "'s progress in the store", (d) => progressOf(d, name) === 1);
+  await game.stored();
+}
+
+test("two tabs painting different pictures keep both after a reload of each", async () => {
+  const a = await tab();
+  const b = await tab();
+  await paintOne(a, "cat");
+  await paintOne(b, "heart");
+  for (const game of [a, b]) {
+    await game.reload();
+    const d = await game.waitFor("home after the reload", home);
+    assert.equal(progressOf(d, "cat"), 1, "the cat's tile is kept");
+    assert.equal(progressOf(d, "heart"), 1, "the heart's tile is kept");
+    const works = d.prefs.mywork_items.value.split("|");
+    assert.ok(works.includes("cat") && works.includes("heart"), "both are in my works: " + works);
+  }
+  await a.page.close();
+  await b.page.close();
+});
+
+test("a tab killed without pagehide after painting keeps the tile", async () => {
+  const game = await tab();
+  await paintOne(game, "fish");
+  const cdp = await game.cdp();
+  const crashed = new Promise((resolve) => game.page.once("crash", resolve));
+  cdp.send("Page.crash").catch(() => {});  // never answers: the page is gone
+  await crashed;
+  const again = await tab();
+  const d = await again.dump();
+  assert.equal(progressOf(d, "fish"), 1, "the fish's tile is kept");
+  await again.clickName("Item_fish");
+  await again.waitFor("the fish kept", (d) => d.board && d.board.item === "fish" && paintedCount(d) === 1);
+});
