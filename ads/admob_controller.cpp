@@ -27,7 +27,8 @@ bool AnyActiveWithTag(const World& world, const std::string& tag) {
 }
 
 std::string PaidText(const char* what, const AdValue& value) {
-  // The closing parenthesis is missing from the original format too; log readers match it.
+  // The line ends after the value, with no closing parenthesis: "<what> (currency: USD,
+  // value: 1500". Log readers match it as it is.
   return std::string(what) + " (currency: " + value.currencyCode + ", value: " + std::to_string(value.value);
 }
 

@@ -41,13 +41,14 @@ constexpr Range kWheelSteps{-1000, 1000};  // one wheel step a frame
 // `waitfile` stops the run past this much wall clock: the file's writer has hung.
 constexpr std::chrono::seconds kWaitFileCap{60};
 
-struct Spec {
+// What a command takes: how many arguments, and the ranges of the leading numeric ones.
+struct ArgRule {
   size_t minArgs, maxArgs;
   std::vector<Range> numbers;  // the leading arguments that must be numbers
 };
 
-const std::map<std::string, Spec>& Specs() {
-  static const std::map<std::string, Spec> specs = {
+const std::map<std::string, ArgRule>& ArgRules() {
+  static const std::map<std::string, ArgRule> rules = {
       {"wait", {1, 1, {kSeconds}}},
       {"frames", {1, 1, {kFrames}}},
       {"settle", {0, 1, {kSettleSeconds}}},
@@ -69,7 +70,7 @@ const std::map<std::string, Spec>& Specs() {
       {"wheel", {3, 3, {kPixel, kPixel, kWheelSteps}}},
       {"waitfile", {1, 1, {}}},
   };
-  return specs;
+  return rules;
 }
 
 // Longer lines are refused, and error messages quote only the start of a word, so a
@@ -184,9 +185,9 @@ std::optional<std::vector<ScriptCommand>> ScriptRunner::Parse(const std::string&
     c.line = line;
     if (!(words >> c.name)) continue;
     for (std::string w; words >> w;) c.args.push_back(w);
-    auto it = Specs().find(c.name);
-    if (it == Specs().end()) return fail("unknown command " + Quoted(c.name));
-    const Spec& s = it->second;
+    auto it = ArgRules().find(c.name);
+    if (it == ArgRules().end()) return fail("unknown command " + Quoted(c.name));
+    const ArgRule& s = it->second;
     if (c.args.size() < s.minArgs || c.args.size() > s.maxArgs) {
       return fail("'" + c.name + "' takes " +
                   (s.minArgs == s.maxArgs ? std::to_string(s.minArgs)

@@ -59,8 +59,8 @@ class Board : public Component, public IWorldPointerTarget, public IDrawSource {
   std::shared_ptr<Texture> colorImage;
   std::shared_ptr<Texture> grayImage;
   // Scene references and settings.
-  std::shared_ptr<Material> material;  // all four layers
-  Color backColor{0.80f, 0.80f, 0.82f, 1};
+  std::shared_ptr<Material> material;       // all four layers
+  Color backColor{0.80f, 0.80f, 0.82f, 1};  // RGBA, 0..1
   Camera* boardCam = nullptr;
   Camera* fixedCam = nullptr;
   Slider* slider = nullptr;
@@ -105,11 +105,11 @@ class Board : public Component, public IWorldPointerTarget, public IDrawSource {
   };
   TileList tiles() const { return TileList(this); }
   std::map<int, int> numTiles;          // number -> unpainted tiles of it
-  int size = 0;                         // picture edge, pixels
+  int size = 0;                         // picture edge, in tiles (a tile a pixel)
   float boardSize = 0;                  // picture edge, world units
-  float markedOrthographicSize = 2.6f;  // numbers show only below this camera size
-  float minOrthographicSize = 0.8f;     // closest zoom
-  float maxOrthographicSize = 0;        // whole picture, computed on load
+  float markedOrthographicSize = 2.6f;  // world units: numbers show only below this camera size
+  float minOrthographicSize = 0.8f;     // world units (camera half-height): closest zoom
+  float maxOrthographicSize = 0;        // world units: whole picture, computed on load
   bool hasTilePainted = false;          // a correct paint since enabling
   std::string progressPrefKey;
   std::string itemStatusPrefKey;
@@ -150,16 +150,16 @@ class Board : public Component, public IWorldPointerTarget, public IDrawSource {
   Color HighlightColorOf(int index) const;
   bool isGameComplete = false;
   bool vibrationEnabled = false;
-  float zoom = -1;  // 0 whole picture .. 1 closest; -1 right after enabling
-  float lastVibrateTime = -2147483648.0f;
+  float zoom = -1;                         // a fraction: 0 whole picture .. 1 closest; -1 right after enabling
+  float lastVibrateTime = -2147483648.0f;  // game seconds
 
-  static constexpr float mainTileSizeCoef = 1.0f;
-  static constexpr float coverTileSizeCoef = 0.95f;
-  static constexpr float grayLighten = 0.3f;
-  static constexpr float vibrateInterval = 0.2f;
-  static constexpr float numberZoomThreshold = 0.15f;
-  static constexpr float completeZoomSeconds = 0.3f;
-  static constexpr float winSoundDelay = 0.15f;
+  static constexpr float mainTileSizeCoef = 1.0f;      // quad edge over tile edge
+  static constexpr float coverTileSizeCoef = 0.95f;    // quad edge over tile edge
+  static constexpr float grayLighten = 0.3f;           // of the way from grey to white
+  static constexpr float vibrateInterval = 0.2f;       // game seconds between error buzzes
+  static constexpr float numberZoomThreshold = 0.15f;  // zoom fraction
+  static constexpr float completeZoomSeconds = 0.3f;   // game seconds
+  static constexpr float winSoundDelay = 0.15f;        // game seconds
 
   // Loading (run on every activation; also called directly to restart a picture).
   void RunEnablingRoutine();

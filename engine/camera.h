@@ -8,11 +8,11 @@ namespace tesserae {
 
 class Camera : public Component {
  public:
-  float orthographicSize = 5;
-  float depth = 0;  // cameras draw in ascending depth
-  Color backgroundColor{0.19f, 0.30f, 0.47f, 1};
+  float orthographicSize = 5;                     // world units: half the view's height
+  float depth = 0;                                // an order, no unit: cameras draw in ascending depth
+  Color backgroundColor{0.19f, 0.30f, 0.47f, 1};  // RGBA, 0..1
   bool clearColor = true;
-  float fixedAspect = 0;  // 0: the screen's
+  float fixedAspect = 0;  // width over height; 0: the screen's
 
   float aspect() const;
   // Screen pixels (origin bottom-left) to world, and back. z passes through.

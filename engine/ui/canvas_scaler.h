@@ -21,8 +21,10 @@ namespace tesserae {
 
 class CanvasScaler : public Component, public ILayoutController {
  public:
+  // Screen pixels of the screen the layout was drawn for; a canvas unit is one of
+  // them on that screen.
   Vec2 referenceResolution{1080, 1920};
-  // 0 matches the width, 1 the height; in between blends them.
+  // A fraction: 0 matches the width, 1 the height; in between blends them.
   float matchWidthOrHeight = 1;
   // Sprite pixels a canvas unit at native size (Image::SetNativeSize).
   float referencePixelsPerUnit = 100;

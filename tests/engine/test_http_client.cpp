@@ -323,6 +323,13 @@ TEST_F(HttpClientTest, RequestHeadersGoOnlyToTheOriginOfTheUrlAskedFor) {
       res.set_content("arrived", "text/plain");
     };
   };
+  // The handlers write from the server's threads: read and cleared under the lock.
+  auto taken = [&] {
+    std::lock_guard lock(mutex);
+    std::vector<std::string> out;
+    out.swap(seen);
+    return out;
+  };
   server.Server().Get("/catalogue", record("origin"));
   server.Server().Get("/elsewhere", [&](const httplib::Request&, httplib::Response& res) {
     res.set_redirect(other.Url("/catalogue"));
@@ -352,18 +359,18 @@ TEST_F(HttpClientTest, RequestHeadersGoOnlyToTheOriginOfTheUrlAskedFor) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
-    seen.clear();
+    taken();
     HttpResponse r = Fetch({server.Url(c.path), {{"secret-key", "k3y"}}});
     EXPECT_TRUE(r.ok) << r.error;
     EXPECT_EQ(r.Text(), "arrived");
-    EXPECT_EQ(seen, c.seen);
+    EXPECT_EQ(taken(), c.seen);
   }
   // "localhost" is another host name than 127.0.0.1, so another origin too.
-  seen.clear();
+  taken();
   std::string byName = server.Url("/elsewhere");
   byName.replace(byName.find("127.0.0.1"), 9, "localhost");
   EXPECT_TRUE(Fetch({byName, {{"secret-key", "k3y"}}}).ok);
-  EXPECT_EQ(seen, (std::vector<std::string>{"other: -"}));
+  EXPECT_EQ(taken(), (std::vector<std::string>{"other: -"}));
 
   HttpResponse denied = Fetch({server.Url("/to-denied"), {{"secret-key", "k3y"}}});
   EXPECT_EQ(denied.status, 401);
