@@ -113,8 +113,15 @@ void TimeLapseRecording::AppendBlock(std::vector<uint8_t>& out, std::span<const 
   PutU32(out, crc);
 }
 
-std::optional<std::vector<uint32_t>> TimeLapseRecording::Decode(std::span<const uint8_t> bytes, uint32_t tileCount,
-                                                                std::string& error) {
+uint64_t TimeLapseRecording::MaxFileBytes(uint32_t tileCount) {
+  // Every tile in a block of its own (a count byte, a delta of at most five, a
+  // checksum of four), twice over (a kill between a flush and the progress save can
+  // have tiles painted again), and a megabyte.
+  return kHeaderBytes + uint64_t{tileCount} * 20 + (uint64_t{1} << 20);
+}
+
+std::optional<TimeLapseRecording::Decoded> TimeLapseRecording::Decode(std::span<const uint8_t> bytes,
+                                                                      uint32_t tileCount, std::string& error) {
   if (bytes.size() < kHeaderBytes || std::memcmp(bytes.data(), kMagic, 4) != 0) {
     error = "not a recording";
     return std::nullopt;
@@ -127,59 +134,74 @@ std::optional<std::vector<uint32_t>> TimeLapseRecording::Decode(std::span<const 
     error = "made for " + std::to_string(n) + " tiles, the picture has " + std::to_string(tileCount);
     return std::nullopt;
   }
-  std::vector<uint32_t> paints;
+  Decoded out;
+  // Each paint takes at least a byte: room for them all at once, not grown by doubling.
+  out.paints.reserve(std::min<size_t>(bytes.size() - kHeaderBytes, tileCount));
   size_t pos = kHeaderBytes;
+  out.goodBytes = pos;
+  // A bad block ends the good part: its own paints go, and so does what follows it.
+  auto damaged = [&](const char* what, size_t start, size_t kept) {
+    out.paints.resize(kept);
+    out.damage = std::string(what) + " at byte " + std::to_string(start);
+    return std::optional<Decoded>(std::move(out));
+  };
   while (pos < bytes.size()) {
     const size_t start = pos;
+    const size_t kept = out.paints.size();
     uint64_t count = 0;
-    // Each paint takes at least a byte: a count beyond the bytes left is damage, and
-    // is caught before anything is reserved for it.
-    if (!GetVarint(bytes, pos, count) || count > bytes.size() - pos) {
-      error = "truncated block at byte " + std::to_string(start);
-      return std::nullopt;
-    }
+    // A count beyond the bytes left is damage, caught before anything is taken for it.
+    if (!GetVarint(bytes, pos, count) || count > bytes.size() - pos) return damaged("a truncated block", start, kept);
     int64_t prev = 0;
     for (uint64_t k = 0; k < count; ++k) {
       uint64_t z = 0;
-      if (!GetVarint(bytes, pos, z)) {
-        error = "truncated block at byte " + std::to_string(start);
-        return std::nullopt;
-      }
+      if (!GetVarint(bytes, pos, z)) return damaged("a truncated block", start, kept);
       int64_t d = static_cast<int64_t>(z >> 1) ^ -static_cast<int64_t>(z & 1);
       int64_t i = prev + d;
-      if (i < 0 || i >= static_cast<int64_t>(tileCount)) {
-        error = "tile index out of range at byte " + std::to_string(pos);
-        return std::nullopt;
-      }
-      paints.push_back(static_cast<uint32_t>(i));
+      if (i < 0 || i >= static_cast<int64_t>(tileCount))
+        return damaged("a tile index out of range in the block", start, kept);
+      out.paints.push_back(static_cast<uint32_t>(i));
       prev = i;
     }
-    if (bytes.size() - pos < 4) {
-      error = "truncated block at byte " + std::to_string(start);
-      return std::nullopt;
-    }
-    if (GetU32(bytes.data() + pos) != Crc32(bytes.subspan(start, pos - start))) {
-      error = "checksum mismatch in block at byte " + std::to_string(start);
-      return std::nullopt;
-    }
+    if (bytes.size() - pos < 4) return damaged("a truncated block", start, kept);
+    if (GetU32(bytes.data() + pos) != Crc32(bytes.subspan(start, pos - start)))
+      return damaged("a checksum mismatch in the block", start, kept);
     pos += 4;
+    out.goodBytes = pos;
   }
-  return paints;
+  return out;
 }
+
+namespace {
+
+// The recording's bytes, or nothing: a file larger than the picture's recordings can
+// be is refused from its size (logged by the folder).
+std::optional<std::vector<uint8_t>> ReadRecording(const DataFolder& folder, const std::string& name,
+                                                  uint32_t tileCount) {
+  const uint64_t most = std::min<uint64_t>(TimeLapseRecording::MaxFileBytes(tileCount), DataFolder::kMaxReadBytes);
+  return folder.ReadFile(name, static_cast<size_t>(most));
+}
+
+void LogDamage(const std::string& name, const TimeLapseRecording::Decoded& d) {
+  Log::Warning("Time-lapse: " + name + " is damaged (" + d.damage + "); its first " + std::to_string(d.paints.size()) +
+               " paints are kept and the rest cut off");
+}
+
+}  // namespace
 
 std::vector<uint32_t> TimeLapseRecording::Load(const DataFolder& folder, std::string_view pictureName,
                                                uint32_t tileCount) {
   const std::string name = FileName(pictureName);
   if (!folder.Exists(name)) return {};
-  auto bytes = folder.ReadFile(name);
+  auto bytes = ReadRecording(folder, name, tileCount);
   if (!bytes) return {};  // logged by the folder
   std::string error;
-  auto paints = Decode(*bytes, tileCount, error);
-  if (!paints) {
+  auto decoded = Decode(*bytes, tileCount, error);
+  if (!decoded) {
     Log::Warning("Time-lapse: ignoring " + name + " (" + error + ")");
     return {};
   }
-  return std::move(*paints);
+  if (!decoded->damage.empty()) LogDamage(name, *decoded);
+  return std::move(decoded->paints);
 }
 
 std::vector<uint32_t> TimeLapseRecording::paints() const {
@@ -190,7 +212,7 @@ std::vector<uint32_t> TimeLapseRecording::paints() const {
     if (bytes)
       if (auto flushed =
               Decode(std::span(*bytes).first(std::min<size_t>(bytes->size(), fileBytes_)), tileCount_, error))
-        all = std::move(*flushed);
+        all = std::move(flushed->paints);
   }
   all.insert(all.end(), pending_.begin(), pending_.end());
   return all;
@@ -205,16 +227,18 @@ void TimeLapseRecording::Open(const DataFolder* folder, std::string_view picture
   fileBytes_ = 0;
   fileValid_ = false;
   if (!folder_ || !folder_->Exists(fileName_)) return;
-  auto bytes = folder_->ReadFile(fileName_);
+  auto bytes = ReadRecording(*folder_, fileName_, tileCount_);
   std::string error = "unreadable";
-  std::optional<std::vector<uint32_t>> paints;
-  if (bytes) paints = Decode(*bytes, tileCount_, error);
-  if (!paints) {
+  std::optional<Decoded> decoded;
+  if (bytes) decoded = Decode(*bytes, tileCount_, error);
+  if (!decoded) {
     Log::Warning("Time-lapse: ignoring " + fileName_ + " (" + error + "); a new recording starts");
     return;
   }
-  flushed_ = paints->size();
-  fileBytes_ = bytes->size();
+  // A damaged tail is cut off by the next append, which starts where the good part ends.
+  if (!decoded->damage.empty()) LogDamage(fileName_, *decoded);
+  flushed_ = decoded->paints.size();
+  fileBytes_ = decoded->goodBytes;
   fileValid_ = true;
 }
 

@@ -6,9 +6,13 @@
 // tile indices (from the previous index of the block, starting at 0), and a CRC-32 of
 // the block's bytes (u32 LE). A drag moves by ±1 or ±edge, so most paints take one or
 // two bytes.
-// A file that is truncated, corrupt, or made for another tile count is ignored whole
-// (one log line) and replaced by a fresh recording at the next flush; it never stops a
-// picture from opening. Paints recorded before a flush live only in memory.
+// A file torn or damaged after its header keeps every block before the first bad one
+// (a block that is cut short, fails its checksum or names a tile out of range): one log
+// line, and the next flush cuts the file there and appends. A file with a bad header or
+// made for another tile count is ignored whole (one log line) and replaced by a fresh
+// recording at the next flush. Neither stops a picture from opening. A file larger
+// than any recording of the picture could be is refused from its size, unread. Paints
+// recorded before a flush live only in memory.
 // Memory: only the paints since the last flush (4 bytes each); what is flushed lives in
 // the file alone, so a big picture's recording costs its board nothing.
 // Cost: Record is a vector push (amortised O(1)).
@@ -57,10 +61,18 @@ class TimeLapseRecording {
   // The codec, for the file and for tests.
   static std::vector<uint8_t> EncodeHeader(uint32_t tileCount);
   static void AppendBlock(std::vector<uint8_t>& out, std::span<const uint32_t> paints);
-  // Every paint of a whole file; nothing, with `error` set, unless the file is whole
-  // and every index is below tileCount.
-  static std::optional<std::vector<uint32_t>> Decode(std::span<const uint8_t> bytes, uint32_t tileCount,
-                                                     std::string& error);
+  // What a file holds: the paints of every block before the first bad one, the length
+  // of that good part, and what was wrong after it (empty for a whole file).
+  struct Decoded {
+    std::vector<uint32_t> paints;
+    size_t goodBytes = 0;
+    std::string damage;
+  };
+  // Nothing, with `error` set, when the header is bad or made for another tile count.
+  static std::optional<Decoded> Decode(std::span<const uint8_t> bytes, uint32_t tileCount, std::string& error);
+  // The largest file kept for a picture of `tileCount` tiles (a bound on what its
+  // paints can take); a larger one is refused unread.
+  static uint64_t MaxFileBytes(uint32_t tileCount);
   // Reads a picture's recording without opening it for writing: empty when there is
   // none or it is bad (logged).
   static std::vector<uint32_t> Load(const DataFolder& folder, std::string_view pictureName, uint32_t tileCount);

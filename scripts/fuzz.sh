@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 seconds=${FUZZ_SECONDS:-30}
 build_dir=${FUZZ_BUILD_DIR:-build-fuzz}
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(image_decode catalogue pref_file script_parse config)
+[ ${#targets[@]} -eq 0 ] && targets=(image_decode catalogue pref_file script_parse config time_lapse)
 # The JSON readers' seeds include a document nested 60,000 levels deep (120 KB): the
 # longest input must reach it, or mutations never come near that depth.
 max_len() {

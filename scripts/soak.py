@@ -66,7 +66,7 @@ def make_script(rng, frames, sample_frames, width, height, mobile, photo):
             seconds = rng.uniform(0.05, 0.6)
             lines.append("drag %d %d %d %d %.2f" % (x1, y1, x2, y2, seconds))
             done += int(seconds * 60) + 2
-        elif r < 0.42:
+        elif r < 0.41:
             # A press held while something may close under it, then let go elsewhere.
             lines.append("down %d %d" % point())
             advance(rng.randrange(1, 4))
@@ -74,7 +74,7 @@ def make_script(rng, frames, sample_frames, width, height, mobile, photo):
             advance(rng.randrange(1, 4))
             lines.append("move %d %d" % point())
             lines.append("up")
-        elif r < 0.43:
+        elif r < 0.415:
             # Back: closes a dialog or leaves a screen, and at home quits the game (the
             # next part starts it again), so it is rarer than a player's.
             lines.append("key escape")

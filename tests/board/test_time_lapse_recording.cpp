@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 
 #include "board/time_lapse_recording.h"
 #include "engine/data_folder.h"
@@ -50,9 +51,10 @@ TEST_F(RecordingTest, NeighbouringPaintsTakeAboutAByteEach) {
   EXPECT_LT(out.size(), 1010u);
 }
 
-TEST_F(RecordingTest, DamagedFilesAreIgnoredWithALogLineAndReplaced) {
+TEST_F(RecordingTest, ADamagedTailKeepsEveryGoodBlockAndABadHeaderIsIgnoredWhole) {
   std::vector<uint8_t> good = TimeLapseRecording::EncodeHeader(100);
   TimeLapseRecording::AppendBlock(good, std::vector<uint32_t>{1, 2, 3});
+  const size_t firstBlockEnd = good.size();
   TimeLapseRecording::AppendBlock(good, std::vector<uint32_t>{40, 41});
   std::string error;
   ASSERT_TRUE(TimeLapseRecording::Decode(good, 100, error));
@@ -61,35 +63,60 @@ TEST_F(RecordingTest, DamagedFilesAreIgnoredWithALogLineAndReplaced) {
     const char* what;
     std::vector<uint8_t> bytes;
     uint32_t tiles;
+    std::optional<std::vector<uint32_t>> kept;  // none: the file is ignored whole
+  };
+  const std::vector<uint32_t> firstBlock{1, 2, 3}, both{1, 2, 3, 40, 41};
+  auto with = [&](std::vector<uint8_t> tail) {
+    std::vector<uint8_t> bytes = good;
+    bytes.insert(bytes.end(), tail.begin(), tail.end());
+    return bytes;
   };
   std::vector<Case> cases;
-  cases.push_back({"truncated in the last block", {good.begin(), good.end() - 2}, 100});
-  cases.push_back({"header only, cut short", {good.begin(), good.begin() + 6}, 100});
+  cases.push_back({"truncated in the last block", {good.begin(), good.end() - 2}, 100, firstBlock});
+  cases.push_back({"three stray bytes after the last block", with({0x07, 0x41, 0x9C}), 100, both});
+  cases.push_back({"zeros after the last block", with({0, 0, 0, 0, 0, 0}), 100, both});
   auto flipped = good;
-  flipped[12] ^= 0x04;
-  cases.push_back({"a flipped bit", flipped, 100});
-  cases.push_back({"another picture's tile count", good, 99});
-  cases.push_back({"not a recording", {'P', 'N', 'G', 0, 0, 0, 0, 0, 0, 0}, 100});
-  std::vector<uint8_t> huge = TimeLapseRecording::EncodeHeader(100);
+  flipped[firstBlockEnd + 1] ^= 0x04;
+  cases.push_back({"a flipped bit in the second block", flipped, 100, firstBlock});
+  auto flippedFirst = good;
+  flippedFirst[12] ^= 0x04;
+  cases.push_back({"a flipped bit in the first block", flippedFirst, 100, std::vector<uint32_t>{}});
+  std::vector<uint8_t> huge = good;
   for (uint8_t b : {0xFF, 0xFF, 0xFF, 0xFF, 0x0F}) huge.push_back(b);  // a count of billions
-  cases.push_back({"a block claiming more paints than bytes", huge, 100});
+  cases.push_back({"a block claiming more paints than bytes", huge, 100, both});
+  std::vector<uint8_t> outOfRange(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(firstBlockEnd));
+  TimeLapseRecording::AppendBlock(outOfRange, std::vector<uint32_t>{99, 100});
+  cases.push_back({"a tile out of range in the second block", outOfRange, 100, firstBlock});
+  cases.push_back({"header only, cut short", {good.begin(), good.begin() + 6}, 100, std::nullopt});
+  cases.push_back({"another picture's tile count", good, 99, std::nullopt});
+  cases.push_back({"not a recording", {'P', 'N', 'G', 0, 0, 0, 0, 0, 0, 0}, 100, std::nullopt});
 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Log::ClearCaptured();
-    std::string e;
-    EXPECT_FALSE(TimeLapseRecording::Decode(c.bytes, c.tiles, e));
-    EXPECT_FALSE(e.empty());
     ASSERT_TRUE(folder.WriteFile("pic.timelapse", c.bytes));
     TimeLapseRecording r;
     r.Open(&folder, "pic", c.tiles);
-    EXPECT_TRUE(r.paints().empty());
-    EXPECT_TRUE(Log::Contains("Time-lapse: ignoring pic.timelapse"));
-    // Painting goes on, and the next flush writes a good file in its place.
+    EXPECT_EQ(r.paints(), c.kept.value_or(std::vector<uint32_t>{}));
+    EXPECT_TRUE(Log::Contains(c.kept ? "Time-lapse: pic.timelapse is damaged" : "Time-lapse: ignoring pic.timelapse"));
+    // Painting goes on, and the next flush cuts the bad part off (or writes a new file).
     r.Record(5);
     ASSERT_TRUE(r.Flush());
-    EXPECT_EQ(TimeLapseRecording::Load(folder, "pic", c.tiles), std::vector<uint32_t>{5});
+    std::vector<uint32_t> expected = c.kept.value_or(std::vector<uint32_t>{});
+    expected.push_back(5);
+    Log::ClearCaptured();
+    EXPECT_EQ(TimeLapseRecording::Load(folder, "pic", c.tiles), expected);
+    EXPECT_FALSE(Log::Contains("Time-lapse")) << "the file is whole again";
   }
+}
+
+TEST_F(RecordingTest, AFileLargerThanThePicturesRecordingsCanBeIsRefusedUnread) {
+  const uint32_t tiles = 10;
+  std::vector<uint8_t> bytes = TimeLapseRecording::EncodeHeader(tiles);
+  bytes.resize(TimeLapseRecording::MaxFileBytes(tiles) + 1, 0);
+  ASSERT_TRUE(folder.WriteFile("pic.timelapse", bytes));
+  EXPECT_TRUE(TimeLapseRecording::Load(folder, "pic", tiles).empty());
+  EXPECT_TRUE(Log::Contains("larger than " + std::to_string(TimeLapseRecording::MaxFileBytes(tiles)) + " bytes"));
 }
 
 TEST_F(RecordingTest, ATornAppendIsCutOffBeforeTheNextOneAndOnlyPendingPaintsStayInMemory) {
