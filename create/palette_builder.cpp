@@ -99,6 +99,38 @@ size_t Nearest(const OkLab& p, const std::vector<OkLab>& centres) {
   return best;
 }
 
+// Lloyd's rounds of k-means on weighted points, until nothing moves.
+// Pinned centres (details) stay where they are.
+void Settle(const std::vector<Point>& points, std::vector<OkLab>& centres, int rounds,
+            const std::vector<uint8_t>& pinned = {}) {
+  std::vector<uint32_t> assigned(points.size(), UINT32_MAX);
+  for (int round = 0; round < rounds; ++round) {
+    bool moved = false;
+    for (size_t i = 0; i < points.size(); ++i) {
+      const auto k = static_cast<uint32_t>(Nearest(points[i].lab, centres));
+      if (k != assigned[i]) {
+        assigned[i] = k;
+        moved = true;
+      }
+    }
+    if (!moved) break;
+    std::vector<std::array<int64_t, 4>> sums(centres.size(), std::array<int64_t, 4>{});
+    for (size_t i = 0; i < points.size(); ++i) {
+      auto& s = sums[assigned[i]];
+      const int64_t w = points[i].weight;
+      s[0] += w * points[i].lab.L;
+      s[1] += w * points[i].lab.a;
+      s[2] += w * points[i].lab.b;
+      s[3] += w;
+    }
+    for (size_t k = 0; k < centres.size(); ++k) {
+      const auto& s = sums[k];
+      if (s[3] > 0 && (k >= pinned.size() || !pinned[k]))
+        centres[k] = {RoundedMean(s[0], s[3]), RoundedMean(s[1], s[3]), RoundedMean(s[2], s[3])};
+    }
+  }
+}
+
 uint32_t Key(Color32 c) { return uint32_t{c.r} | uint32_t{c.g} << 8 | uint32_t{c.b} << 16 | uint32_t{c.a} << 24; }
 
 // The cells gathered into bins 1/256 of the OKLab unit a side, in key order.
@@ -132,7 +164,7 @@ std::vector<Point> Gather(std::span<const OkLab> labs) {
 }  // namespace
 
 PaletteBuilder::Result PaletteBuilder::Build(std::span<const LinearRgb> linear, std::span<const OkLab> labs,
-                                             int colours) {
+                                             int colours, std::span<const OkLab> details) {
   Result result;
   const size_t n = std::min(linear.size(), labs.size());
   if (n == 0) return result;
@@ -213,31 +245,49 @@ PaletteBuilder::Result PaletteBuilder::Build(std::span<const LinearRgb> linear, 
 
   // k-means from the median cut's seeds, on the gathered points.
   std::vector<OkLab> centres = seeds;
-  std::vector<uint32_t> assigned(points.size(), UINT32_MAX);
-  for (int round = 0; round < kMaxRounds; ++round) {
-    bool moved = false;
-    for (size_t i = 0; i < points.size(); ++i) {
-      const auto k = static_cast<uint32_t>(Nearest(points[i].lab, centres));
-      if (k != assigned[i]) {
-        assigned[i] = k;
-        moved = true;
+  Settle(points, centres, kMaxRounds);
+
+  // Details no colour is near (an iris, a glint): the worst one takes the place of
+  // the colour whose cells lose least by going to their next nearest, and k-means
+  // settles again; a few times at most.
+  const int64_t far = ColorScience::SquaredFromDeltaE(kDetailDeltaE);
+  std::vector<uint8_t> pinned(centres.size(), 0);
+  for (int rescue = 0; rescue < std::max(1, colours / 16) && centres.size() >= 3 && !details.empty(); ++rescue) {
+    size_t worst = details.size();
+    int64_t worstDistance = far;
+    for (size_t i = 0; i < details.size(); ++i) {
+      const int64_t d = ColorScience::DistanceSquared(details[i], centres[Nearest(details[i], centres)]);
+      if (d > worstDistance) {
+        worstDistance = d;
+        worst = i;
       }
     }
-    if (!moved) break;
-    std::vector<std::array<int64_t, 4>> sums(centres.size(), std::array<int64_t, 4>{});
-    for (size_t i = 0; i < points.size(); ++i) {
-      auto& s = sums[assigned[i]];
-      const int64_t w = points[i].weight;
-      s[0] += w * points[i].lab.L;
-      s[1] += w * points[i].lab.a;
-      s[2] += w * points[i].lab.b;
-      s[3] += w;
+    if (worst == details.size()) break;
+    std::vector<int64_t> loss(centres.size(), 0);
+    for (const Point& p : points) {
+      int64_t d1 = INT64_MAX, d2 = INT64_MAX;
+      size_t k1 = 0;
+      for (size_t k = 0; k < centres.size(); ++k) {
+        const int64_t d = ColorScience::DistanceSquared(p.lab, centres[k]);
+        if (d < d1) {
+          d2 = d1;
+          d1 = d;
+          k1 = k;
+        } else if (d < d2) {
+          d2 = d;
+        }
+      }
+      loss[k1] += p.weight * (d2 - d1);
     }
-    for (size_t k = 0; k < centres.size(); ++k) {
-      const auto& s = sums[k];
-      if (s[3] > 0) centres[k] = {RoundedMean(s[0], s[3]), RoundedMean(s[1], s[3]), RoundedMean(s[2], s[3])};
-    }
+    // Never a detail given its colour before: it would lose the least.
+    for (size_t k = 0; k < centres.size(); ++k)
+      if (pinned[k]) loss[k] = INT64_MAX;
+    const auto chosen = static_cast<size_t>(std::min_element(loss.begin(), loss.end()) - loss.begin());
+    centres[chosen] = details[worst];
+    pinned[chosen] = 1;
+    Settle(points, centres, 2, pinned);
   }
+
   std::vector<uint32_t> cluster(n);
   for (size_t i = 0; i < n; ++i) cluster[i] = static_cast<uint32_t>(Nearest(labs[i], centres));
 
@@ -259,7 +309,9 @@ PaletteBuilder::Result PaletteBuilder::Build(std::span<const LinearRgb> linear, 
   }
   std::vector<std::array<int64_t, 4>> sums(centres.size(), std::array<int64_t, 4>{});
   for (size_t i = 0; i < n; ++i) {
-    if (distance[i] > median[cluster[i]]) continue;
+    // A detail's colour is its own cells', not its neighbours' that came along.
+    const int64_t reach = pinned[cluster[i]] ? std::min(median[cluster[i]], far / 4) : median[cluster[i]];
+    if (distance[i] > reach) continue;
     auto& s = sums[cluster[i]];
     s[0] += linear[i].r;
     s[1] += linear[i].g;

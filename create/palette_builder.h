@@ -9,7 +9,11 @@
 // groups the plain median would halve the middle one). The K boxes' means seed
 // k-means, which moves each colour to the mean of the cells nearest it (ΔE in
 // OKLab) until nothing moves. A palette colour is the mean, in linear light, of the
-// nearer half of its cells, so the blends along its edges do not tint it. Median cut
+// nearer half of its cells, so the blends along its edges do not tint it. Then a
+// detail (a cell that stands out from its neighbours, not one between two of them)
+// farther than kDetailDeltaE from every colour takes the place of the colour whose
+// cells lose least by going to their next nearest: the wide areas would otherwise
+// take every colour, and an eye would go. Median cut
 // runs on to kMaxColours boxes either way: the error it leaves at each count gives
 // the recommended count.
 //
@@ -32,6 +36,7 @@ class PaletteBuilder {
   // the error at kMaxColours, or under kGoodEnoughDeltaE on average.
   static constexpr int64_t kNearBestNumerator = 25 * 25, kNearBestDenominator = 20 * 20;
   static constexpr double kGoodEnoughDeltaE = 0.02;
+  static constexpr double kDetailDeltaE = 0.07;
 
   struct Result {
     std::vector<Color32> colours;  // opaque, distinct
@@ -39,8 +44,12 @@ class PaletteBuilder {
     int recommended = 0;           // kMinColours … kMaxColours; 0 for no cells
   };
 
-  // `linear` and `labs` describe the same cells, one entry each.
-  static Result Build(std::span<const LinearRgb> linear, std::span<const OkLab> labs, int colours);
+  // `linear` and `labs` describe the same cells, one entry each. `details`: colours
+  // of cells that stand out from their neighbours rather than blend them, each of
+  // which earns a colour of its own when none is within kDetailDeltaE (at most one
+  // for every 16 colours).
+  static Result Build(std::span<const LinearRgb> linear, std::span<const OkLab> labs, int colours,
+                      std::span<const OkLab> details = {});
 };
 
 }  // namespace tesserae

@@ -163,6 +163,51 @@ PhotoRect Inside(const Texture& photo, PhotoRect crop) {
   return crop;
 }
 
+// Squared distance from p to the segment a–b.
+int64_t SegmentDistance(const OkLab& p, const OkLab& a, const OkLab& b) {
+  const int64_t dL = b.L - a.L, da = b.a - a.a, db = b.b - a.b;
+  const int64_t eL = p.L - a.L, ea = p.a - a.a, eb = p.b - a.b;
+  const int64_t along = eL * dL + ea * da + eb * db, length = dL * dL + da * da + db * db;
+  if (along <= 0 || length == 0) return eL * eL + ea * ea + eb * eb;
+  if (along >= length) return ColorScience::DistanceSquared(p, b);
+  return eL * eL + ea * ea + eb * eb - along * along / length;
+}
+
+// Cells that stand out from their neighbours instead of lying between two of them (as
+// a cell across an edge does): farther than the detail distance from every segment
+// between two of its differing neighbours.
+std::vector<OkLab> Details(const std::vector<OkLab>& labs, const std::vector<uint8_t>& opaque, int width, int height) {
+  const int64_t far = ColorScience::SquaredFromDeltaE(PaletteBuilder::kDetailDeltaE);
+  std::vector<OkLab> details;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const size_t i = static_cast<size_t>(y) * width + x;
+      if (!opaque[i]) continue;
+      std::array<OkLab, 4> around;
+      int count = 0;
+      // Neighbours of the same feature (within the distance) are passed over: a
+      // detail may be a few cells across.
+      auto add = [&](int nx, int ny) {
+        if (nx < 0 || ny < 0 || nx >= width || ny >= height) return;
+        const size_t j = static_cast<size_t>(ny) * width + nx;
+        if (opaque[j] && ColorScience::DistanceSquared(labs[i], labs[j]) > far)
+          around[static_cast<size_t>(count++)] = labs[j];
+      };
+      add(x - 1, y);
+      add(x + 1, y);
+      add(x, y - 1);
+      add(x, y + 1);
+      if (count == 0) continue;
+      bool stands = true;
+      for (int a = 0; a < count && stands; ++a)
+        for (int b = a; b < count && stands; ++b)
+          if (SegmentDistance(labs[i], around[static_cast<size_t>(a)], around[static_cast<size_t>(b)]) <= far)
+            stands = false;
+      if (stands) details.push_back(labs[i]);
+    }
+  return details;
+}
+
 // Each tile's palette number: the nearest colour, or a dither of the nearest ones.
 std::vector<int> Match(const std::vector<OkLab>& labs, const std::vector<uint8_t>& opaque, int width, int height,
                        const std::vector<OkLab>& palette, DitherMode dither) {
@@ -311,7 +356,8 @@ Puzzle PuzzleMaker::MakeSmooth(const Source& source, PhotoRect crop, int n, cons
     tileLinear.push_back(linear[i]);
     tileLabs.push_back(labs[i]);
   }
-  const PaletteBuilder::Result palette = PaletteBuilder::Build(tileLinear, tileLabs, settings.colours);
+  const std::vector<OkLab> details = Details(labs, opaque, n, n);
+  const PaletteBuilder::Result palette = PaletteBuilder::Build(tileLinear, tileLabs, settings.colours, details);
 
   std::vector<int> labels = Match(labs, opaque, n, n, palette.labs, settings.dither);
   if (!art && settings.dither == DitherMode::None) RegionCleaner::Clean(labels, n, n, palette.labs);

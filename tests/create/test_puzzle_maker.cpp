@@ -125,6 +125,21 @@ TEST(PuzzleMakerTest, CleanUpKeepsAStrikingSpeckAndMergesAFaintOne) {
   }
 }
 
+TEST(PuzzleMakerTest, ASmallDistinctDetailEarnsAColourTheWideAreasWouldTakeOtherwise) {
+  // Skin-like shading over the whole photo, and a green iris of 2 × 2 cells in it.
+  const Color32 iris{40, 150, 60, 255};
+  std::vector<Color32> pixels(60 * 60);
+  for (int y = 0; y < 60; ++y)
+    for (int x = 0; x < 60; ++x)
+      pixels[static_cast<size_t>(y) * 60 + x] = {uint8_t(240 - 3 * x), uint8_t(200 - 2 * x - y),
+                                                 uint8_t(100 - x + 2 * y), 255};
+  for (int y = 30; y < 34; ++y)
+    for (int x = 20; x < 24; ++x) pixels[static_cast<size_t>(y) * 60 + x] = iris;
+  const Puzzle p = Smooth(Texture::FromPixels(60, 60, pixels), 30, 8);
+  EXPECT_LE(p.stats.colours, 8);
+  EXPECT_LT(ColorScience::DeltaE76(p.color[static_cast<size_t>(15) * 30 + 10], iris), 5.0);
+}
+
 TEST(PuzzleMakerTest, PixelArtScaledUpByAWholeFactorIsRecoveredExactly) {
   std::mt19937 rng(3);
   const std::vector<Color32> inks{{20, 20, 40, 255},  {240, 200, 60, 255},  {200, 60, 50, 255},
