@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "app/icons.h"
 #include "app/ui_builder.h"
 #include "create/create_manager.h"
 #include "create/image_dragger.h"
@@ -111,10 +112,8 @@ CreateManager* BuildCreateScreen(GameObject* panel, const CreateScreenOptions& o
   // The bar and the controls come after the photo, so a zoomed photo passes under them.
   GameObject* bar = MakeRect(panel, "CreateTopBar", {0, 1}, {1, 1}, {0.5f, 1}, {0, 0}, {0, options.topBarHeight});
   AddImage(bar, ui::kBar);
-  std::string back;
-  back.push_back('<');  // a one-letter literal assigned trips GCC 12's -Wrestrict at -O3
-  Button* backButton =
-      MakeButton(bar, "CreateBackButton", back, {0, 0.5f}, {0, 0.5f}, {30, 0}, {110, 110}, ui::kButton, 64);
+  Button* backButton = MakeButton(bar, "CreateBackButton", {}, {0, 0.5f}, {0, 0.5f}, {30, 0}, {110, 110}, ui::kButton);
+  AddIcon(MakeCentred(backButton->gameObject(), "Icon", {0, 0}, {72, 72}), Icon::Back, Color::White());
   AddText(bar, "Title", "Frame your photo", 52, ui::kInk, {0.5f, 0.5f}, {0, 0}, {560, options.topBarHeight});
   Button* applyButton =
       MakeButton(bar, "ApplyButton", "Apply", {1, 0.5f}, {1, 0.5f}, {-30, 0}, {220, 100}, ui::kAccent);

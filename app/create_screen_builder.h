@@ -20,7 +20,7 @@ class Texture;
 
 struct CreateScreenOptions {
   float frameOnScreen = 800;  // canvas units a side of the frame
-  float topBarHeight = 130;
+  float topBarHeight = 150;
   float controlsHeight = 640;
   // The slider's range: divisor = min + max − value, so the right end (max) is a
   // divisor of min, the finest grid; with min 1 that is the whole crop.

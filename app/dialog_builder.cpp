@@ -1,5 +1,6 @@
 #include "app/dialog_builder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -26,6 +27,7 @@
 #include "engine/ui/canvas_scaler.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/image.h"
+#include "engine/ui/stack_layout.h"
 #include "engine/ui/text.h"
 #include "engine/world.h"
 #include "services/accessibility_settings.h"
@@ -42,6 +44,7 @@ constexpr Color kSecondaryColor{0.60f, 0.62f, 0.66f, 1};
 constexpr Color kOverlayColor{0, 0, 0, 0.6f};
 constexpr float kPanelWidth = 880;
 constexpr float kHiddenScale = 0.85f;  // the panel grows from this while it fades in
+constexpr float kTitleTop = 36;        // from the panel's top edge to its title's
 
 // What the show and hide states move: the whole dialog's alpha and the panel's scale.
 struct DialogLook {
@@ -141,19 +144,39 @@ std::shared_ptr<Sprite> MakeSwitchSprite(bool on) {
   return sprite;
 }
 
+// A row a touch area tall: the label on the left, the switch on the right.
 template <class T>
-T* MakeToggle(GameObject* panel, const std::string& name, const std::string& label, float y,
-              const std::shared_ptr<Sprite>& on, const std::shared_ptr<Sprite>& off) {
-  MakeText(panel, name + "Label", label, {-170, y}, {400, 90}, 48)->alignment = TextAnchor::MiddleLeft;
-  GameObject* o = MakeCentred(panel, name, {230, y}, {192, 96});
+T* MakeToggle(GameObject* panel, const std::string& name, const std::string& label, const std::shared_ptr<Sprite>& on,
+              const std::shared_ptr<Sprite>& off) {
+  GameObject* row = MakeRect(panel, name + "Row", {0.5f, 1}, {0.5f, 1}, {0.5f, 1}, {0, 0}, {760, ui::kTouch});
+  MakeText(row, name + "Label", label, {-170, 0}, {400, 90}, 48)->alignment = TextAnchor::MiddleLeft;
+  GameObject* o = MakeCentred(row, name, {230, 0}, {192, 96});
   auto* image = o->AddComponent<Image>();
   image->sprite = off;
   image->preserveAspect = true;
+  image->minRaycastSize = {ui::kTouch, ui::kTouch};
   o->AddComponent<Button>();
   auto* toggle = o->AddComponent<T>();
   toggle->on = on;
   toggle->off = off;
   return toggle;
+}
+
+// A button as a stack's row: anchored at the top centre, a touch area tall.
+Transform* RowOf(Button* button) {
+  Transform& t = button->transform();
+  t.anchorMin = t.anchorMax = {0.5f, 1};
+  t.pivot = {0.5f, 1};
+  t.sizeDelta.y = std::max(t.sizeDelta.y, ui::kTouch);
+  if (GameObject* label = button->gameObject()->Find("Label")) label->transform().sizeDelta.y = t.sizeDelta.y;
+  return &t;
+}
+
+void PinToTop(GameObject* o, float top) {
+  Transform& t = o->transform();
+  t.anchorMin = t.anchorMax = {0.5f, 1};
+  t.pivot = {0.5f, 1};
+  t.anchoredPosition = {0, -top};
 }
 
 }  // namespace
@@ -195,7 +218,7 @@ Dialog* DialogBuilder::BuildWin(World& world) {
   constexpr float kHeight = 620;
   auto* dialog = MakeDialog<Dialog>(world, "WinDialog", kHeight, "Well done!", "You finished the picture.");
   GameObject* panel = PanelOf(dialog);
-  float buttonsY = -kHeight / 2 + 230;
+  float buttonsY = -kHeight / 2 + 90 + ui::kTouch + ui::kGap;
   MakeButton(panel, "ShareButton", "Share", {-200, buttonsY}, {320, 110}, kPrimaryColor, nullptr);
   MakeButton(panel, "ReplayButton", "Replay", {200, buttonsY}, {320, 110}, kPrimaryColor, nullptr);
   MakeButton(panel, "CloseButton", "Close", {0, -kHeight / 2 + 90}, {320, 110}, kSecondaryColor, [dialog] {
@@ -206,38 +229,50 @@ Dialog* DialogBuilder::BuildWin(World& world) {
 }
 
 Dialog* DialogBuilder::BuildSettings(World& world) {
-  constexpr float kHeight = 1020;
-  auto* dialog = MakeDialog<Dialog>(world, "SettingsDialog", kHeight, "Settings", "");
+  auto* dialog = MakeDialog<Dialog>(world, "SettingsDialog", 900, "Settings", "");
   GameObject* panel = PanelOf(dialog);
   // The message line is not used here; the rows take its place.
   dialog->message->gameObject()->SetActive(false);
   dialog->message = nullptr;
+  // Sized to its rows, the title fixed at the top.
+  PinToTop(dialog->title->gameObject(), kTitleTop);
+  auto* stack = panel->AddComponent<StackLayout>();
+  stack->paddingTop = kTitleTop + 90 + ui::kSpaceM;
+  stack->paddingBottom = ui::kSpaceL;
+  stack->width = kPanelWidth;
+
   auto on = MakeSwitchSprite(true);
   auto off = MakeSwitchSprite(false);
-  MakeToggle<ButtonMusicToggle>(panel, "MusicToggle", "Music", 290, on, off);
-  MakeToggle<ButtonSoundToggle>(panel, "SoundToggle", "Sound", 160, on, off);
-  MakeToggle<ButtonVibrationToggle>(panel, "VibrationToggle", "Vibration", 30, on, off);
+  stack->items.push_back(MakeToggle<ButtonMusicToggle>(panel, "MusicToggle", "Music", on, off)->transform().parent());
+  stack->items.push_back(MakeToggle<ButtonSoundToggle>(panel, "SoundToggle", "Sound", on, off)->transform().parent());
+  stack->items.push_back(
+      MakeToggle<ButtonVibrationToggle>(panel, "VibrationToggle", "Vibration", on, off)->transform().parent());
   std::weak_ptr<DialogBuilder> self = weak_from_this();
-  MakeButton(panel, "AdsSettingsButton", "Ads settings", {0, -90}, {560, 100}, kPrimaryColor, [dialog, self] {
-    dialog->PlayButton();
-    if (auto builder = self.lock(); builder && builder->onAdsSettings) builder->onAdsSettings();
-  });
-  MakeButton(panel, "AccessibilityButton", "Accessibility", {0, -205}, {560, 100}, kPrimaryColor,
-             [dialog, self, &world] {
-               dialog->PlayButton();
-               auto builder = self.lock();
-               if (DialogController::instance && builder)
-                 DialogController::instance->ShowDialog(builder->BuildAccessibility(world), DialogShow::STACK);
-             });
-  MakeButton(panel, "KeysHelpButton", "Keyboard keys", {0, -313}, {560, 80}, kPrimaryColor, [dialog, self] {
+  stack->items.push_back(
+      RowOf(MakeButton(panel, "AdsSettingsButton", "Ads settings", {0, 0}, {560, 110}, kPrimaryColor, [dialog, self] {
+        dialog->PlayButton();
+        if (auto builder = self.lock(); builder && builder->onAdsSettings) builder->onAdsSettings();
+      })));
+  stack->items.push_back(RowOf(MakeButton(
+      panel, "AccessibilityButton", "Accessibility", {0, 0}, {560, 110}, kPrimaryColor, [dialog, self, &world] {
+        dialog->PlayButton();
+        auto builder = self.lock();
+        if (DialogController::instance && builder)
+          DialogController::instance->ShowDialog(builder->BuildAccessibility(world), DialogShow::STACK);
+      })));
+  // The keyboard's keys mean nothing on a screen without one.
+  if (!world.application.isMobilePlatform)
+    stack->items.push_back(
+        RowOf(MakeButton(panel, "KeysHelpButton", "Keyboard keys", {0, 0}, {560, 110}, kPrimaryColor, [dialog, self] {
+          dialog->PlayButton();
+          dialog->Close();
+          if (auto builder = self.lock(); builder && builder->onKeysHelp) builder->onKeysHelp();
+        })));
+  stack->items.push_back(RowOf(MakeButton(panel, "CloseButton", "Close", {0, 0}, {320, 110}, kSecondaryColor, [dialog] {
     dialog->PlayButton();
     dialog->Close();
-    if (auto builder = self.lock(); builder && builder->onKeysHelp) builder->onKeysHelp();
-  });
-  MakeButton(panel, "CloseButton", "Close", {0, -kHeight / 2 + 90}, {320, 110}, kSecondaryColor, [dialog] {
-    dialog->PlayButton();
-    dialog->Close();
-  });
+  })));
+  stack->SetLayout();
   return dialog;
 }
 

@@ -13,6 +13,8 @@
 #include "engine/pref_store.h"
 #include "engine/ui/button.h"
 #include "engine/ui/event_system.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/grid_layout_group.h"
 #include "engine/ui/scroll_rect.h"
 #include "engine/ui/slider.h"
 #include "engine/ui/text.h"
@@ -57,6 +59,21 @@ std::optional<Rect> ScrollClip(GameObject* o) {
   return clip;
 }
 
+// Names and sibling indices from the root: the same from run to run.
+std::string PathOf(const Transform* t) {
+  std::string path;
+  for (; t; t = t->parent()) {
+    int index = 0;
+    if (const Transform* p = t->parent())
+      for (const Transform* c : p->children()) {
+        if (c == t) break;
+        ++index;
+      }
+    path = "/" + t->gameObject->name + "." + std::to_string(index) + path;
+  }
+  return path;
+}
+
 void AddPlacement(World& world, GameObject* o, Rect r, nlohmann::json& entry) {
   entry["rect"] = TopLeftRect(world, r);
   if (auto clip = ScrollClip(o)) entry["clip"] = TopLeftRect(world, *clip);
@@ -79,12 +96,21 @@ void CollectClickable(World& world, GameObject* o, nlohmann::json& out) {
     }
   }
   if (clickable && o->transform().isRect) {
+    // Its touch area: what its own graphic catches, else its rect.
     Rect r = o->transform().WorldRect();
+    if (auto* g = o->GetComponent<Graphic>(); g && g->raycastTarget) r = g->RaycastRect();
     nlohmann::json entry{{"name", o->name}, {"interactable", interactable}};
     AddPlacement(world, o, r, entry);
-    // What a press at its centre reaches: this, or whatever covers it (a dialog).
-    GameObject* hit = world.eventSystem().ClickTargetAt(r.center());
-    entry["reachable"] = hit == o;
+    // What a press at its centre reaches: this (or a part of it, a slider's handle),
+    // or whatever covers it (a dialog).
+    auto hits = world.eventSystem().RaycastAll(r.center());
+    bool reachable = false;
+    for (GameObject* h = hits.empty() ? nullptr : hits.front(); h && !reachable; h = h->parent()) reachable = h == o;
+    if (reachable && !o->GetComponent<Slider>()) reachable = world.eventSystem().ClickTargetAt(r.center()) == o;
+    entry["reachable"] = reachable;
+    // Cells of one grid (a palette page, the cards) are one keypad: they may meet.
+    if (Transform* parent = o->transform().parent(); parent && parent->gameObject->GetComponent<GridLayoutGroup>())
+      entry["grid"] = PathOf(parent);
     out.push_back(std::move(entry));
   }
   for (Transform* k : o->transform().children()) CollectClickable(world, k->gameObject, out);

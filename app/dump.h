@@ -21,7 +21,8 @@ class Dump {
   // Every active UI object that takes clicks, with its rect in screen pixels from
   // the top-left.
   // `reachable`: a press at its centre reaches it (no dialog covers it); `clip`: the
-  // viewport of the scroll view it moves in, where it is in one.
+  // viewport of the scroll view it moves in, where it is in one; `grid`: the grid it is
+  // a cell of, where it is one.
   static nlohmann::json ClickableUI(World& world);
   // Every text drawn: its box (rect) in screen pixels, the lines drawn, their size in
   // screen pixels, and whether it fits its box without an ellipsis.

@@ -26,6 +26,7 @@
 #include "engine/ui/grid_layout_group.h"
 #include "engine/ui/slider.h"
 #include "engine/world.h"
+#include "library/completion_reward.h"
 #include "library/game_controller.h"
 #include "library/l_item.h"
 #include "library/library_item.h"
@@ -133,6 +134,8 @@ GameScene BuildScene(World& w, const GameSceneOptions& options, const BuiltInPic
   c->mainScreenObjects = scene.painting.screenObjects;
   scene.painting.backButton->onClick.AddListener([c] { c->OnMainBackClick(); });
   BuildCompletionExtras(w, scene.home.completeDialog, c, scene.painting.extras.timeLapsePlayer);
+  if (auto* reward = scene.home.completeDialog->GetComponent<CompletionReward>())
+    reward->time = scene.painting.extras.paintingTime;
   GameObject* help = scene.painting.extras.helpOverlay;
   scene.dialogs.templates->onKeysHelp = [help] { help->SetActive(true); };
   // The banner belongs to the painting screen.

@@ -6,6 +6,7 @@
 #include <numbers>
 #include <string>
 
+#include "app/icons.h"
 #include "app/player_features_builder.h"
 #include "app/ui_builder.h"
 #include "audio/sound.h"
@@ -19,8 +20,10 @@
 #include "engine/ui/grid_layout_group.h"
 #include "engine/ui/image.h"
 #include "engine/ui/scroll_rect.h"
+#include "engine/ui/stack_layout.h"
 #include "engine/ui/text.h"
 #include "engine/world.h"
+#include "library/completion_reward.h"
 #include "library/footer_button.h"
 #include "library/library_item.h"
 
@@ -35,7 +38,9 @@ constexpr Color kOverlay{0, 0, 0, 0.6f};
 constexpr Color kSecondary{0.60f, 0.62f, 0.66f, 1};
 constexpr int kCompleteSortingOrder = 50;  // over the painting screen, under the dialogs
 constexpr float kDialogWidth = 880;
-constexpr float kDialogHeight = 700;
+constexpr float kDialogHeight = 700;  // before its stack sizes it
+constexpr float kDialogOut = 800;     // centre below the bottom edge: at least half the tallest stack
+constexpr float kPictureSide = 560;
 constexpr float kIconPixels = 64;
 
 // ------------------------------------------------------------------ drawn icons
@@ -84,13 +89,6 @@ bool PlusShape(float x, float y) {
   const bool bar = (std::fabs(x - 0.5f) < 0.07f && std::fabs(y - 0.5f) < 0.26f) ||
                    (std::fabs(y - 0.5f) < 0.07f && std::fabs(x - 0.5f) < 0.26f);
   return (d <= 0.46f && d >= 0.38f) || bar;
-}
-
-bool GearShape(float x, float y) {
-  const float dx = x - 0.5f, dy = y - 0.5f;
-  const float r = std::hypot(dx, dy);
-  const float tooth = std::cos(8 * std::atan2(dy, dx)) > 0.2f ? 0.45f : 0.36f;
-  return r <= tooth && r >= 0.15f;
 }
 
 bool PadlockShape(float x, float y) {
@@ -145,6 +143,8 @@ FooterButton* MakeFooterButton(GameObject* footer, int index, const std::string&
   const float left = index / 3.0f, right = (index + 1) / 3.0f;
   GameObject* o = MakeRect(footer, name, {left, 0}, {right, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
   Image* background = AddImage(o, Color::Clear());
+  // Neighbouring tabs keep the least gap between their touch areas.
+  background->raycastPadding = {ui::kGap / 2, 0, ui::kGap / 2, 0};
   auto* button = o->AddComponent<Button>();
   button->targetGraphic = background;
   auto* footerButton = o->AddComponent<FooterButton>();
@@ -188,6 +188,13 @@ LibraryItem* BuildLibraryItem(World& world, const std::shared_ptr<Sprite>& padlo
 
 // ------------------------------------------------------------------ the completion dialog
 
+// Anchored at the top centre of a stacked dialog.
+GameObject* MakeStackItem(GameObject* parent, const std::string& name, Vec2 size) {
+  return MakeRect(parent, name, {0.5f, 1}, {0.5f, 1}, {0.5f, 1}, {0, 0}, size);
+}
+
+// The finished picture first: large, with the confetti over it; then the title, what
+// the player did, and the buttons, each row a touch area tall and a gap apart.
 void BuildCompleteDialog(World& world, HomeScreen& s, float topInset) {
   s.completeCanvas = world.CreateUIObject("CompleteCanvas");
   s.completeCanvas->AddComponent<Canvas>()->sortingOrder = kCompleteSortingOrder;
@@ -202,22 +209,48 @@ void BuildCompleteDialog(World& world, HomeScreen& s, float topInset) {
   // Shown: centred. Hidden: below the bottom edge, whatever the screen's height.
   s.completeInTr = &MakeCentred(s.completeCanvas, "CompleteInPos", {0, 0}, {0, 0})->transform();
   s.completeOutTr =
-      &MakeRect(s.completeCanvas, "CompleteOutPos", {0.5f, 0}, {0.5f, 0}, {0.5f, 0.5f}, {0, -kDialogHeight}, {0, 0})
+      &MakeRect(s.completeCanvas, "CompleteOutPos", {0.5f, 0}, {0.5f, 0}, {0.5f, 0.5f}, {0, -kDialogOut}, {0, 0})
            ->transform();
 
   s.completeDialog = MakeCentred(s.completeCanvas, "CompleteDialog", {0, 0}, {kDialogWidth, kDialogHeight});
   AddImage(s.completeDialog, ui::kBar);
-  AddText(s.completeDialog, "Title", "Well done!", 64, ui::kInk, {0, 230}, {800, 100});
-  AddText(s.completeDialog, "Message", "You finished the picture.", 42, ui::kInk, {0, 120}, {800, 80});
+  auto* stack = s.completeDialog->AddComponent<StackLayout>();
+  stack->width = kDialogWidth;
+  stack->paddingTop = stack->paddingBottom = ui::kSpaceM;
+  stack->columnGap = 0;
+  auto item = [&](const std::string& name, Vec2 size) {
+    GameObject* o = MakeStackItem(s.completeDialog, name, size);
+    stack->items.push_back(&o->transform());
+    return o;
+  };
 
-  s.shareAloneButton = MakeButton(s.completeDialog, "ShareButton", "Share", {0, -60}, {420, 120}, ui::kAccent);
+  auto* reward = s.completeDialog->AddComponent<CompletionReward>();
+  GameObject* frame = item("PictureFrame", {kPictureSide + 2 * ui::kSpaceS, kPictureSide + 2 * ui::kSpaceS});
+  AddImage(frame, ui::kBackground, false);
+  GameObject* picture = MakeStretched(frame, "Picture");
+  picture->transform().sizeDelta = {-2 * ui::kSpaceS, -2 * ui::kSpaceS};
+  reward->picture = AddImage(picture, Color::White(), false);
+  reward->picture->preserveAspect = true;
+  reward->confetti = MakeStretched(frame, "ConfettiLayer");
+  reward->confetti->SetActive(false);
+
+  AddLabel(item("Title", {800, 90}), "Well done!", ui::kTypeTitle, ui::kInk);
+  reward->stats = AddLabel(item("Stats", {800, 60}), "", ui::kTypeBody, ui::kMuted);
+
+  GameObject* shareRow = item("ShareRow", {kDialogWidth, ui::kTouch});
+  s.shareAloneButton = MakeButton(shareRow, "ShareButton", "Share", {0, 0}, {420, ui::kTouch}, ui::kAccent);
   s.shareButton = s.shareAloneButton->gameObject();
+  s.shareAndReplayGroup = MakeCentred(shareRow, "ShareAndReplay", {0, 0}, {kDialogWidth, ui::kTouch});
+  constexpr float kHalf = 340;
+  s.groupShareButton = MakeButton(s.shareAndReplayGroup, "ShareButton", "Share", {-(kHalf + ui::kGap) / 2, 0},
+                                  {kHalf, ui::kTouch}, ui::kAccent);
+  s.replayButton = MakeButton(s.shareAndReplayGroup, "ReplayButton", "Replay", {(kHalf + ui::kGap) / 2, 0},
+                              {kHalf, ui::kTouch}, ui::kAccent);
 
-  s.shareAndReplayGroup = MakeCentred(s.completeDialog, "ShareAndReplay", {0, -60}, {kDialogWidth, 140});
-  s.groupShareButton = MakeButton(s.shareAndReplayGroup, "ShareButton", "Share", {-210, 0}, {360, 120}, ui::kAccent);
-  s.replayButton = MakeButton(s.shareAndReplayGroup, "ReplayButton", "Replay", {210, 0}, {360, 120}, ui::kAccent);
-
-  s.closeButton = MakeButton(s.completeDialog, "CloseButton", "Close", {0, -250}, {320, 100}, kSecondary);
+  // The extras' row (BuildCompletionExtras) goes in before Close.
+  GameObject* closeRow = item("CloseRow", {kDialogWidth, ui::kTouch});
+  s.closeButton = MakeButton(closeRow, "CloseButton", "Close", {0, 0}, {320, ui::kTouch}, kSecondary);
+  stack->SetLayout();
   s.completeDialog->SetActive(false);
 }
 
@@ -276,9 +309,10 @@ HomeScreen BuildHomeScreen(World& w, const HomeScreenOptions& options) {
   AddImage(header, ui::kBar);
   AddText(header, "Title", "Tesserae", 72, ui::kInk, {0, 0}, {600, top});
   GameObject* settings = MakeRect(header, "SettingsButton", {1, 0.5f}, {1, 0.5f}, {1, 0.5f}, {-30, 0}, {110, 110});
-  Image* gear = AddImage(settings, ui::kInk);
-  gear->sprite = DrawIcon("settings", GearShape);
-  gear->preserveAspect = true;
+  // Clear, catching the pointer; the gear drawn on it.
+  Image* gear = AddImage(settings, Color::Clear());
+  AddIcon(MakeCentred(settings, "Icon", {0, 0}, {100, 100}), Icon::Settings, ui::kInk);
+  gear->minRaycastSize = {ui::kTouch, ui::kTouch};
   s.settingsButton = settings->AddComponent<Button>();
   s.settingsButton->targetGraphic = gear;
 

@@ -2,8 +2,10 @@
 
 #include <memory>
 
+#include "app/icons.h"
 #include "app/overview_map_builder.h"
 #include "app/palette_bar_builder.h"
+#include "app/top_bar_layout.h"
 #include "app/ui_builder.h"
 #include "board/board.h"
 #include "board/bottom_buttons.h"
@@ -71,9 +73,11 @@ PaintingScreen BuildPaintingScreen(World& w, const PaintingScreenOptions& option
   s.topTr = &top->transform();
   GameObject* back = MakeRect(top, "BackButton", {0, 0.5f}, {0, 0.5f}, {0, 0.5f}, {30, 0}, {110, 110});
   s.backButton = AddButton(back, ui::kButton);
-  Text* label = AddLabel(MakeStretched(back, "Label"), {}, 64, Color::White());
-  label->text.push_back('<');  // a one-letter literal assigned trips GCC 12's -Wrestrict at -O3
+  AddIcon(MakeCentred(back, "Icon", {0, 0}, {72, 72}), Icon::Back, Color::White());
   s.zoomSlider = BuildZoomSlider(top);
+  auto* barLayout = top->AddComponent<TopBarLayout>();
+  barLayout->slider = &s.zoomSlider->transform();
+  barLayout->left = 30 + 110 + (ui::kTouch - 110) / 2 + ui::kGap;  // past the back button's touch area
 
   s.bottomButtons = BuildPaletteBar(w, s.canvas);
   s.fillTool = BuildFillToggle(s.bottomButtons);

@@ -246,6 +246,7 @@ FillTool* BuildFillToggle(BottomButtons* bar) {
   GameObject* o =
       MakeRect(bar->gameObject(), "FillToolButton", {1, 0}, {1, 0}, {1, 0}, {-24, FillTool::paletteGap}, {130, 130});
   auto* image = o->AddComponent<Image>();
+  image->minRaycastSize = {ui::kTouch, ui::kTouch};
   o->AddComponent<Button>()->targetGraphic = image;
   auto* tool = o->AddComponent<FillTool>();
   tool->on = MakeFillSprite(true);
@@ -260,6 +261,7 @@ NumberPicker* BuildPickerToggle(FillTool* fill, BottomButtons* bar) {
   GameObject* o =
       MakeRect(fill->gameObject(), "PickerButton", {0, 0}, {0, 0}, {1, 0}, {-FillTool::paletteGap, 0}, {130, 130});
   auto* image = o->AddComponent<Image>();
+  image->minRaycastSize = {ui::kTouch, ui::kTouch};
   o->AddComponent<Button>()->targetGraphic = image;
   auto* picker = o->AddComponent<NumberPicker>();
   picker->on = MakePickerSprite(true);

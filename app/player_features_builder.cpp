@@ -2,7 +2,9 @@
 
 #include <string>
 
+#include "app/icons.h"
 #include "app/painting_screen.h"
+#include "app/top_bar_layout.h"
 #include "app/ui_builder.h"
 #include "board/board.h"
 #include "board/bottom_buttons.h"
@@ -10,6 +12,7 @@
 #include "board/key_bindings.h"
 #include "board/keyboard_play.h"
 #include "board/page_dots.h"
+#include "board/painting_time.h"
 #include "board/pattern_view.h"
 #include "board/progress_view.h"
 #include "board/snap_scroll_rect.h"
@@ -20,6 +23,7 @@
 #include "engine/ui/graphic.h"
 #include "engine/ui/image.h"
 #include "engine/ui/scroll_rect.h"
+#include "engine/ui/stack_layout.h"
 #include "engine/ui/text.h"
 #include "engine/world.h"
 #include "library/card_badge.h"
@@ -74,18 +78,22 @@ GameObject* BuildHelpOverlay(World& w) {
 PaintingExtras BuildPaintingExtras(World& w, PaintingScreen& s) {
   PaintingExtras e;
   GameObject* top = s.topTr ? s.topTr->gameObject : s.canvas;
-  GameObject* progress =
-      MakeRect(top, "ProgressText", {1, 0.5f}, {1, 0.5f}, {1, 0.5f}, {-150, PaintingScreen::kSliderDrop}, {140, 110});
+  // From the right: find, print, then the progress, each a touch area and a gap apart.
+  constexpr float kEdge = 30, kSide = 110, kPitch = kSide + ui::kGap + (ui::kTouch - kSide);
+  GameObject* progress = MakeRect(top, "ProgressText", {1, 0.5f}, {1, 0.5f}, {1, 0.5f},
+                                  {-(kEdge + 2 * kPitch), PaintingScreen::kSliderDrop}, {140, 110});
   e.progressText = AddLabel(progress, "0%", 42, kInk);
-  GameObject* find = MakeRect(top, "FindNextButton", {1, 0.5f}, {1, 0.5f}, {1, 0.5f}, {-30, 0}, {110, 110});
+  GameObject* find = MakeRect(top, "FindNextButton", {1, 0.5f}, {1, 0.5f}, {1, 0.5f}, {-kEdge, 0}, {kSide, kSide});
   e.findNextButton = AddButton(find, ui::kButton);
-  AddLabel(MakeStretched(find, "Label"), "F", 56, Color::White());
+  AddIcon(MakeCentred(find, "Icon", {0, 0}, {72, 72}), Icon::Find, Color::White());
 
   // The printable sheet of the picture on the board, finished or not.
-  GameObject* sheet = MakeRect(top, "SheetButton", {1, 0}, {1, 0}, {1, 1}, {-30, -16}, {110, 64});
+  GameObject* sheet =
+      MakeRect(top, "SheetButton", {1, 0.5f}, {1, 0.5f}, {1, 0.5f}, {-(kEdge + kPitch), 0}, {kSide, kSide});
   Button* sheetButton = AddButton(sheet, ui::kButton);
-  AddLabel(MakeStretched(sheet, "Label"), "Print", 30, Color::White());
+  AddIcon(MakeCentred(sheet, "Icon", {0, 0}, {72, 72}), Icon::Print, Color::White());
   sheetButton->onClick.AddListener([&w] { CompletionExtras::SharePrintSheet(w); });
+  if (auto* bar = top->GetComponent<TopBarLayout>()) bar->right = kEdge + 2 * kPitch + 140 + ui::kGap;
 
   GameObject* boardObject = s.board->gameObject();
   e.findNext = boardObject->AddComponent<FindNext>();
@@ -126,6 +134,9 @@ PaintingExtras BuildPaintingExtras(World& w, PaintingScreen& s) {
     e.pageDots->row->SetActive(false);
   }
 
+  e.paintingTime = boardObject->AddComponent<PaintingTime>();
+  e.paintingTime->board = s.board;
+
   e.timeLapsePlayer = boardObject->AddComponent<TimeLapsePlayer>();
   e.timeLapsePlayer->completeArt = s.completeArt;
   return e;
@@ -151,27 +162,40 @@ void AddCardBadge(GameObject* card, LibraryItem* item) {
 }
 
 void BuildCompletionExtras(World&, GameObject* dialog, GameController* controller, TimeLapsePlayer* player) {
-  GameObject* row = MakeCentred(dialog, "CompletionExtras", {0, -160}, {860, 80});
+  // Labelled icon buttons, a gap apart, in a row of the dialog's stack before Close.
+  constexpr Vec2 kCell{180, 180};
+  constexpr float kIcon = 84;
+  const float rowWidth = 4 * kCell.x + 3 * ui::kGap;
+  GameObject* row = MakeRect(dialog, "CompletionExtras", {0.5f, 1}, {0.5f, 1}, {0.5f, 1}, {0, 0}, {rowWidth, kCell.y});
+  if (auto* stack = dialog->GetComponent<StackLayout>()) {
+    auto& items = stack->items;
+    items.insert(items.empty() ? items.end() : items.end() - 1, &row->transform());
+    stack->SetLayout();
+  }
   auto* extras = dialog->AddComponent<CompletionExtras>();
   extras->controller = controller;
   extras->player = player;
   struct Entry {
     const char* name;
     const char* label;
+    Icon icon;
     void (CompletionExtras::*action)();
   };
-  const Entry entries[] = {{"WatchButton", "Watch", &CompletionExtras::OnWatch},
-                           {"ShareGifButton", "GIF", &CompletionExtras::OnShareGif},
-                           {"SharePngButton", "PNG", &CompletionExtras::OnSharePng},
-                           {"PrintSheetButton", "Sheet", &CompletionExtras::OnPrintSheet}};
-  float x = -321;
+  const Entry entries[] = {{"WatchButton", "Watch", Icon::Watch, &CompletionExtras::OnWatch},
+                           {"ShareGifButton", "GIF", Icon::Share, &CompletionExtras::OnShareGif},
+                           {"SharePngButton", "PNG", Icon::Download, &CompletionExtras::OnSharePng},
+                           {"PrintSheetButton", "Sheet", Icon::Print, &CompletionExtras::OnPrintSheet}};
+  float x = -(rowWidth - kCell.x) / 2;
   for (const Entry& entry : entries) {
-    Button* b = LabelledButton(row, entry.name, entry.label, {x, 0}, {200, 80}, kAccent, 36);
+    GameObject* o = MakeCentred(row, entry.name, {x, 0}, kCell);
+    Button* b = AddButton(o, kAccent);
+    AddIcon(MakeCentred(o, "Icon", {0, 26}, {kIcon, kIcon}), entry.icon, Color::White());
+    AddLabel(MakeCentred(o, "Label", {0, -58}, {kCell.x - 16, 50}), entry.label, ui::kTypeCaption, Color::White());
     auto action = entry.action;
     b->onClick.AddListener([extras, action] { (extras->*action)(); });
     if (std::string(entry.name) == "WatchButton") extras->watchButton = b->gameObject();
     if (std::string(entry.name) == "ShareGifButton") extras->gifButton = b->gameObject();
-    x += 214;
+    x += kCell.x + ui::kGap;
   }
 }
 

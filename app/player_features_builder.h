@@ -12,6 +12,7 @@ class GameController;
 class GameObject;
 class KeyboardPlay;
 class PageDots;
+class PaintingTime;
 class LibraryItem;
 class ProgressView;
 class Text;
@@ -28,6 +29,7 @@ struct PaintingExtras {
   TimeLapsePlayer* timeLapsePlayer = nullptr;
   GameObject* helpOverlay = nullptr;  // "HelpOverlay", hidden
   PageDots* pageDots = nullptr;       // "PageDots" over the palette, with its arrows
+  PaintingTime* paintingTime = nullptr;
 };
 
 PaintingExtras BuildPaintingExtras(World& world, PaintingScreen& screen);

@@ -2,6 +2,7 @@
 
 #include "engine/game_object.h"
 #include "engine/ui/button.h"
+#include "engine/ui/graphic.h"
 #include "engine/ui/image.h"
 #include "engine/ui/slider.h"
 #include "engine/ui/text.h"
@@ -51,9 +52,14 @@ Text* AddLabel(GameObject* o, const std::string& text, float fontSize, Color col
 
 Button* AddButton(GameObject* o, Color color) {
   Image* image = AddImage(o, color);
+  image->minRaycastSize = {ui::kTouch, ui::kTouch};
   auto* button = o->AddComponent<Button>();
   button->targetGraphic = image;
   return button;
+}
+
+void EnsureTouchArea(GameObject* o) {
+  if (auto* g = o->GetComponent<Graphic>()) g->minRaycastSize = {ui::kTouch, ui::kTouch};
 }
 
 Slider* AddSlider(GameObject* o, Color track, Color fill, Color handle, float inset, Vec2 handleSize) {
@@ -65,6 +71,8 @@ Slider* AddSlider(GameObject* o, Color track, Color fill, Color handle, float in
   GameObject* slideArea = MakeRect(o, "Handle Slide Area", {0, 0}, {1, 1}, kCentre, {0, 0}, {-inset, 0});
   GameObject* handleRect = MakeRect(slideArea, "Handle", {0, 0}, {0, 1}, kCentre, {0, 0}, handleSize);
   Image* handleImage = AddImage(handleRect, handle);
+  // The track catches the pointer too: a finger-tall band along it.
+  o->GetComponent<Image>()->minRaycastSize = {0, ui::kTouch};
   auto* slider = o->AddComponent<Slider>();
   slider->fillRect = &fillRect->transform();
   slider->handleRect = &handleRect->transform();

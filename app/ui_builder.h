@@ -23,6 +23,16 @@ inline constexpr Color kAccent{0.27f, 0.55f, 0.93f, 1};
 inline constexpr Color kMuted{0.55f, 0.56f, 0.60f, 1};
 inline constexpr Color kButton{0.22f, 0.22f, 0.25f, 1};
 inline constexpr Color kSliderTrack{0.85f, 0.85f, 0.88f, 1};
+
+// The look's scales, in canvas units. A canvas unit is a third of a CSS pixel on the
+// reference phone and never less anywhere (the canvas density floor), so these hold
+// as CSS sizes on every screen. docs/look.md shows them.
+inline constexpr float kTouch = 132;  // the least touch area a side: 44 CSS px
+inline constexpr float kGap = 24;     // the least room between two controls: 8 CSS px
+// Spacing: 4, 8, 16, 24 and 40 CSS px.
+inline constexpr float kSpaceXs = 12, kSpaceS = 24, kSpaceM = 48, kSpaceL = 72, kSpaceXl = 120;
+// Type: caption, body, label, heading, title (12 to 24 CSS px at the floor).
+inline constexpr float kTypeCaption = 34, kTypeBody = 40, kTypeLabel = 44, kTypeHeading = 56, kTypeTitle = 72;
 }  // namespace ui
 
 GameObject* MakeRect(GameObject* parent, const std::string& name, Vec2 anchorMin, Vec2 anchorMax, Vec2 pivot,
@@ -35,10 +45,13 @@ GameObject* MakeStretched(GameObject* parent, const std::string& name);
 Image* AddImage(GameObject* o, Color color, bool raycast = true);
 // Text that lets clicks through to what lies under it.
 Text* AddLabel(GameObject* o, const std::string& text, float fontSize, Color color);
-// A button drawn by a plain image of `color`, which it tints as it is pressed.
+// A button drawn by a plain image of `color`, which it tints as it is pressed; its
+// touch area is at least ui::kTouch a side, whatever is drawn.
 Button* AddButton(GameObject* o, Color color);
 // A left-to-right slider on `o`: the track, a fill and a handle of `handleSize`. The
 // fill and the handle's travel stop `inset` short of the track's length.
 Slider* AddSlider(GameObject* o, Color track, Color fill, Color handle, float inset, Vec2 handleSize);
+// The touch area of `o`'s graphic grown to at least ui::kTouch a side.
+void EnsureTouchArea(GameObject* o);
 
 }  // namespace tesserae

@@ -29,7 +29,7 @@ class FillTool : public TButton {
   static constexpr const char* prefKey = "fill_tool_enabled";
   static constexpr float spreadSeconds = 0.3f;     // the longest a fill takes to show
   static constexpr float ringSeconds = 1.0f / 60;  // a small fill spreads a ring of tiles a frame
-  static constexpr float paletteGap = 16;          // canvas units between the palette and the toggle
+  static constexpr float paletteGap = 26;          // canvas units between the palette and the toggle
   static constexpr const char* kOutOfMemory = "Not enough memory to fill this area";
 
   Board* board = nullptr;                  // scene

@@ -39,7 +39,14 @@ void PageDots::LateUpdate() {
   if (next) next->SetActive(arrows);
   if (!shown) return;
   Transform& r = row->transform();
-  r.anchoredPosition = {0, view->rect().height + kAbove + kDot};
+  r.anchoredPosition = {0, view->rect().height + (arrows ? kArrowLift : kAbove + kDot)};
+  if (arrows && previous && next) {
+    const float dots = static_cast<float>(pages()) * (kDot + kGap) - kGap;
+    const float arm = dots / 2 + kArrowGap + kArrowTouch / 2;
+    previous->transform().anchoredPosition.x = -arm;
+    next->transform().anchoredPosition.x = arm;
+    r.anchoredPosition.x = -transform().rect().width / 2 + kEdge + kArrowTouch / 2 + arm;
+  }
   if (snap->index != current_) {
     current_ = snap->index;
     for (int i = 0; i < pages(); ++i) dots_[static_cast<size_t>(i)]->color = i == current_ ? kOn : kOff;

@@ -20,10 +20,23 @@ class CanvasGroup : public Component {
   bool blocksRaycasts = true;
 };
 
+// Insets of an area from a rect's edges, in the rect's own units.
+struct RectInsets {
+  float left = 0, bottom = 0, right = 0, top = 0;
+  static constexpr RectInsets All(float v) { return {v, v, v, v}; }
+};
+
 class Graphic : public Component {
  public:
   Color color{1, 1, 1, 1};
   bool raycastTarget = true;
+  // The area that catches the pointer, inset from the rect; negative insets reach
+  // past what is drawn, so a small control keeps a finger-sized touch area.
+  RectInsets raycastPadding;
+  // The least size of that area, in the rect's own units, grown about its centre.
+  Vec2 minRaycastSize{0, 0};
+  // That area in screen pixels.
+  Rect RaycastRect() const;
   // The canvas this graphic draws on (nearest in the parents), or null.
   Canvas* canvas() const;
   // Whether a point in screen pixels hits it (its world rect, by default).
