@@ -126,13 +126,14 @@ CreateManager* BuildCreateScreen(GameObject* panel, const CreateScreenOptions& o
   constexpr float kTouch = 132;  // 44 CSS px on the phone
   Button* zoomOut =
       MakeButton(controls, "ZoomOutButton", "\u2212", {0, 1}, {0, 1}, {40, -20}, {kTouch, kTouch}, ui::kButton, 70);
-  Button* zoomIn =
-      MakeButton(controls, "ZoomInButton", "+", {0, 1}, {0, 1}, {186, -20}, {kTouch, kTouch}, ui::kButton, 70);
+  Button* zoomIn = MakeButton(controls, "ZoomInButton", "+", {0, 1}, {0, 1}, {40 + kTouch + ui::kGap, -20},
+                              {kTouch, kTouch}, ui::kButton, 70);
   // The style: Classic, the plain merge, or Smooth with its colours and dithering.
-  Button* classic =
-      MakeButton(controls, "StyleClassicButton", "Classic", {0, 1}, {0, 1}, {338, -20}, {200, kTouch}, ui::kButton, 38);
-  Button* smooth =
-      MakeButton(controls, "StyleSmoothButton", "Smooth", {0, 1}, {0, 1}, {548, -20}, {200, kTouch}, ui::kButton, 38);
+  constexpr float kStyleX = 40 + 2 * (kTouch + ui::kGap), kStyleW = 190;
+  Button* classic = MakeButton(controls, "StyleClassicButton", "Classic", {0, 1}, {0, 1}, {kStyleX, -20},
+                               {kStyleW, kTouch}, ui::kButton, 38);
+  Button* smooth = MakeButton(controls, "StyleSmoothButton", "Smooth", {0, 1}, {0, 1},
+                              {kStyleX + kStyleW + ui::kGap, -20}, {kStyleW, kTouch}, ui::kButton, 38);
 
   GameObject* card = MakeRect(controls, "PreviewCard", {1, 1}, {1, 1}, {1, 1}, {-40, -20}, {260, 260});
   AddImage(card, kPreviewCard, false);
@@ -148,13 +149,13 @@ CreateManager* BuildCreateScreen(GameObject* panel, const CreateScreenOptions& o
       MakeButton(controls, "DitherButton", "Dither off", {0, 1}, {0, 1}, {500, -170}, {248, kTouch}, ui::kButton, 30);
 
   const float sliderWidth = 820;
-  AddText(controls, "PixelSizeLabel", "Pixel size", 36, ui::kMuted, {0.5f, 0}, {0, 125}, {600, 50});
+  AddText(controls, "PixelSizeLabel", "Pixel size", 36, ui::kMuted, {0.5f, 0}, {0, 160}, {600, 50});
   AddText(controls, "CoarseLabel", "Large", 30, ui::kMuted, {0.5f, 0}, {-sliderWidth / 2 + 60, 20}, {200, 40});
   AddText(controls, "FineLabel", "Small", 30, ui::kMuted, {0.5f, 0}, {sliderWidth / 2 - 60, 20}, {200, 40});
-  Slider* slider = MakeSlider(controls, "PixelSizeSlider", 45, sliderWidth, options.sliderMin, options.sliderMax);
-  Text* coloursLabel = AddText(controls, "ColoursLabel", "Colours", 36, ui::kMuted, {0.5f, 0}, {0, 250}, {820, 50});
+  Slider* slider = MakeSlider(controls, "PixelSizeSlider", 66, sliderWidth, options.sliderMin, options.sliderMax);
+  Text* coloursLabel = AddText(controls, "ColoursLabel", "Colours", 36, ui::kMuted, {0.5f, 0}, {0, 300}, {820, 50});
   Slider* colours =
-      MakeSlider(controls, "ColoursSlider", 170, sliderWidth, PaletteBuilder::kMinColours, PaletteBuilder::kMaxColours);
+      MakeSlider(controls, "ColoursSlider", 222, sliderWidth, PaletteBuilder::kMinColours, PaletteBuilder::kMaxColours);
 
   // The dragger before the manager: both hear a drag, in this order.
   auto* dragger = panel->AddComponent<ImageDragger>();
