@@ -124,12 +124,13 @@ void BuildToast(World& world) {
   });
 }
 
-// A dark strip while a picture is being made (what, a bar, Cancel): above the toast,
-// clear of the palette bar and the dialogs' buttons.
+// A dark strip while a picture is being made (what, a bar, Cancel): along the top edge,
+// over the top bar, clear of the palette bar, the toast and the dialogs' buttons,
+// which sit lower on every shape.
 void BuildExportProgress(World& world) {
   GameObject* canvas = BuildCanvas(world, "ExportProgressCanvas", AppObjectBuilder::kExportSortingOrder);
   auto* progress = canvas->AddComponent<ExportProgress>();
-  GameObject* panel = MakeRect(canvas, "ExportProgress", {0.5f, 0}, {0.5f, 0}, {0.5f, 0}, {0, 450}, {920, 150});
+  GameObject* panel = MakeRect(canvas, "ExportProgress", {0.5f, 1}, {0.5f, 1}, {0.5f, 1}, {0, 0}, {920, 150});
   AddImage(panel, {0.1f, 0.1f, 0.1f, 0.9f});
   Text* label =
       AddLabel(MakeRect(panel, "ExportLabel", {0, 1}, {0, 1}, {0, 1}, {30, -14}, {640, 60}), "", 36, Color::White());
