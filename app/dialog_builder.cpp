@@ -278,17 +278,21 @@ Dialog* DialogBuilder::BuildSettings(World& world) {
 
 Dialog* DialogBuilder::BuildAccessibility(World& world) {
   const bool touch = world.application.isMobilePlatform;
-  const float kHeight = touch ? 1090 : 960;
-  auto* dialog = MakeDialog<Dialog>(world, "AccessibilityDialog", kHeight, "Accessibility", "");
+  auto* dialog = MakeDialog<Dialog>(world, "AccessibilityDialog", 1000, "Accessibility", "");
   GameObject* panel = PanelOf(dialog);
   dialog->message->gameObject()->SetActive(false);
   dialog->message = nullptr;
+  PinToTop(dialog->title->gameObject(), kTitleTop);
+  auto* stack = panel->AddComponent<StackLayout>();
+  stack->paddingTop = kTitleTop + 90 + ui::kSpaceM;
+  stack->paddingBottom = ui::kSpaceL;
+  stack->width = kPanelWidth;
   auto on = MakeSwitchSprite(true);
   auto off = MakeSwitchSprite(false);
-  float y = kHeight / 2 - 210;
   auto row = [&](const std::string& name, const std::string& label, const char* key) {
-    MakeToggle<PrefToggle>(panel, name, label, y, on, off)->prefKey = key;
-    y -= 130;
+    PrefToggle* toggle = MakeToggle<PrefToggle>(panel, name, label, on, off);
+    toggle->prefKey = key;
+    stack->items.push_back(toggle->transform().parent());
   };
   row("PatternsToggle", "Patterns", PatternView::prefKey);
   // A near miss needs a finger; a mouse lands where it is aimed.
@@ -296,7 +300,8 @@ Dialog* DialogBuilder::BuildAccessibility(World& world) {
   row("LeftHandedToggle", "Left-handed", AccessibilitySettings::leftHandedKey);
   row("ReducedMotionToggle", "Reduced motion", AccessibilitySettings::reducedMotionKey);
   auto visionText = [] { return "Colour vision: " + std::string(ColorVision::Name(ColorVision::Setting())); };
-  Button* vision = MakeButton(panel, "ColorVisionButton", visionText(), {0, y + 10}, {640, 100}, kPrimaryColor, {});
+  Button* vision = MakeButton(panel, "ColorVisionButton", visionText(), {0, 0}, {640, 110}, kPrimaryColor, {});
+  stack->items.push_back(RowOf(vision));
   Text* visionLabel = vision->gameObject()->Find("Label")->GetComponent<Text>();
   vision->onClick.AddListener([dialog, visionLabel, visionText] {
     dialog->PlayButton();
@@ -308,14 +313,16 @@ Dialog* DialogBuilder::BuildAccessibility(World& world) {
     PlayerPrefs::SetString(ColorVision::prefKey, std::string(ColorVision::Name(ColorVision::kModes[next])));
     visionLabel->text = visionText();
   });
-  MakeButton(panel, "PreviewButton", "Preview", {0, y - 110}, {640, 90}, kPrimaryColor, [dialog, &world] {
-    dialog->PlayButton();
-    ShowColorVisionPreview(world, ColorVision::Setting());
-  });
-  MakeButton(panel, "CloseButton", "Close", {0, -kHeight / 2 + 90}, {320, 110}, kSecondaryColor, [dialog] {
+  stack->items.push_back(
+      RowOf(MakeButton(panel, "PreviewButton", "Preview", {0, 0}, {640, 110}, kPrimaryColor, [dialog, &world] {
+        dialog->PlayButton();
+        ShowColorVisionPreview(world, ColorVision::Setting());
+      })));
+  stack->items.push_back(RowOf(MakeButton(panel, "CloseButton", "Close", {0, 0}, {320, 110}, kSecondaryColor, [dialog] {
     dialog->PlayButton();
     dialog->Close();
-  });
+  })));
+  stack->SetLayout();
   return dialog;
 }
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Every screen at every shape a player has: the home screen, the settings dialog, the
-board, the keyboard help, the create screen and the completion dialog, in the game's
+"""Every screen at every shape a player has: the home screen, the settings dialog (and
+the accessibility one over it), the board, the keyboard help, the create screen and the completion dialog, in the game's
 own headless renderer (real font metrics), at a phone in portrait and in landscape, a
 tablet, a desktop, a small window and a small phone-sized window. For each dump:
 
@@ -41,7 +41,7 @@ SHAPES = [
     ("small-phone-window", (360, 640), 1, False),
 ]
 DOCUMENTED = ("phone-portrait", "phone-landscape", "tablet", "desktop")
-SCREENS = ("home", "settings", "board", "keyboard-help", "create", "complete")
+SCREENS = ("home", "settings", "accessibility", "board", "keyboard-help", "create", "complete")
 KEYBOARD_ONLY = ("KeysHelpButton",)
 GAP_CSS = 8
 SLACK = 0.5  # screen pixels of rounding
@@ -137,7 +137,9 @@ def visit_script(work, shape, keyboard, photo, screenshots):
     stop("home")
     lines += ["click SettingsButton", "wait 0.6"]
     stop("settings")
-    lines += ["key escape", "wait 0.6", "click Item_house", "wait 0.6"]
+    lines += ["click AccessibilityButton", "wait 0.6"]
+    stop("accessibility")
+    lines += ["key escape", "wait 0.6", "key escape", "wait 0.6", "click Item_house", "wait 0.6"]
     stop("board")
     if keyboard:
         lines += ["key question", "wait 0.3"]
