@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "app/painting_screen.h"
+#include "app/top_bar_layout.h"
 #include "app/ui_builder.h"
 #include "board/overview_map.h"
 #include "engine/game_object.h"
@@ -75,9 +76,8 @@ OverviewMap* BuildOverviewMap(PaintingScreen& s) {
   icon->sprite = MapIcon();
   open->onClick.AddListener([map] { map->Open(); });
   // The zoom slider gives the button room: it starts past the button's touch area.
-  Transform& slider = s.zoomSlider->transform();
-  slider.sizeDelta.x = 420;
-  slider.anchoredPosition.x = 20;
+  if (auto* bar = s.topTr->gameObject->GetComponent<TopBarLayout>())
+    bar->left = PaintingScreen::kMapButtonLeft + 110 + (ui::kTouch - 110) / 2 + ui::kGap;
   return map;
 }
 
