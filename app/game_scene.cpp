@@ -1,4 +1,5 @@
 #include "app/game_scene.h"
+#include "app/access_snapshot.h"
 
 #include "app/create_screen_builder.h"
 
@@ -86,6 +87,7 @@ nlohmann::json ItemsOf(const GridLayoutGroup* grid) {
 }
 
 void RegisterDump() {
+  Dump::AddProvider("access", [](World& w, nlohmann::json& d) { d["access"] = AccessSnapshot::Take(w).ToJson(); });
   Dump::AddProvider("home", [](World&, nlohmann::json& d) {
     const GameController* c = GameController::instance;
     if (!c) return;
