@@ -9,6 +9,7 @@
 #include <fstream>
 #include <new>
 #include <span>
+#include <unordered_set>
 
 #include "create/color_merger.h"
 #include "create/palette_builder.h"
@@ -415,7 +416,34 @@ void CreateManager::ShowStats() {
     }
     coloursLabel->text = label;
   }
-  if (statsText) statsText->text = imageTexture ? DescribePuzzle(puzzle.stats, settings.style) : std::string();
+  if (statsText)
+    statsText->text =
+        imageTexture ? DescribePuzzle(puzzle.stats, settings.style) + ConfusableWarning(puzzle, ColorVision::Setting())
+                     : std::string();
+}
+
+std::vector<std::pair<int, int>> CreateManager::ConfusablePairs(const Puzzle& puzzle, ColorVisionMode mode) {
+  // The palette in order of first appearance: the tiles' colours (not clear, not white).
+  std::vector<Color> palette;
+  std::unordered_set<uint32_t> seen;
+  for (Color32 c : puzzle.color) {
+    if (c.a == 0 || (c.r == 255 && c.g == 255 && c.b == 255 && c.a == 255)) continue;
+    if (seen.insert(static_cast<uint32_t>(c.r) << 24 | c.g << 16 | c.b << 8 | c.a).second)
+      palette.push_back(c.ToColor());
+  }
+  return ColorVision::ConfusablePairs(palette, mode);
+}
+
+std::string CreateManager::ConfusableWarning(const Puzzle& puzzle, ColorVisionMode mode) {
+  if (mode == ColorVisionMode::Normal) return {};
+  const size_t pairs = ConfusablePairs(puzzle, mode).size();
+  if (pairs == 0) return {};
+  std::string text = "\n";
+  text += ColorVision::Name(mode);
+  text += " vision: ";
+  text += std::to_string(pairs);
+  text += pairs == 1 ? " pair looks alike" : " pairs look alike";
+  return text;
 }
 
 std::string CreateManager::DescribePuzzle(const PuzzleStats& stats, CreateStyle style) {

@@ -22,6 +22,7 @@
 #include "engine/texture.h"
 #include "engine/ui/event_system.h"
 #include "library/create_screen.h"
+#include "services/color_vision.h"
 
 namespace tesserae {
 
@@ -126,6 +127,11 @@ class CreateManager : public Component, public IDragHandler, public CreateScreen
   // What the preview card says about a puzzle: its tiles, colours, isolated tiles and
   // painting time, and for Smooth the recommended colour count.
   static std::string DescribePuzzle(const PuzzleStats& stats, CreateStyle style);
+  // The pairs of the puzzle's colours that `mode` sees alike (ColorVision's rule), and
+  // the preview card's warning about them: empty for none, or for normal vision, where
+  // the card's own look-alike count speaks.
+  static std::vector<std::pair<int, int>> ConfusablePairs(const Puzzle& puzzle, ColorVisionMode mode);
+  static std::string ConfusableWarning(const Puzzle& puzzle, ColorVisionMode mode);
   // The puzzle the screen makes of `photo` as it opens (zoom 1, the frame centred on
   // the long axis) at an n × n grid: the command-line maker's, so both agree.
   static Puzzle MakeFramed(const std::shared_ptr<const Texture>& photo, int n, const PuzzleSettings& settings);
