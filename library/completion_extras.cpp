@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include "board/board.h"
+#include "board/pattern_view.h"
 #include "board/time_lapse_player.h"
 #include "board/time_lapse_recording.h"
 
@@ -12,6 +13,7 @@
 #include "engine/job_runner.h"
 #include "engine/log.h"
 #include "engine/picture_scan.h"
+#include "engine/player_prefs.h"
 #include "engine/share_sheet.h"
 #include "engine/sprite.h"
 #include "engine/texture.h"
@@ -204,7 +206,10 @@ class SheetJob : public ExportJob {
   SheetJob(World& world, std::shared_ptr<const Texture> color)
       : ExportJob(world, CompletionExtras::SheetName(GameState::libraryItemName), "Making the printable sheet"),
         color_(std::move(color)),
-        builder_(*color_, GameState::libraryItemName, PrintSheet::PaperFromLocale()) {}
+        builder_(*color_, GameState::libraryItemName, PrintSheet::PaperFromLocale()) {
+    // The patterns the board shows for these colours.
+    builder_.UsePatterns(PlayerPrefs::GetInt(PatternView::prefKey, 0) == 1, ColorVision::Setting());
+  }
   bool Step() override {
     if (builder_.Next()) return true;
     if (done_) return Write();

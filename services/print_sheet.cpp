@@ -8,6 +8,7 @@
 #include "engine/picture_scan.h"
 #include "engine/texture.h"
 #include "services/pdf_writer.h"
+#include "services/tile_patterns.h"
 
 namespace tesserae {
 
@@ -161,6 +162,33 @@ void PrintSheet::Builder::ScanKey() {
   }
   colours_ = std::move(sorted);
   plan_ = PlanFor(n, static_cast<int>(colours_.size()), plan_.paper);
+  if (patterns_) {
+    std::vector<Color> colors;
+    for (Color32 c : colours_) colors.push_back(c.ToColor());
+    patterned_ = patternsAll_ ? std::vector<bool>(colors.size(), true) : ColorVision::Confusable(colors, patternMode_);
+  }
+}
+
+void PrintSheet::Builder::UsePatterns(bool all, ColorVisionMode mode) {
+  patterns_ = true;
+  patternsAll_ = all;
+  patternMode_ = mode;
+}
+
+void PrintSheet::Builder::DrawPattern(int number, double x, double y, double side, Color32 ink) {
+  const uint64_t mask = TilePatterns::Mask(number);
+  const double cell = side / TilePatterns::kSize;
+  // A row's runs of set cells as one rectangle each; row 0 is the top.
+  for (int r = 0; r < TilePatterns::kSize; ++r)
+    for (int c = 0; c < TilePatterns::kSize;) {
+      if (!TilePatterns::At(mask, c, r)) {
+        ++c;
+        continue;
+      }
+      const int from = c;
+      while (c < TilePatterns::kSize && TilePatterns::At(mask, c, r)) ++c;
+      pdf_->FillRect(Pt(x + from * cell), Pt(y + side - (r + 1) * cell), Pt((c - from) * cell), Pt(cell), ink);
+    }
 }
 
 int PrintSheet::Builder::NumberAt(int x, int y) {
@@ -213,6 +241,12 @@ size_t PrintSheet::Builder::DrawKey(size_t first, double bottom, double top) {
       Color32 colour = colours_[k];
       colour.a = 255;  // a transparent colour is never paintable; shown opaque
       pdf_->FillRect(Pt(x), Pt(y), Pt(kSwatchMm), Pt(kSwatchMm), colour);
+      if (k < patterned_.size() && patterned_[k]) {
+        // Darker on a light swatch, lighter on a dark one.
+        const Color c = colour.ToColor();
+        const Color ink = c.Brightness() > 0.5f ? c * 0.55f : c + (Color::White() - c) * 0.5f;
+        DrawPattern(static_cast<int>(k + 1), x, y, kSwatchMm, Color32::From({ink.r, ink.g, ink.b, 1}));
+      }
       pdf_->StrokeRect(Pt(x), Pt(y), Pt(kSwatchMm), Pt(kSwatchMm), 0.6, kInk);
       pdf_->Text(Pt(x + kSwatchMm + 1.5), Pt(y + kSwatchMm / 2) - kKeyTextPt * PdfWriter::kCapHeight / 2, kKeyTextPt,
                  std::to_string(k + 1), kInk);
@@ -236,7 +270,14 @@ void PrintSheet::Builder::DrawGridPage(int g) {
   const double top = paper.y - kMarginMm - kHeaderMm - kGapMm;
   const double bottom = top - (r1 - r0) * t;
   const double tilePt = Pt(t);
-  // Lines first, the darker tenths over the light ones.
+  // Patterns under everything, then the lines, the darker tenths over the light ones.
+  if (!patterned_.empty())
+    for (int j = r0; j < r1; ++j)
+      for (int i = c0; i < c1; ++i) {
+        const int number = NumberAt(i, n - 1 - j);
+        if (number > 0 && patterned_[static_cast<size_t>(number - 1)])
+          DrawPattern(number, left + (i - c0) * t, top - (j - r0 + 1) * t, t, kPatternInk);
+      }
   for (bool tenths : {false, true}) {
     const double w = tenths ? 0.8 : 0.3;
     const Color32 ink = tenths ? kTenthLine : kLine;

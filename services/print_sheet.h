@@ -11,6 +11,10 @@
 // so they carry on across pages), and each paintable tile's number, the board's own.
 // A key too long to share a page with the grid gets pages of its own, first.
 //
+// With patterns (as the board shows them: every number's, or those of the colours the
+// player's colour vision confuses), a patterned number's tiles carry its pattern in a
+// faint grey under the number, and its key swatch carries it too.
+//
 // Above kMaxPages pages, the sheet says so, and holds the key and a small picture
 // (at most kSmallPicturePx a side) only.
 #pragma once
@@ -22,6 +26,7 @@
 #include <vector>
 
 #include "engine/math.h"
+#include "services/color_vision.h"
 
 namespace tesserae {
 
@@ -36,6 +41,7 @@ class PrintSheet {
   static constexpr double kMarginMm = 10;
   static constexpr int kMaxPages = 40;
   static constexpr int kSmallPicturePx = 512;
+  static constexpr Color32 kPatternInk{214, 214, 222, 255};  // on the tiles; faint on paper
 
   // From LC_ALL, else LC_PAPER, else LANG ("en_US.UTF-8": Letter).
   static Paper PaperFromLocale();
@@ -67,6 +73,11 @@ class PrintSheet {
     ~Builder();
     Builder(const Builder&) = delete;
     Builder& operator=(const Builder&) = delete;
+    // Patterns for every number with `all`, else for the colours `mode` confuses.
+    // Before the first Next.
+    void UsePatterns(bool all, ColorVisionMode mode);
+    // Entry k - 1: whether number k shows its pattern; valid after the first Next.
+    const std::vector<bool>& patterned() const { return patterned_; }
     // The next piece: the key first, then a page a call, then the file; false once done.
     bool Next();
     float progress() const;
@@ -85,6 +96,8 @@ class PrintSheet {
     void DrawGridPage(int index);
     void DrawOverviewPage(int index);
     int NumberAt(int x, int y);
+    // Number `number`'s pattern over the square at (x, y) mm (its bottom-left), `side` mm.
+    void DrawPattern(int number, double x, double y, double side, Color32 ink);
 
     const Texture& color_;
     std::string title_;
@@ -96,6 +109,9 @@ class PrintSheet {
     int lastNumber_ = 0;
     int step_ = 0, steps_ = 1;
     std::vector<uint8_t> file_;
+    bool patterns_ = false, patternsAll_ = false;
+    ColorVisionMode patternMode_ = ColorVisionMode::Normal;
+    std::vector<bool> patterned_;
   };
 
   // The whole file at once.

@@ -4,11 +4,14 @@
 
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <map>
+#include <sstream>
 
 #include "engine/picture_scan.h"
 #include "services/clean_picture.h"
 #include "services/print_sheet.h"
+#include "services/tile_patterns.h"
 #include "tests/board/board_fixture.h"
 #include "tests/support/pdf_reader.h"
 
@@ -143,6 +146,73 @@ TEST(PrintSheetTest, TooManyPagesGiveTheKeyAndASmallPictureAndSaySo) {
   std::map<int, int> shown = NumbersShown(pdf, 0);
   EXPECT_EQ(shown.size(), 40u);
   for (auto [number, times] : shown) EXPECT_EQ(times, 1) << number;
+}
+
+// A pattern's rectangles on the sheet: one a run of set cells in a row.
+int PatternRuns(int number) {
+  int runs = 0;
+  const uint64_t mask = TilePatterns::Mask(number);
+  for (int y = 0; y < TilePatterns::kSize; ++y)
+    for (int x = 0; x < TilePatterns::kSize; ++x)
+      runs += TilePatterns::At(mask, x, y) && (x == 0 || !TilePatterns::At(mask, x - 1, y));
+  return runs;
+}
+
+// Filled rectangles on a page: all of them, and those in `ink`.
+std::pair<int, int> FilledRects(const std::string& content, Color32 ink) {
+  std::istringstream in(content);
+  std::vector<std::string> tokens{std::istream_iterator<std::string>(in), {}};
+  int all = 0, inked = 0;
+  bool inInk = false;
+  for (size_t i = 0; i < tokens.size(); ++i) {
+    if (tokens[i] == "rg" && i >= 3) {
+      inInk = true;
+      for (int k = 0; k < 3; ++k)
+        inInk = inInk && std::fabs(std::stod(tokens[i - 3 + k]) - (&ink.r)[k] / 255.0) < 0.006;
+    }
+    if (tokens[i] == "f" && i > 0 && tokens[i - 1] == "re") {
+      ++all;
+      inked += inInk;
+    }
+  }
+  return {all, inked};
+}
+
+TEST(PrintSheetTest, PatternedNumbersCarryTheirPatternOnEachTileAndInTheKey) {
+  // An orange red and an olive green that deutan vision sees alike, and a blue.
+  const Legend legend{{'r', {200, 90, 40, 255}}, {'o', {110, 130, 30, 255}}, {'u', {30, 60, 200, 255}}};
+  auto color = MakePicture({"rrou", "roou", "uuuo", "rrrr"}, legend);
+  PictureScan scan(*color);
+  const auto plain =
+      FilledRects(ReadPdf(PrintSheet::Make(*color, "p", PrintSheet::Paper::A4)).pages.at(0), PrintSheet::kPatternInk);
+  EXPECT_EQ(plain.second, 0);
+  struct Case {
+    bool all;
+    ColorVisionMode mode;
+    int patterned;  // numbers
+  };
+  for (Case c : {Case{true, ColorVisionMode::Normal, 3}, Case{false, ColorVisionMode::Deutan, 2},
+                 Case{false, ColorVisionMode::Normal, 0}}) {
+    PrintSheet::Builder builder(*color, "p", PrintSheet::Paper::A4);
+    builder.UsePatterns(c.all, c.mode);
+    while (builder.Next()) {
+    }
+    const std::vector<bool> patterned = builder.patterned();
+    ASSERT_EQ(patterned.size(), 3u);
+    EXPECT_EQ(std::count(patterned.begin(), patterned.end(), true), c.patterned);
+    if (!c.all && c.patterned == 2) {
+      const auto blue = std::find(scan.colors.begin(), scan.colors.end(), legend.at('u'));
+      EXPECT_FALSE(patterned[static_cast<size_t>(blue - scan.colors.begin())]) << "the blue stays plain";
+    }
+    int onTiles = 0, inKey = 0;
+    for (int n : scan.numbers)
+      if (n > 0 && patterned[static_cast<size_t>(n - 1)]) onTiles += PatternRuns(n);
+    for (size_t k = 0; k < patterned.size(); ++k)
+      if (patterned[k]) inKey += PatternRuns(static_cast<int>(k + 1));
+    const auto [all, inked] = FilledRects(ReadPdf(builder.Take()).pages.at(0), PrintSheet::kPatternInk);
+    EXPECT_EQ(inked, onTiles) << "every tile of a patterned number, in the faint ink";
+    EXPECT_EQ(all - plain.first, onTiles + inKey) << "and each patterned number's key swatch";
+  }
 }
 
 TEST(PrintSheetTest, PaperFollowsTheLocalesTerritory) {
