@@ -87,9 +87,13 @@ AccessSnapshot AccessSnapshot::Take(World&) {
 nlohmann::json AccessSnapshot::ToJson() const {
   nlohmann::json buttonList = nlohmann::json::array();
   for (const Button& b : buttons) buttonList.push_back({{"name", b.name}, {"label", b.label}});
-  return {{"screen", screen},       {"selectedNumber", selectedNumber},
-          {"remaining", remaining}, {"progress", progress},
-          {"dialog", dialog},       {"buttons", buttonList}};
+  return {{"screen", screen},
+          {"selectedNumber", selectedNumber},
+          {"remaining", remaining},
+          {"progress", progress},
+          {"dialog", dialog},
+          {"buttons", buttonList},
+          {"reducedMotion", reducedMotion}};
 }
 
 bool AccessSnapshot::Press(World&, const std::string& name) {

@@ -26,6 +26,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/access_snapshot.h"
 #include "app/dump.h"
 #include "app/game_app.h"
 #include "app/run_options.h"
@@ -39,6 +40,7 @@
 #include "platform/web/web_haptics.h"
 #include "platform/web/web_share_sheet.h"
 #include "platform/web/web_storage.h"
+#include "services/accessibility_settings.h"
 #include "services/toast.h"
 
 using namespace tesserae;
@@ -148,6 +150,27 @@ extern "C" EMSCRIPTEN_KEEPALIVE char* tesserae_web_dump() {
   char* out = static_cast<char*>(malloc(text.size() + 1));
   if (out) memcpy(out, text.c_str(), text.size() + 1);
   return out;
+}
+
+// What the page's screen-reader layer reads: AccessSnapshot as JSON text.
+extern "C" EMSCRIPTEN_KEEPALIVE char* tesserae_web_access() {
+  static std::string text;
+  text = game && game->platform ? AccessSnapshot::Take(game->platform->world())
+                                      .ToJson()
+                                      .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
+                                : std::string("{}");
+  return text.data();
+}
+
+// A press of one of the open dialog's buttons from the page's own buttons; 1 when
+// there was one of that name.
+extern "C" EMSCRIPTEN_KEEPALIVE int tesserae_web_access_press(const char* name) {
+  return game && game->platform && name && AccessSnapshot::Press(game->platform->world(), name) ? 1 : 0;
+}
+
+// The browser's prefers-reduced-motion, at start and whenever it changes.
+extern "C" EMSCRIPTEN_KEEPALIVE void tesserae_web_reduced_motion(int reduced) {
+  AccessibilitySettings::SetSystemReducedMotion(reduced != 0);
 }
 
 // The screen point (drawable pixels, origin top-left) of picture pixel (x, y) of the
