@@ -19,6 +19,7 @@
 #include "engine/texture.h"
 #include "engine/world.h"
 #include "library/game_controller.h"
+#include "library/l_item.h"
 #include "library/library_item.h"
 #include "services/game_config.h"
 #include "services/game_state.h"
@@ -126,7 +127,14 @@ bool GameApp::Start(World& world, const RunOptions& o, std::string& error) {
   // the home screen with the same toast the library gives.
   std::shared_ptr<Texture> color, grey;
   bool tooLarge = false;
+  std::string pictureName;
   if (!o.picture.empty()) {
+    const char* refused = nullptr;
+    pictureName = LItem::FilePictureName(std::filesystem::path(o.picture[0]).stem().string(), refused);
+    if (!pictureName.size()) {
+      error = "couldn't use the picture " + o.picture[0] + ": " + refused;
+      return false;
+    }
     const uint64_t maxTiles = static_cast<uint64_t>(config.config->maxTiles);
     auto c = ImageCodec::LoadFile(o.picture[0], maxTiles);
     if (!c && !c.tooLarge) {
@@ -177,10 +185,9 @@ bool GameApp::Start(World& world, const RunOptions& o, std::string& error) {
     if (Toast::instance) Toast::instance->ShowMessage(GameController::kPictureTooLarge, LibraryItem::kToastSeconds);
   }
   if (color) {
-    std::string name = std::filesystem::path(o.picture[0]).stem().string();
-    GameState::colorImage = SpriteOf(color, name);
-    GameState::grayImage = SpriteOf(grey, name);
-    GameState::libraryItemName = name;
+    GameState::colorImage = SpriteOf(color, pictureName);
+    GameState::grayImage = SpriteOf(grey, pictureName);
+    GameState::libraryItemName = pictureName;
     if (GameController::instance) GameController::instance->GotoMainScreen();
   }
   return true;

@@ -66,10 +66,21 @@ const char* LItem::RefusalReason(std::string_view name) {
            });
   };
   if (startsWith("colorimage_") || startsWith("grayimage_")) return "the name is that of another picture's cache file";
+  if (startsWith(kFilePrefix)) return "the name is one the pictures opened from files use";
   if (name.size() > 1 && (name[0] == 'c' || name[0] == 'C') &&
       std::all_of(name.begin() + 1, name.end(), [](char c) { return c >= '0' && c <= '9'; }))
     return "the name is one the created pictures use";
   return nullptr;
+}
+
+std::string LItem::FilePictureName(std::string_view stem, const char*& reason) {
+  std::string name = kFilePrefix + std::string(stem);
+  // The prefix keeps it off the cache files' and created pictures' names; the rest of
+  // a catalogue name's checks hold.
+  reason = !IsSafeName(name) || stem.empty()          ? "the name cannot be a file name"
+           : name.find('|') != std::string_view::npos ? "the name contains \"|\", which separates the works lists"
+                                                      : nullptr;
+  return reason ? std::string() : name;
 }
 
 LItems LItems::FromJson(std::string_view json) {

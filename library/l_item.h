@@ -31,6 +31,13 @@ struct LItem {
   // it) would write over another picture's cache; created pictures are named "c" and
   // digits; the works lists separate names with '|'.
   static const char* RefusalReason(std::string_view name);
+  // What a picture opened from a file (--picture) is named: its own name space, apart
+  // from built-in, catalogue and created pictures, so it never shares their progress,
+  // snapshot or recording.
+  static constexpr const char* kFilePrefix = "file_";
+  // The name of the picture in the file whose name without its extension is `stem`
+  // (kFilePrefix + stem); empty, with `reason` set, when it cannot be a picture's name.
+  static std::string FilePictureName(std::string_view stem, const char*& reason);
 };
 
 // The catalogue, in document order.

@@ -40,6 +40,7 @@ from cli_support import store_values, write_png  # noqa: E402
 SIDE = 128
 STRIPE = 4
 NAME = "kill"
+ITEM = "file_" + NAME  # a picture opened from a file has a name of its own
 BATCHES = 8
 RUN_SECONDS = 60
 
@@ -64,7 +65,7 @@ def varint(data, pos):
 
 def recording(data_dir):
     """The set of tiles in the picture's time-lapse file, its blocks checked."""
-    path = os.path.join(data_dir, NAME + ".timelapse")
+    path = os.path.join(data_dir, ITEM + ".timelapse")
     if not os.path.exists(path):
         return set()
     with open(path, "rb") as f:
@@ -100,14 +101,14 @@ def stored(data_dir, cycle):
         if check != "ok":
             sys.exit("cycle %d: the database is damaged: %s" % (cycle, check))
     values = store_values(data_dir)
-    if values.get("item_status_" + NAME) == "complete":
-        if "game_progress_" + NAME in values:
+    if values.get("item_status_" + ITEM) == "complete":
+        if "game_progress_" + ITEM in values:
             sys.exit("cycle %d: a finished picture kept its progress digits" % cycle)
         return set(range(SIDE * SIDE)), True
-    digits = values.get("game_progress_" + NAME, "")
+    digits = values.get("game_progress_" + ITEM, "")
     if digits and (len(digits) != SIDE * SIDE or set(digits) - {"0", "1"}):
         sys.exit("cycle %d: progress of %d characters: %r" % (cycle, len(digits), digits[:80]))
-    if digits and values.get("item_status_" + NAME) != "painting":
+    if digits and values.get("item_status_" + ITEM) != "painting":
         sys.exit("cycle %d: progress without the status \"painting\"" % cycle)
     return {i for i, d in enumerate(digits) if d == "1"}, False
 

@@ -28,6 +28,7 @@ ENTRIES = 600
 HANDLES = 256
 PER_HOST = 4  # HttpClient::kMaxTransfersPerHost
 NAME = "handles"
+ITEM = "file_" + NAME  # a picture opened from a file has a name of its own
 ORANGE = (240, 160, 40, 255)
 
 
@@ -140,10 +141,10 @@ def body(work):
     check(server.most_open <= PER_HOST,
           "%d picture requests were open at once, more than %d" % (server.most_open, PER_HOST))
     prefs = store_values(data)
-    progress = prefs.get("game_progress_" + NAME, "")
+    progress = prefs.get("game_progress_" + ITEM, "")
     check(progress.count("1") == 2, "the progress saved is %r, not the two painted tiles; prefs: %s" %
           (progress, sorted(prefs)))
-    check(os.path.exists(os.path.join(data, NAME + ".png")), "no snapshot " + NAME + ".png was saved")
+    check(os.path.exists(os.path.join(data, ITEM + ".png")), "no snapshot " + ITEM + ".png was saved")
 
 
 if __name__ == "__main__":

@@ -139,8 +139,8 @@ def body(work):
     check(b["tileStatus"] == "1" * tiles, "done.json: %d of %d tiles painted" %
           (b["tileStatus"].count("1"), tiles))
     check(all(v == 0 for v in b["numTiles"].values()), "done.json: numTiles %s" % b["numTiles"])
-    check(done["prefs"].get("item_status_fill", {}).get("value") == "complete",
-          "done.json: item_status_fill is %s" % done["prefs"].get("item_status_fill"))
+    check(done["prefs"].get("item_status_file_fill", {}).get("value") == "complete",
+          "done.json: item_status_file_fill is %s" % done["prefs"].get("item_status_file_fill"))
     recording = os.path.join(data, "fill.timelapse")
     check(os.path.exists(recording) and os.path.getsize(recording) > tiles // 8,
           "no time-lapse recording of the fills (%s)" % recording)

@@ -163,7 +163,7 @@ def script(layout, selected):
 def check_painted_dump(d, label, selected, counts):
     b = d.get("board")
     check(d["screen"] == "painting" and b, "%s: not on the painting screen: %s" % (label, d.get("screen")))
-    check(b["item"] == "picture" and b["size"] == SIZE, "%s: board item/size %s %s" % (label, b["item"], b["size"]))
+    check(b["item"] == "file_picture" and b["size"] == SIZE, "%s: board item/size %s %s" % (label, b["item"], b["size"]))
     check(b["selectedNumber"] == selected,
           "%s: selectedNumber %s, expected %d" % (label, b["selectedNumber"], selected))
     expected = ["0"] * tile_count()

@@ -116,8 +116,28 @@ TEST(LItem, NamesWhoseFilesOrListEntriesWouldBeAnotherPicturesAreRefused) {
       {"fox|owl", true},
       {"|", true},
       {"../fox", true},
+      {"file_fox", true},  // the pictures opened from files
+      {"File_fox", true},
+      {"profile_fox", false},
   };
   for (const auto& [name, refused] : cases) EXPECT_EQ(LItem::RefusalReason(name) != nullptr, refused) << name;
+}
+
+TEST(LItem, APictureFromAFileIsNamedApartFromEveryOtherPicture) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"heart", "file_heart"},                        // a built-in picture's name
+      {"colorImage_heart", "file_colorImage_heart"},  // a cache file's
+      {"c12", "file_c12"},                            // a created picture's
+      {"a|b", ""},                                    // two entries in the works lists
+      {"", ""},
+      {std::string(100, 'x'), ""},  // too long with the prefix
+      {"tab\there", ""},
+  };
+  for (const auto& [stem, name] : cases) {
+    const char* reason = nullptr;
+    EXPECT_EQ(LItem::FilePictureName(stem, reason), name) << stem;
+    EXPECT_EQ(reason == nullptr, !name.empty()) << stem;
+  }
 }
 
 TEST(LItems, CollidingNamesAreSkippedEachWithALogLineAndTheRestKept) {
