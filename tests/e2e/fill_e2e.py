@@ -141,7 +141,7 @@ def body(work):
     check(all(v == 0 for v in b["numTiles"].values()), "done.json: numTiles %s" % b["numTiles"])
     check(done["prefs"].get("item_status_file_fill", {}).get("value") == "complete",
           "done.json: item_status_file_fill is %s" % done["prefs"].get("item_status_file_fill"))
-    recording = os.path.join(data, "fill.timelapse")
+    recording = os.path.join(data, "file_fill.timelapse")
     check(os.path.exists(recording) and os.path.getsize(recording) > tiles // 8,
           "no time-lapse recording of the fills (%s)" % recording)
 
