@@ -31,7 +31,9 @@
 #include "library/game_controller.h"
 #include "library/l_item.h"
 #include "library/library_item.h"
+#include "services/cutils.h"
 #include "services/game_master.h"
+#include "services/game_state.h"
 #include "services/toast.h"
 
 namespace tesserae {
@@ -157,7 +159,13 @@ GameScene BuildScene(World& w, const GameSceneOptions& options, const BuiltInPic
   c->grayImages = pictures.grayImages;
   c->videoToUnlocks = pictures.videoToUnlocks;
 
-  if (w.services.prefs) w.services.prefs->onSaveFailed = ShowSaveFailed;
+  if (w.services.prefs) {
+    w.services.prefs->onSaveFailed = ShowSaveFailed;
+    // Lists that a second window on the same data folder may add to at the same time.
+    for (const char* key : {GameState::kMyWorkKey, CreateManager::kMyCreateKey})
+      w.services.prefs->SetMerge(
+          key, [](std::string_view stored, std::string_view mine) { return CUtils::UniteLists(stored, mine, '|'); });
+  }
   w.onOutOfMemory = [] { Toast::Say(kOutOfMemoryMessage, LibraryItem::kToastSeconds); };
 
   RegisterDump();

@@ -29,6 +29,7 @@
 #include "engine/camera.h"
 #include "engine/draw_list.h"
 #include "engine/log.h"
+#include "engine/pref_store.h"
 #include "engine/sprite.h"
 #include "engine/texture.h"
 #include "engine/transform.h"
@@ -224,37 +225,72 @@ BENCHMARK(BM_BigFrameIn)->Arg(1024)->Arg(2048)->Arg(4096)->Unit(benchmark::kMicr
 
 // One correct paint through Tile::Paint: model, counts, three layers' texels and their
 // levels, the highlight. Tiles of the selected number in random order.
+// Tiles of number 1, then 2 and so on, each number's in random order, the number
+// selected as it comes (untimed).
+struct PaintOrder {
+  Board& b;
+  std::mt19937 rng{11};
+  int number = 0;
+  std::vector<int32_t> order;
+  size_t next = 0;
+  explicit PaintOrder(Board& board) : b(board) { NextNumber(); }
+  void NextNumber() {
+    ++number;
+    GameState::selectedNumber = number;
+    GameState::selectedColor = b.colors[static_cast<size_t>(number - 1)];
+    order.assign(b.model().TilesOfBegin(number), b.model().TilesOfEnd(number));
+    std::shuffle(order.begin(), order.end(), rng);
+    next = 0;
+  }
+  int32_t Next(benchmark::State& state) {
+    if (next == order.size()) {
+      state.PauseTiming();
+      NextNumber();
+      state.ResumeTiming();
+    }
+    return order[next++];
+  }
+};
+
 void BM_BigPaint(benchmark::State& state) {
   BigScreen s(static_cast<int>(state.range(0)));
   Board& b = s.board();
-  std::mt19937 rng(11);
-  int number = 1;
-  GameState::selectedNumber = number;
-  GameState::selectedColor = b.colors[0];
-  b.Highlight(number);
-  const TileModel& m = b.model();
-  std::vector<int32_t> order(m.TilesOfBegin(number), m.TilesOfEnd(number));
-  std::shuffle(order.begin(), order.end(), rng);
-  size_t next = 0;
-  for (auto _ : state) {
-    if (next == order.size()) {
-      state.PauseTiming();
-      ++number;
-      GameState::selectedNumber = number;
-      GameState::selectedColor = b.colors[static_cast<size_t>(number - 1)];
-      order.assign(m.TilesOfBegin(number), m.TilesOfEnd(number));
-      std::shuffle(order.begin(), order.end(), rng);
-      next = 0;
-      state.ResumeTiming();
-    }
-    Tile(&b, order[next++]).Paint();
-  }
+  PaintOrder tiles(b);
+  b.Highlight(1);
+  for (auto _ : state) Tile(&b, tiles.Next(state)).Paint();
   s.Report(state);
 }
 BENCHMARK(BM_BigPaint)
     ->Arg(1024)
     ->Arg(2048)
     ->Arg(4096)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(20000)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+// One correct paint with its share of the store's commit: a player who paints a tile a
+// frame gives the second-long progress commit 60 paints to share, so every 60th paint
+// here also hands the board's progress to the store and commits the frame (the copy of
+// its bits and the hand-over; the write runs on the store's own thread, off the frame).
+void BM_BigPaintWithItsCommit(benchmark::State& state) {
+  BigScreen s(static_cast<int>(state.range(0)));
+  Board& b = s.board();
+  PrefStore& prefs = s.platform->prefs();
+  PaintOrder tiles(b);
+  long paints = 0;
+  for (auto _ : state) {
+    Tile(&b, tiles.Next(state)).Paint();
+    if (++paints % 60 == 0) {
+      b.CommitProgress();
+      prefs.Commit();
+    }
+  }
+  prefs.Save();
+  state.counters["commits"] = static_cast<double>(paints / 60);
+}
+BENCHMARK(BM_BigPaintWithItsCommit)
+    ->Arg(1024)
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(20000)
     ->Repetitions(5)

@@ -1,11 +1,12 @@
-// One save of the preference file holding the largest catalogue kept (1000 entries,
-// just under 256 KiB) next to the progress of a 256 x 256 picture, written to a real
-// file (temporary file, fsync, rename, fsync of the folder) as at every pause.
-// Budget: <= 10 ms. catalogue:0 is the same store without the catalogue, for scale.
+// The store (tesserae.db): a picture's progress committed, at 1024² and 4096²; the
+// start-up read of a store of 50 started 256² pictures and two 1024² ones; and a save
+// (commit and sync) beside the largest catalogue kept. Budgets: bench/budgets.json.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <random>
 #include <string>
 
 #include "engine/pref_store.h"
@@ -13,6 +14,111 @@
 
 namespace tesserae {
 namespace {
+
+namespace fs = std::filesystem;
+
+// A fresh folder for one benchmark's database, removed after it.
+struct Folder {
+  fs::path path;
+  explicit Folder(const char* name) {
+    path = fs::temp_directory_path() / (std::string("tesserae-bench-") + name + "-" + std::to_string(::getpid()));
+    fs::remove_all(path);
+    fs::create_directories(path);
+  }
+  ~Folder() { fs::remove_all(path); }
+  std::string Database() const { return (path / "tesserae.db").string(); }
+};
+
+// Progress of `tiles` tiles, about a third painted.
+BitString Progress(size_t tiles, unsigned seed) {
+  std::mt19937 rng(seed);
+  BitString bits(tiles);
+  for (size_t i = 0; i < tiles; ++i)
+    if (rng() % 3 == 0) bits.Set(i, true);
+  return bits;
+}
+
+// The commit of one picture's progress as the board makes it every second while it is
+// painted (status, works list, the bits): the time is the frame's share (the copy and
+// the hand-over); writer_ms is the write on the store's own thread, to the end of the
+// transaction.
+void BM_ProgressCommit(benchmark::State& state) {
+  const size_t side = static_cast<size_t>(state.range(0));
+  Folder folder("commit");
+  PrefStore store(folder.Database());
+  store.Load();
+  BitString bits = Progress(side * side, 3);
+  double writerSeconds = 0;
+  size_t flip = 0;
+  for (auto _ : state) {
+    bits.Set(flip++ % bits.size(), true);  // a paint since the last commit
+    store.SetString("item_status_big", "painting");
+    store.SetString("mywork_items", "big");
+    store.SetBits("game_progress_big", bits);
+    store.Commit();
+    state.PauseTiming();
+    const auto start = std::chrono::steady_clock::now();
+    store.Save();  // waits for the write (and syncs, which is not counted below)
+    writerSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.ResumeTiming();
+  }
+  state.counters["writer_ms_with_sync"] = writerSeconds * 1000 / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_ProgressCommit)->Arg(1024)->Arg(4096)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// The write itself, on the store's thread and waited for: the same commit, synced as a
+// routine commit is (synchronous=NORMAL, so no fsync).
+void BM_ProgressWrite(benchmark::State& state) {
+  const size_t side = static_cast<size_t>(state.range(0));
+  Folder folder("write");
+  PrefStore store(folder.Database());
+  store.Load();
+  BitString bits = Progress(side * side, 4);
+  size_t flip = 0;
+  for (auto _ : state) {
+    bits.Set(flip++ % bits.size(), true);
+    store.SetBits("game_progress_big", bits);
+    store.Commit();
+    while (store.Writing()) {
+    }
+    state.PauseTiming();
+    store.Save();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_ProgressWrite)->Arg(1024)->Arg(4096)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// Start-up: opening the store and reading every value, with 50 started 256² pictures
+// and two 1024² ones in it (status, progress bits, unlock flags), the works list and
+// the settings.
+void BM_StartUpReadsTheStore(benchmark::State& state) {
+  Folder folder("startup");
+  {
+    PrefStore store(folder.Database());
+    store.Load();
+    std::string works;
+    for (int i = 0; i < 52; ++i) {
+      const std::string name = "picture" + std::to_string(i);
+      const size_t side = i < 50 ? 256 : 1024;
+      store.SetString("item_status_" + name, "painting");
+      store.SetBits("game_progress_" + name, Progress(side * side, static_cast<unsigned>(i)));
+      store.SetInt("adUnlocked_" + name, i % 2);
+      works += (i ? "|" : "") + name;
+    }
+    store.SetString("mywork_items", works);
+    store.SetInt("music_enabled", 1);
+    store.SetInt("sound_enabled", 1);
+    if (!store.Save()) state.SkipWithError("the store could not be written");
+  }
+  size_t values = 0;
+  for (auto _ : state) {
+    PrefStore store(folder.Database());
+    store.Load();
+    values = store.Values().size();
+  }
+  state.counters["values"] = static_cast<double>(values);
+}
+BENCHMARK(BM_StartUpReadsTheStore)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // The catalogue of kMaxEntries entries with realistic URLs, each padded by `pad`.
 std::string Catalogue(size_t pad) {
@@ -33,36 +139,36 @@ std::string FullCatalogue() {
   return Catalogue((LItems::kMaxDocumentBytes - unpadded) / (2 * LItems::kMaxEntries));
 }
 
+// A save at a pause (commit, wait, sync) of one changed value beside the largest
+// catalogue kept and a 256² picture's progress: what changed is written, not the rest.
 void BM_SavePrefsWithFullCatalogue(benchmark::State& state) {
-  const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("tesserae-bench-prefs-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  PrefStore store((dir / "prefs.json").string());
+  Folder folder("save");
+  PrefStore store(folder.Database());
+  store.Load();
   const std::string catalogue = FullCatalogue();
   if (catalogue.size() > LItems::kMaxDocumentBytes || LItems::FromJson(catalogue).items.size() != LItems::kMaxEntries) {
     state.SkipWithError("the catalogue is not the largest one kept");
     return;
   }
   if (state.range(0)) store.SetString("library_items", catalogue);
-  store.SetString("progress_valley", std::string(256 * 256, '1'));
+  store.SetString("game_progress_valley", std::string(256 * 256, '1'));
   store.SetString("item_status_valley", "painting");
+  store.Save();
   int tick = 0;
   for (auto _ : state) {
-    store.SetInt("tick", ++tick);  // a save writes only a changed store
+    store.SetInt("tick", ++tick);
     if (!store.Save()) {
       state.SkipWithError("the save failed");
       break;
     }
   }
-  state.counters["file_bytes"] = static_cast<double>(std::filesystem::file_size(dir / "prefs.json"));
-  std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_SavePrefsWithFullCatalogue)
     ->ArgName("catalogue")
     ->Arg(0)
     ->Arg(1)
     ->Unit(benchmark::kMillisecond)
-    ->MinTime(2);
+    ->MinTime(1);
 
 }  // namespace
 }  // namespace tesserae

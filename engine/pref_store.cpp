@@ -1,5 +1,6 @@
 #include "engine/pref_store.h"
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -253,12 +254,12 @@ bool PrefStore::Commit(bool wait) {
     return true;
   }
   CheckFailures();
-  for (PrefChange& c : backend_->TakeOthersChanges()) {
-    if (dirty_.count(c.key) || retry_.count(c.key)) continue;
-    if (c.value)
-      values_[c.key] = std::move(*c.value);
-    else
-      values_.erase(c.key);
+  // Other writers are asked a few times a second, not every frame: a question costs
+  // a read transaction once our own writes have moved the database on.
+  const auto now = std::chrono::steady_clock::now();
+  if (wait || now - lastPoll_ >= std::chrono::milliseconds(200)) {
+    lastPoll_ = now;
+    TakeOthersChanges();
   }
   auto changesOf = [&](const std::set<std::string, std::less<>>& keys) {
     std::vector<PrefChange> changes;
@@ -279,5 +280,19 @@ bool PrefStore::Commit(bool wait) {
 }
 
 bool PrefStore::Save() { return Commit(true); }
+
+void PrefStore::TakeOthersChanges() {
+  for (PrefChange& c : backend_->TakeOthersChanges()) {
+    if (dirty_.count(c.key) || retry_.count(c.key)) continue;
+    if (c.value)
+      values_[c.key] = std::move(*c.value);
+    else
+      values_.erase(c.key);
+  }
+}
+
+void PrefStore::SetMerge(const std::string& key, PrefMerge merge) {
+  if (backend_) backend_->SetMerge(key, std::move(merge));
+}
 
 }  // namespace tesserae

@@ -28,6 +28,7 @@
 #pragma once
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <set>
@@ -36,6 +37,10 @@
 #include "engine/pref_value.h"
 
 namespace tesserae {
+
+// Two writers' strings for one key made one: (the stored one, ours) -> what to store.
+// Called on the store's own thread: it must touch nothing else.
+using PrefMerge = std::function<std::string(std::string_view stored, std::string_view mine)>;
 
 // Where the values live between runs.
 class PrefBackend {
@@ -55,6 +60,8 @@ class PrefBackend {
   virtual std::vector<std::string> TakeFailedKeys(std::string& reason) = 0;
   // Whether a write is queued or running.
   virtual bool Busy() = 0;
+  // See PrefStore::SetMerge.
+  virtual void SetMerge(const std::string&, PrefMerge) {}
 };
 
 struct PrefStoreLimits {
@@ -110,8 +117,14 @@ class PrefStore {
   bool Save();
 
   bool Dirty() const { return !dirty_.empty() || !retry_.empty(); }
+  // For a key two games add to at once (a list): when another wrote it since this game
+  // last read it, what this game writes is merge(theirs, ours), made inside the write's
+  // transaction, and read back by both. Without one, the later write wins.
+  void SetMerge(const std::string& key, PrefMerge merge);
   // Whether the database was opened (false: memory only, or it could not be).
   bool Persistent() const { return backend_ != nullptr; }
+  // Whether a write is queued or running on the store's thread.
+  bool Writing() const { return backend_ && backend_->Busy(); }
 
   // Called on the main thread after every failed write, so the game can tell the
   // player; the values stay in memory for the next commit.
@@ -123,6 +136,7 @@ class PrefStore {
  private:
   void Set(const std::string& key, PrefValue value);
   bool Commit(bool wait);
+  void TakeOthersChanges();
   void ImportLegacy();
   bool CheckFailures();
 
@@ -130,6 +144,7 @@ class PrefStore {
   Limits limits_;
   std::unique_ptr<PrefBackend> backend_;
   bool given_ = false;  // the backend came from the constructor
+  std::chrono::steady_clock::time_point lastPoll_;
   PrefValues values_;
   std::set<std::string, std::less<>> dirty_;
   std::set<std::string, std::less<>> retry_;  // keys whose write failed

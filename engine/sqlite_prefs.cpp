@@ -170,7 +170,8 @@ bool SqlitePrefs::Setup(const std::string& path, size_t maxBytes, std::string& e
   }
   if (!Exec(reader_, "PRAGMA synchronous=NORMAL;", error)) return false;
   std::random_device random;
-  writerId_ = (static_cast<long long>(random()) << 31 ^ random()) & 0x3FFFFFFFFFFFFFFFLL;
+  // Never 0: that marks a merged row.
+  writerId_ = ((static_cast<long long>(random()) << 31 ^ random()) & 0x3FFFFFFFFFFFFFFFLL) | 1;
   return true;
 }
 
@@ -215,6 +216,11 @@ void SqlitePrefs::Write(std::vector<PrefChange> changes, bool wait) {
   if (!wait) return;
   std::unique_lock lock(mutex_);
   done_.wait(lock, [&] { return doneId_ >= id; });
+}
+
+void SqlitePrefs::SetMerge(const std::string& key, PrefMerge merge) {
+  std::lock_guard lock(mutex_);
+  merges_[key] = std::move(merge);
 }
 
 bool SqlitePrefs::Busy() {
@@ -263,14 +269,38 @@ bool SqlitePrefs::WriteBatch(const Batch& batch, std::string& error) {
   Statement put(writer_,
                 "INSERT INTO prefs(key, type, value, length, stamp, writer) VALUES(?1, ?2, ?3, ?4, ?5, ?6)"
                 " ON CONFLICT(key) DO UPDATE SET type = ?2, value = ?3, length = ?4, stamp = ?5, writer = ?6");
-  ok = ok && put;
+  Statement stored(writer_, "SELECT value, writer FROM prefs WHERE key = ?1 AND type = 3");
+  ok = ok && put && stored;
+  std::map<std::string, PrefMerge, std::less<>> merges;
+  {
+    std::lock_guard lock(mutex_);
+    merges = merges_;
+  }
   for (size_t i = 0; ok && i < batch.changes.size(); ++i) {
     const PrefChange& c = batch.changes[i];
     sqlite3_stmt* s = put.s;
     sqlite3_reset(s);
     sqlite3_clear_bindings(s);
     sqlite3_bind_text(s, 1, c.key.data(), static_cast<int>(c.key.size()), SQLITE_STATIC);
-    if (c.value) {
+    long long writer = writerId_;
+    std::string merged;
+    const std::string* mine = c.value ? std::get_if<std::string>(&*c.value) : nullptr;
+    if (auto m = merges.find(c.key); mine && m != merges.end()) {
+      // Another game's value of this key is read under this transaction's lock, so
+      // nothing can come between the read and the write.
+      sqlite3_reset(stored.s);
+      sqlite3_bind_text(stored.s, 1, c.key.data(), static_cast<int>(c.key.size()), SQLITE_STATIC);
+      if (sqlite3_step(stored.s) == SQLITE_ROW && sqlite3_column_int64(stored.s, 1) != writerId_) {
+        const char* bytes = static_cast<const char*>(sqlite3_column_blob(stored.s, 0));
+        merged = m->second({bytes ? bytes : "", static_cast<size_t>(sqlite3_column_bytes(stored.s, 0))}, *mine);
+        // Stamped by no one, so that every game, this one too, reads it back.
+        if (merged != *mine) writer = 0;
+      }
+    }
+    if (writer == 0) {
+      sqlite3_bind_int(s, 2, kString);
+      sqlite3_bind_blob64(s, 3, merged.data(), merged.size(), SQLITE_STATIC);
+    } else if (c.value) {
       std::visit(
           [&](const auto& v) {
             using T = std::decay_t<decltype(v)>;
@@ -292,7 +322,7 @@ bool SqlitePrefs::WriteBatch(const Batch& batch, std::string& error) {
           *c.value);
     }
     sqlite3_bind_int64(s, 5, stamp);
-    sqlite3_bind_int64(s, 6, writerId_);
+    sqlite3_bind_int64(s, 6, writer);
     ok = sqlite3_step(s) == SQLITE_DONE;
   }
   if (ok) ok = Exec(writer_, "COMMIT", error);

@@ -10,6 +10,7 @@
 #pragma once
 #include <condition_variable>
 #include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -33,6 +34,7 @@ class SqlitePrefs : public PrefBackend {
   std::vector<PrefChange> TakeOthersChanges() override;
   std::vector<std::string> TakeFailedKeys(std::string& reason) override;
   bool Busy() override;
+  void SetMerge(const std::string& key, PrefMerge merge) override;
 
  private:
   struct Batch {
@@ -57,6 +59,7 @@ class SqlitePrefs : public PrefBackend {
   const Batch* running_ = nullptr;
   long nextId_ = 1, doneId_ = 0;
   bool stop_ = false;
+  std::map<std::string, PrefMerge, std::less<>> merges_;
   std::vector<std::string> failedKeys_;
   std::string failure_;
   std::thread thread_;

@@ -2,6 +2,7 @@
 // text, action times with a once-per-period gate, and lists of strings joined by a
 // separator. Stateless; main thread. They never flush the store.
 #pragma once
+#include <algorithm>
 #include <charconv>
 #include <functional>
 #include <memory>
@@ -64,6 +65,15 @@ class CUtils : public ActionTimes {
       ++index;
     }
     return out;
+  }
+
+  // Two encodings of a list one game or another only adds to, as one: the first's
+  // elements, then the second's it lacks.
+  static std::string UniteLists(std::string_view first, std::string_view second, char split) {
+    std::vector<std::string> all = BuildListFromString(first, split);
+    for (std::string& s : BuildListFromString(second, split))
+      if (std::find(all.begin(), all.end(), s) == all.end()) all.push_back(std::move(s));
+    return BuildStringFromCollection(all, split);
   }
 
   template <class T = std::string>

@@ -281,21 +281,40 @@ TEST_F(PrefStoreTest, TwoStoresOnOneDatabaseKeepEachOthersKeys) {
   ASSERT_TRUE(a->Save());
   b->SetString("game_progress_cat", "1001");
   b->SetInt("shared", 2);  // pending here while a's lands
-  b->Commit();
   ASSERT_TRUE(b->Save());
   EXPECT_EQ(b->GetString("game_progress_fish"), "0110");
   EXPECT_EQ(b->GetInt("shared"), 2);
   a->DeleteKey("game_progress_fish");
   ASSERT_TRUE(a->Save());
-  a->Commit();
   EXPECT_EQ(a->GetString("game_progress_cat"), "1001");
   EXPECT_EQ(a->GetInt("shared"), 2);
-  b->Commit();
+  ASSERT_TRUE(b->Save());  // a save asks the others at once; a frame's commit a few times a second
   EXPECT_FALSE(b->HasKey("game_progress_fish"));
 
   auto restarted = Restart();
   EXPECT_EQ(restarted->Keys(), b->Keys());
   EXPECT_EQ(restarted->GetString("game_progress_cat"), "1001");
+}
+
+// A list both games add to at once is merged inside the write, and both read it back.
+TEST_F(PrefStoreTest, AListTwoStoresAddToAtOnceKeepsEveryonesElements) {
+  auto a = Restart();
+  auto b = Restart();
+  for (PrefStore* s : {a.get(), b.get()})
+    s->SetMerge("works", [](std::string_view stored, std::string_view mine) {
+      std::string out(stored);
+      if (out.find(mine) == std::string::npos) out += "|" + std::string(mine);
+      return out;
+    });
+  a->SetString("works", "fish");
+  b->SetString("works", "cat");  // neither has seen the other's yet
+  ASSERT_TRUE(a->Save());
+  ASSERT_TRUE(b->Save());
+  ASSERT_TRUE(a->Save());
+  ASSERT_TRUE(b->Save());
+  EXPECT_EQ(a->GetString("works"), "fish|cat");
+  EXPECT_EQ(b->GetString("works"), "fish|cat");
+  EXPECT_EQ(Restart()->GetString("works"), "fish|cat");
 }
 
 // The database has a size it will not grow past: a write beyond it fails like a full
