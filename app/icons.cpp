@@ -92,6 +92,15 @@ bool icons::Inside(Icon icon, float x, float y) {
       const P tray[] = {{4.5f, 16.5f}, {4.5f, 20}, {19.5f, 20}, {19.5f, 16.5f}};
       return OnStroke(p, shaft, kStroke) || OnStroke(p, head, kStroke) || OnStroke(p, tray, kStroke);
     }
+    case Icon::Map: {
+      // A map folded in three, a spot marked on it.
+      const P outline[] = {{3.5f, 6}, {9, 4},  {15, 6},    {20.5f, 4}, {20.5f, 18},
+                           {15, 20},  {9, 18}, {3.5f, 20}, {3.5f, 6}};
+      const P fold1[] = {{9, 4}, {9, 18}};
+      const P fold2[] = {{15, 6}, {15, 20}};
+      return OnStroke(p, outline, 2) || OnStroke(p, fold1, 1.6f) || OnStroke(p, fold2, 1.6f) ||
+             InCircle(p, {12, 11}, 2.6f);
+    }
   }
   return false;
 }

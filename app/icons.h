@@ -1,5 +1,5 @@
-// The game's one icon set: back, find, print, fill, settings, share, watch and
-// download, each drawn from vector outlines (strokes and filled shapes on a 24-unit
+// The game's one icon set: back, find, print, fill, settings, share, watch,
+// download and map, each drawn from vector outlines (strokes and filled shapes on a 24-unit
 // grid) and rasterised when first asked for, at the pixel size it shows at, so it is
 // crisp at any pixel ratio. White on clear: an Image's colour tints it.
 #pragma once
@@ -13,7 +13,7 @@ class GameObject;
 class Image;
 class Sprite;
 
-enum class Icon { Back, Find, Print, Fill, Settings, Share, Watch, Download };
+enum class Icon { Back, Find, Print, Fill, Settings, Share, Watch, Download, Map };
 
 namespace icons {
 // The icon rasterised at `pixels` a side (4 × 4 samples a pixel); cached.
