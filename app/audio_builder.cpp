@@ -38,6 +38,17 @@ std::shared_ptr<AudioClip> Tone(const std::string& name, float frequency, float 
   return clip;
 }
 
+// The built sound `name`, else a tone standing in for it; `loaded` counts the built ones.
+std::shared_ptr<AudioClip> SoundOrTone(bool haveSounds, const std::string& name, float frequency, float seconds,
+                                       int& loaded) {
+  if (haveSounds)
+    if (auto c = Assets::LoadSound(name)) {
+      ++loaded;
+      return c;
+    }
+  return Tone(name, frequency, seconds);
+}
+
 }  // namespace
 
 AudioObjects BuildAudio(World& w, GameObject* parent) {
@@ -48,12 +59,7 @@ AudioObjects BuildAudio(World& w, GameObject* parent) {
   const bool haveSounds = !folder.empty() && std::filesystem::is_directory(folder, ec);
   int loaded = 0;
   auto clip = [&](const std::string& name, float frequency, float seconds) {
-    if (haveSounds)
-      if (auto c = Assets::LoadSound(name)) {
-        ++loaded;
-        return c;
-      }
-    return Tone(name, frequency, seconds);
+    return SoundOrTone(haveSounds, name, frequency, seconds, loaded);
   };
 
   AudioObjects out;
@@ -64,7 +70,18 @@ AudioObjects BuildAudio(World& w, GameObject* parent) {
   musicSource->loop = true;
   out.music = musicObject->AddComponent<Music>();
   out.music->audioSource = musicSource;
-  out.music->musicClips = {nullptr, clip("MainMusic1", 262, 2), clip("MainMusic2", 330, 2), clip("MainMusic3", 392, 2)};
+  // The tracks are most of the sounds' bytes and decoding time: each is loaded when
+  // it first plays, after the first screen is up.
+  out.music->musicClips.assign(4, nullptr);
+  out.music->loadClip = [haveSounds](Music::Type type) {
+    static constexpr float kTones[] = {0, 262, 330, 392};
+    const int i = static_cast<int>(type);
+    const std::string name = "MainMusic" + std::to_string(i);
+    int built = 0;
+    auto c = SoundOrTone(haveSounds, name, kTones[i], 2, built);
+    if (built) Log::Info("Music: " + name + " loaded");
+    return c;
+  };
 
   GameObject* soundObject = w.CreateObject("Sound", out.root);
   auto* effects = soundObject->AddComponent<AudioSource>();
@@ -76,7 +93,8 @@ AudioObjects BuildAudio(World& w, GameObject* parent) {
   out.sound->buttonClips = {clip("ButtonDefault", 880, 0.08f)};
   // The fill sound has no built file yet: a tone.
   out.sound->otherClips = {clip("Win", 523, 0.6f), Tone("Fill", 660, 0.12f)};
-  if (haveSounds) Log::Info("Sounds: " + std::to_string(loaded) + " of 5 loaded from " + folder);
+  if (haveSounds)
+    Log::Info("Sounds: " + std::to_string(loaded) + " of 2 loaded from " + folder + "; the music when it plays");
   return out;
 }
 

@@ -1,6 +1,7 @@
-// The music and sound players with their audio sources and clips. The clips are
-// short sine tones made in code ("MainMusic1".."MainMusic3", "ButtonDefault", "Win")
-// until the real tracks are in.
+// The music and sound players with their audio sources and clips: the built sounds
+// ("MainMusic1".."MainMusic3", "ButtonDefault", "Win") from the assets, the effects at
+// once and each track when it first plays; a short sine tone stands in for any that
+// cannot be loaded (the tests have no assets).
 #pragma once
 
 namespace tesserae {

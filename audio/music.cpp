@@ -62,7 +62,9 @@ Routine Music::PlayNewMusic(Type type) {
   audioSource->Stop();
   currentType = type;
   size_t i = static_cast<size_t>(type);
-  audioSource->clip = i < musicClips.size() ? musicClips[i] : nullptr;
+  if (i >= musicClips.size()) musicClips.resize(i + 1);
+  if (!musicClips[i] && loadClip) musicClips[i] = loadClip(type);
+  audioSource->clip = musicClips[i];
   if (!audioSource->clip) Log::Warning("no music clip for track " + std::to_string(i));
   // Full volume before the start, so the track's first sound is not faded.
   audioSource->volume = 1;

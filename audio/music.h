@@ -1,7 +1,9 @@
 // Background music: one track at a time. A change of track fades the old one out
 // first (-0.2 every 0.1 s); the new one starts at full volume. The "music_enabled"
-// setting stops or restarts the track.
+// setting stops or restarts the track. A track missing from musicClips is loaded by
+// loadClip when it is first played, so none is decoded before the first screen shows.
 #pragma once
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -19,6 +21,7 @@ class Music : public Component {
   AudioSource* audioSource = nullptr;
   static Music* instance;
   std::vector<std::shared_ptr<AudioClip>> musicClips;  // by Type; entry 0 never plays
+  std::function<std::shared_ptr<AudioClip>(Type)> loadClip;
   Type currentType = Type::None;
 
   Music();

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "engine/data_folder.h"
+#include "engine/file_io.h"
 #include "engine/log.h"
 #include "engine/wav.h"
 
@@ -17,6 +18,10 @@ namespace tesserae {
 namespace {
 std::mutex rootMutex;
 std::string rootOverride;
+Assets::SoundDecoder soundDecoder;
+
+// Larger than any of the game's tracks by far.
+constexpr uint64_t kMaxSoundFileBytes = 64ull << 20;
 
 namespace fs = std::filesystem;
 
@@ -64,6 +69,11 @@ std::string Assets::FontFile(std::string_view fileName) {
   return fs::is_regular_file(path, ec) ? path : std::string();
 }
 
+void Assets::SetSoundDecoder(SoundDecoder decoder) {
+  std::lock_guard lock(rootMutex);
+  soundDecoder = std::move(decoder);
+}
+
 std::shared_ptr<AudioClip> Assets::LoadSound(std::string_view name) {
   const std::string fileName = std::string(name) + ".wav";
   if (name.empty() || !DataFolder::IsPlainFileName(fileName)) {
@@ -74,6 +84,26 @@ std::shared_ptr<AudioClip> Assets::LoadSound(std::string_view name) {
   if (folder.empty()) {
     Log::Error("Couldn't load sound " + std::string(name) + ": no assets folder (set TESSERAE_ASSETS)");
     return nullptr;
+  }
+  const std::string compressed = folder + "/" + std::string(name) + ".ogg";
+  SoundDecoder decoder;
+  {
+    std::lock_guard lock(rootMutex);
+    decoder = soundDecoder;
+  }
+  std::error_code ec;
+  if (fs::exists(compressed, ec)) {
+    if (!decoder) {
+      Log::Error("Couldn't load sound " + compressed + ": nothing here decodes Ogg Vorbis");
+      return nullptr;
+    }
+    std::string error;
+    const auto bytes = FileIo::ReadAll(compressed, kMaxSoundFileBytes, error);
+    if (!bytes) {
+      Log::Error("Couldn't read sound: " + compressed + ": " + error);
+      return nullptr;
+    }
+    return decoder(*bytes, std::string(name));
   }
   WavResult result = Wav::LoadFile(folder + "/" + fileName);
   return result.clip;

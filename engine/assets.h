@@ -4,7 +4,10 @@
 // so an installed or moved prefix works without the build folder. Files are looked up
 // by plain name only, so a name from outside can never reach another folder.
 #pragma once
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -22,8 +25,14 @@ class Assets {
   static std::string SoundsFolder();
   // Root() + "/fonts/" + fileName when that file exists, else empty.
   static std::string FontFile(std::string_view fileName);
-  // "Win" reads <sounds>/Win.wav. Null (and logged) when the name is not plain, or
-  // the file is missing or bad.
+  // Decodes a compressed sound file's bytes (the game's are Ogg Vorbis) into a clip
+  // named `name`; null, with a log line, when it cannot. The platform's mixer gives one.
+  using SoundDecoder =
+      std::function<std::shared_ptr<AudioClip>(std::span<const uint8_t> bytes, const std::string& name)>;
+  // Replaces the decoder; an empty one leaves only WAV files readable.
+  static void SetSoundDecoder(SoundDecoder decoder);
+  // "Win" reads <sounds>/Win.ogg through the decoder, or else <sounds>/Win.wav. Null
+  // (and logged) when the name is not plain, or the file is missing or bad.
   static std::shared_ptr<AudioClip> LoadSound(std::string_view name);
 };
 

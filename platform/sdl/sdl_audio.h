@@ -36,6 +36,10 @@ class SdlAudio : public AudioDevice {
   void SetVolume(VoiceId voice, float volume) override;
   bool IsPlaying(VoiceId voice) const override;
 
+  // The device's sample frames a second, and channels a frame (16-bit samples).
+  int frequency() const { return frequency_; }
+  int channels() const { return channels_; }
+
   static constexpr int kMaxChannels = 64;
 
  private:

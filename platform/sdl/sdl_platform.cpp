@@ -14,7 +14,7 @@
 //   - window close and app termination: World::Quit
 //   - minimise, hide, focus loss, background: app pause; restore, focus, foreground: resume
 //   - mouse, wheel, touch and Escape input (SdlInput)
-//   - SDL_mixer sound, or a silent device when none opens
+//   - SDL_mixer sound, or a silent device when none opens; the sound files decoded by SDL_mixer
 //   - SDL rumble, counted only without a device
 //   - the preference store, data folder and HTTP client, as the null backend has
 //   - headless: the same renderer on a software surface, rasterised when a screenshot reads it
@@ -46,6 +46,7 @@
 #include "platform/sdl/sdl_haptics.h"
 #include "platform/sdl/sdl_input.h"
 #include "platform/sdl/sdl_renderer.h"
+#include "platform/sdl/sdl_sound_decoder.h"
 #ifdef __EMSCRIPTEN__
 #include "platform/web/web_prefs.h"
 #endif
@@ -146,6 +147,9 @@ bool SdlPlatform::Start(std::string& error) {
     if (!audio_) audio_ = std::make_unique<HeadlessAudio>(w);
     haptics_ = std::make_unique<SdlHaptics>();
   }
+  // The sounds are decoded by the mixer, which must be open for it.
+  soundDecoder_ = SdlSoundDecoder::Open();
+  if (soundDecoder_) soundDecoder_->Install();
   input_ = std::make_unique<SdlInput>(w.input, options_.mobile);
   w.services.prefs = prefs_.get();
   w.services.http = http_.get();
@@ -172,6 +176,7 @@ SdlPlatform::~SdlPlatform() {
   if (prefs_ && PlayerPrefs::store() == prefs_.get()) PlayerPrefs::Bind(nullptr);
   input_.reset();
   haptics_.reset();
+  soundDecoder_.reset();
   audio_.reset();
   fontMetrics_.reset();
   renderer_.reset();  // textures and fonts go before their renderer and library

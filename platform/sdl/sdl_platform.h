@@ -44,6 +44,7 @@ class Haptics;
 class SdlFontMetrics;
 class SdlInput;
 class SdlRenderer;
+class SdlSoundDecoder;
 class Texture;
 
 struct SdlOptions {
@@ -117,6 +118,7 @@ class SdlPlatform {
   std::unique_ptr<SdlRenderer> renderer_;
   std::unique_ptr<SdlFontMetrics> fontMetrics_;
   std::unique_ptr<AudioDevice> audio_;
+  std::unique_ptr<SdlSoundDecoder> soundDecoder_;
   std::unique_ptr<Haptics> haptics_;
   std::unique_ptr<SdlInput> input_;
   bool minimized_ = false;

@@ -48,7 +48,7 @@ def main():
         listing = run(["dpkg-deb", "-c", deb])
         for path in ["./usr/bin/tesserae", "./usr/share/applications/tesserae.desktop",
                      "./usr/share/icons/hicolor/scalable/apps/tesserae.svg", "./usr/share/tesserae/pictures/library.json",
-                     "./usr/share/tesserae/sounds/Win.wav"]:
+                     "./usr/share/tesserae/sounds/Win.ogg", "./usr/share/tesserae/sounds/MainMusic1.ogg"]:
             if path not in listing:
                 fail("the package lacks %s:\n%s" % (path, listing))
 
@@ -66,12 +66,16 @@ def main():
         if out.strip() != "tesserae " + version:
             fail("--version printed %r" % out)
 
-        run([exe, "--headless", "--frames", "10", "--data-dir", data], cwd=elsewhere, env=env)
+        # A second of game time: the first track loads after its half-second fade.
+        run([exe, "--headless", "--frames", "60", "--data-dir", data], cwd=elsewhere, env=env)
         with open(os.path.join(data, "log.txt"), encoding="utf-8", errors="replace") as f:
             log = f.read()
-        sounds = "Sounds: 5 of 5 loaded from " + os.path.join(assets, "sounds")
-        if sounds not in log:
-            fail("the log lacks %r:\n%s" % (sounds, log))
+        sounds = "Sounds: 2 of 2 loaded from " + os.path.join(assets, "sounds")
+        for line in [sounds, "Music: MainMusic1 loaded"]:
+            if line not in log:
+                fail("the log lacks %r:\n%s" % (line, log))
+        if ".wav" in listing:
+            fail("the package carries WAV files:\n" + listing)
         if build_dir in log:
             fail("the installed game reached into the build folder:\n" + log)
 

@@ -1,11 +1,11 @@
 // soundgen OUT_DIR: writes the game's sounds (MainMusic1..3, ButtonDefault, Win) as
-// 16-bit mono WAV files. The output is the same on every run.
+// mono Ogg Vorbis files. The output is the same on every run.
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
 #include "engine/log.h"
-#include "engine/wav.h"
+#include "tools/soundgen/ogg_vorbis.h"
 #include "tools/soundgen/songs.h"
 
 using namespace tesserae;
@@ -23,11 +23,13 @@ int main(int argc, char** argv) {
     return 1;
   }
   Log::SetEcho(true);
-  const AudioClip clips[] = {soundgen::MainMusic(1), soundgen::MainMusic(2), soundgen::MainMusic(3),
-                             soundgen::ButtonClick(), soundgen::WinJingle()};
-  for (const AudioClip& clip : clips) {
-    if (!Wav::SaveFile(dir + "/" + clip.name + ".wav", clip)) return 1;
-    std::printf("soundgen: %s.wav, %.2f s\n", clip.name.c_str(), clip.length());
+  for (const AudioClip& clip : soundgen::AllSounds()) {
+    const std::string path = dir + "/" + clip.name + ".ogg";
+    if (!soundgen::SaveOggVorbis(path, clip, soundgen::kQuality)) return 1;
+    // Earlier builds wrote WAV files; an install must not carry them along.
+    std::filesystem::remove(dir + "/" + clip.name + ".wav", ec);
+    std::printf("soundgen: %s.ogg, %.2f s, %ju bytes\n", clip.name.c_str(), clip.length(),
+                static_cast<uintmax_t>(std::filesystem::file_size(path, ec)));
   }
   return 0;
 }

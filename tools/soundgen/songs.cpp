@@ -249,4 +249,6 @@ AudioClip WinJingle() {
   return synth.ToClip("Win", 0.85f);
 }
 
+std::vector<AudioClip> AllSounds() { return {MainMusic(1), MainMusic(2), MainMusic(3), ButtonClick(), WinJingle()}; }
+
 }  // namespace tesserae::soundgen
