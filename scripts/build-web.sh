@@ -19,11 +19,22 @@ export NODE_PATH=/usr/share/nodejs
 sudo_if_needed() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 say() { echo "build-web: $*"; }
 
+# One build at a time changes the library cache (two clones, or CI beside a
+# developer): the others wait here, then find the libraries built. The lock is held
+# shared while the game builds against them, so nobody rebuilds one under it.
+mkdir -p "$cache"
+exec 9>"$cache/.lock"
+if ! flock -n 9; then
+  say "waiting for another build to finish with $cache"
+  flock 9
+fi
+
 # --- what has to be on the machine -----------------------------------------------
 scripts/install-deps.sh
 missing=()
 command -v emcc >/dev/null || missing+=(emscripten)
 command -v dpkg-source >/dev/null || missing+=(dpkg-dev)
+command -v brotli >/dev/null || missing+=(brotli)
 [ -d /usr/include/nlohmann ] || missing+=(nlohmann-json3-dev)
 if [ ${#missing[@]} -gt 0 ]; then
   sudo_if_needed apt-get update -q
@@ -159,20 +170,23 @@ build_lib freetype -DFT_REQUIRE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=O
   -DFT_DISABLE_BROTLI=ON
 wait $sdl_pid
 build_lib libsdl2-ttf -DSDL2TTF_SAMPLES=OFF -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=OFF
-# Only WAV: the game's sounds are generated as WAV files.
+# Ogg Vorbis (the game's sounds) through the decoder inside SDL_mixer's source, and WAV.
 build_lib libsdl2-mixer -DSDL2MIXER_SAMPLES=OFF -DSDL2MIXER_VENDORED=OFF -DSDL2MIXER_DEPS_SHARED=OFF \
   -DSDL2MIXER_CMD=OFF -DSDL2MIXER_FLAC=OFF -DSDL2MIXER_MOD=OFF -DSDL2MIXER_MP3=OFF -DSDL2MIXER_MIDI=OFF \
-  -DSDL2MIXER_OPUS=OFF -DSDL2MIXER_VORBIS=OFF -DSDL2MIXER_WAVPACK=OFF -DSDL2MIXER_GME=OFF -DSDL2MIXER_WAVE=ON
+  -DSDL2MIXER_OPUS=OFF -DSDL2MIXER_VORBIS=STB -DSDL2MIXER_WAVPACK=OFF -DSDL2MIXER_GME=OFF -DSDL2MIXER_WAVE=ON
 # JSON is header-only: the wasm build sees the host's headers through a folder of
 # their own, so no other host header leaks in.
 mkdir -p "$prefix/include"
 [ -e "$prefix/include/nlohmann" ] || ln -s /usr/include/nlohmann "$prefix/include/nlohmann"
+flock -s 9
 
 # --- the game ------------------------------------------------------------------------
-# The sounds and pictures come from the native build's tools.
-say "building the assets natively ($native)"
+# The sounds and pictures come from the native build's tools; the catalogue server
+# and its sample pictures are for scripts/serve-web.sh --with-catalogue.
+say "building the assets and the catalogue server natively ($native)"
 cmake -S . -B "$native" -G Ninja >/dev/null
-cmake --build "$native" -j "$jobs" --target tesserae_sounds tesserae_pictures
+cmake --build "$native" -j "$jobs" --target tesserae_sounds tesserae_pictures tesserae_catalogue_server \
+  tesserae_catalogue_sample
 say "building the game for wasm"
 # Through ccache when it is there, as the native build is.
 launcher=()
@@ -185,6 +199,18 @@ site=$out/site
 mkdir -p "$site"
 cp "$out/game/tesserae.js" "$out/game/tesserae.wasm" "$out/game/tesserae.data" "$site/"
 cp platform/web/site/index.html platform/web/site/manifest.webmanifest platform/web/site/icon-*.png "$site/"
-# The page's settings: kept when someone has put their own there.
-[ -e "$site/config.json" ] || cp platform/web/site/config.json "$site/"
-say "built $site ($(du -sh "$site" | cut -f1)); serve it with scripts/serve-web.sh"
+# The page's settings: kept when someone has put their own there. A new one points at
+# the local catalogue server with a key of its own.
+if [ ! -e "$site/config.json" ]; then
+  key=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
+  sed "s/@KEY@/$key/" platform/web/site/config.json >"$site/config.json"
+fi
+# The service worker, named by a hash of the files it keeps offline.
+say "version $(platform/web/service_worker.py "$site")"
+# Served precompressed (scripts/serve-web.sh, or any static host told to): the wasm,
+# its data and its JavaScript, beside each file, brotli and gzip.
+for f in tesserae.wasm tesserae.data tesserae.js; do
+  gzip -9 -n -k -f "$site/$f"
+  brotli -q 11 -f -o "$site/$f.br" "$site/$f"
+done
+say "built $site ($(du -sh --exclude='*.gz' --exclude='*.br' "$site" | cut -f1), $(du -cb "$site"/*.br | tail -n1 | cut -f1) bytes in brotli); serve it with scripts/serve-web.sh"

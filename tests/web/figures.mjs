@@ -3,7 +3,7 @@
 // 256 x 256 picture (the native board benchmark's work, timed in the page), and the
 // page's own work a frame while a 256 x 256 board is panned.
 //
-//   node tests/web/figures.mjs            (after scripts/build-web.sh and a native build)
+//   node tests/web/figures.mjs [--start-up]   (after scripts/build-web.sh; --start-up: bytes and start-up only)
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
@@ -38,36 +38,61 @@ const catalogue = await startProcess(
   { env: { TESSERAE_CATALOGUE_KEY: KEY }, ready: /at (http:\/\/127\.0\.0\.1:\d+\/catalogue\.json)/ }
 );
 try {
-  // Bytes and start-up: a fresh profile, nothing cached.
+  // Bytes and start-up: five fresh profiles, nothing cached. The bytes are what
+  // crossed the network (compressed where it was), the page's and its service
+  // worker's, headers included, until the worker has everything kept.
   site.setConfig({ ads: { enabled: false } });
-  const context = await browser.newContext(PHONE);
-  const page = await context.newPage();
-  const sizes = {};
-  page.on("response", async (r) => {
-    try {
-      sizes[new URL(r.url()).pathname] = (await r.body()).length;
-    } catch {
-      /* a redirect or an aborted load has no body */
-    }
-  });
-  await page.goto(site.url);
-  const homeMs = await page.waitForFunction(
-    () => {
-      if (!window.tesseraeReady) return false;
-      const d = Module.tesseraeDump();
-      return d && d.screen === "home" && d.library.length > 0 && d.library.every((i) => i.loaded) && performance.now();
-    },
-    null,
-    { polling: "raf", timeout: 60000 }
-  );
-  const navigationToHome = await homeMs.jsonValue();
-  await sleep(500);
-  const total = Object.values(sizes).reduce((a, b) => a + b, 0);
-  console.log(`bytes transferred: ${total} (${(total / 1e6).toFixed(2)} MB), by file: ${JSON.stringify(sizes)}`);
-  console.log(`navigation to home screen: ${navigationToHome.toFixed(0)} ms`);
-  await context.close();
+  const visits = [];
+  for (let i = 0; i < 5; ++i) {
+    const context = await browser.newContext(PHONE);
+    const sizes = {};
+    const pending = [];
+    context.on("requestfinished", (request) =>
+      pending.push(
+        request.sizes().then((s) => {
+          const name = new URL(request.url()).pathname + (request.serviceWorker() ? " (worker)" : "");
+          sizes[name] = (sizes[name] || 0) + s.responseBodySize + s.responseHeadersSize;
+        })
+      )
+    );
+    const page = await context.newPage();
+    await page.goto(site.url);
+    const homeMs = await page.waitForFunction(
+      () => {
+        if (!window.tesseraeReady) return false;
+        const d = Module.tesseraeDump();
+        return d && d.screen === "home" && d.library.length > 0 && d.library.every((i) => i.loaded) && performance.now();
+      },
+      null,
+      { polling: "raf", timeout: 60000 }
+    );
+    const navigationToHome = await homeMs.jsonValue();
+    // The worker, where there is one, has every file.
+    await page.evaluate(() =>
+      "serviceWorker" in navigator && document.querySelector("script[src='tesserae.js']")
+        ? Promise.race([navigator.serviceWorker.ready, new Promise((r) => setTimeout(r, 3000))])
+        : null
+    );
+    await sleep(500);
+    await Promise.all(pending);
+    const total = Object.values(sizes).reduce((a, b) => a + b, 0);
+    visits.push({ navigationToHome, total, sizes });
+    await context.close();
+  }
+  for (const v of visits) console.log(`visit: ${v.navigationToHome.toFixed(0)} ms to home, ${v.total} bytes, by file: ${JSON.stringify(v.sizes)}`);
+  console.log(`bytes transferred on a first visit, median of 5: ${median(visits.map((v) => v.total))} (${(median(visits.map((v) => v.total)) / 1e6).toFixed(2)} MB)`);
+  console.log(`navigation to home screen, median of 5 fresh profiles: ${median(visits.map((v) => v.navigationToHome)).toFixed(0)} ms`);
 
   // Opening a 256 x 256 picture and panning it, on the desktop paths.
+  if (!process.argv.includes("--start-up")) await openAndPan();
+} finally {
+  await browser.close();
+  await catalogue.stop();
+  await site.stop();
+  fs.rmSync(folder, { recursive: true, force: true });
+}
+
+async function openAndPan() {
   site.setConfig({ jsonUrl: catalogue.match[1], jsonBinSecretKey: KEY, ads: { enabled: false } });
   const game = await Game.open(browser, { viewport: { width: 540, height: 960 } }, site.url);
   await game.waitFor("the big picture", (d) => d.library.some((i) => i.itemName === "big" && i.loaded));
@@ -107,9 +132,4 @@ try {
       `software GL), the page's own work ${pan.meanMs.toFixed(2)} ms a frame (max ${pan.maxMs.toFixed(2)} ms)`
   );
   await game.context.close();
-} finally {
-  await browser.close();
-  await catalogue.stop();
-  await site.stop();
-  fs.rmSync(folder, { recursive: true, force: true });
 }

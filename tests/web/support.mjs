@@ -33,9 +33,10 @@ export function chromiumPath() {
   throw new Error("no chromium on PATH (set TESSERAE_CHROMIUM)");
 }
 
-export async function launchBrowser() {
+// How the suite starts Chromium: headless, software GL, no network of its own.
+export function browserOptions() {
   const root = process.getuid?.() === 0;
-  return chromium.launch({
+  return {
     executablePath: chromiumPath(),
     headless: true,
     // Chromium will not start as root with its sandbox; anyone else keeps it.
@@ -50,7 +51,11 @@ export async function launchBrowser() {
       "--no-first-run",
       "--disable-quic",
     ],
-  });
+  };
+}
+
+export async function launchBrowser() {
+  return chromium.launch(browserOptions());
 }
 
 // Runs `command`, resolving with the first stdout match of `ready` (e.g. the
