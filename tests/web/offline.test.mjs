@@ -131,7 +131,7 @@ test("offline, a reload shows the pictures seen before and one is opened and pai
   assert.equal(paintedCount(d), 1, "the tile painted offline is kept");
 });
 
-// The worker of `version` is the active one (the page it served, if any, is closed).
+// The worker of `version` is the active one.
 async function activeVersion(version) {
   for (;;) {
     for (const worker of context.serviceWorkers()) {
@@ -144,7 +144,10 @@ async function activeVersion(version) {
   }
 }
 
-test("a new version is fetched in the background, then used whole at the next start", async () => {
+// The caches the page's origin holds, by version.
+const kept = () => game.page.evaluate(() => caches.keys());
+
+test("a new version is fetched in the background, then used whole from the next start", async () => {
   const versionB = deploy("B");
   assert.notEqual(versionB, versionA);
   // The old version plays while the new one downloads.
@@ -152,17 +155,26 @@ test("a new version is fetched in the background, then used whole at the next st
   assert.deepEqual(await marks(), { page: "A", script: "A" });
   await registration("waiting");
   await game.waitFor("the home screen", home);
-  // Started again with the page still open: the new version takes over first.
+  // Started again with the page still open: the new version takes over first, unless
+  // the old one is busy; either way the page is of one version.
   await game.reload();
+  const again = await marks();
+  assert.ok(["A", "B"].includes(again.page) && again.script === again.page, `one version: ${JSON.stringify(again)}`);
+  await game.waitFor("the home screen", home);
+
+  // Closed, and opened after the new version took over: that one, whole.
+  await game.page.close();
+  await activeVersion(versionB);
+  await start();
   assert.deepEqual(await marks(), { page: "B", script: "B" });
   await game.waitFor("the home screen of the new version", home);
-  assert.deepEqual(await game.page.evaluate(() => caches.keys()), [`tesserae-${versionB}`]);
+  assert.deepEqual((await kept()).sort(), [`tesserae-${versionA}`, `tesserae-${versionB}`].sort());
   await game.clickName("Item_penguin");
   const d = await game.waitFor("the penguin", (d) => d.screen === "painting" && d.board && d.board.item === "penguin");
   assert.equal(paintedCount(d), 1, "the progress outlives the version");
   await game.page.keyboard.press("Escape");
 
-  // Closed, and opened after a newer version came: that one, whole.
+  // One more: the newest and the one before it are kept, no older.
   const versionC = deploy("C");
   await registration("waiting");
   await game.page.close();
@@ -170,4 +182,5 @@ test("a new version is fetched in the background, then used whole at the next st
   await start();
   assert.deepEqual(await marks(), { page: "C", script: "C" });
   await game.waitFor("the home screen of the newest version", home);
+  assert.deepEqual((await kept()).sort(), [`tesserae-${versionB}`, `tesserae-${versionC}`].sort());
 });

@@ -1,17 +1,25 @@
 // The game offline: every file of one version is kept in a cache named by that
 // version, fetched whole (each checked against its hash) before the version is used.
-// A new version is fetched in the background while the old one plays, and the page
-// switches to it when it next starts, before it loads anything (see index.html), so
-// an old file and a new one are never mixed. The player's own data is not here: it
-// is in IndexedDB, with the pictures the catalogue gave.
+// A new version is fetched in the background while the old one plays, and used from
+// the next start on (see index.html). A page asks for its files as its own version's
+// ("tesserae.wasm?v=VERSION"), answered from that version's cache, which stays while
+// the version after it is the newest: an old file and a new one are never mixed. The
+// player's own data is not here: it is in IndexedDB, with the pictures the catalogue
+// gave.
 /* global self, caches, clients */
 const VERSION = "@VERSION@";
 const FILES = @FILES@;
 const CACHE = "tesserae-" + VERSION;
 const PREFIX = "tesserae-";
+// In each cache: when it was filled, so the newest old one can be kept.
+const STAMP = "tesserae-installed";
 // Read from the network when there is one, from the cache when not: a host may edit
 // it without a new version.
 const CONFIG = "config.json";
+
+// What the page asks for as its version's (index.html), so the HTTP cache answers
+// the same address.
+const VERSIONED = ["tesserae.js", "tesserae.wasm", "tesserae.data"];
 
 const url = (name) => new URL(name, self.registration.scope).href;
 
@@ -23,11 +31,13 @@ self.addEventListener("install", (event) => {
       // same, so a first visit does not download everything twice.
       await Promise.all(
         Object.entries(FILES).map(async ([name, integrity]) => {
-          const response = await fetch(url(name), { cache: "no-cache", integrity });
+          const asked = VERSIONED.includes(name) ? url(name) + "?v=" + VERSION : url(name);
+          const response = await fetch(asked, { cache: "no-cache", integrity });
           if (!response.ok) throw new Error(name + ": " + response.status);
           await cache.put(url(name), response);
         })
       );
+      await cache.put(url(STAMP), new Response(String(Date.now())));
       try {
         const config = await fetch(url(CONFIG), { cache: "no-store" });
         if (config.ok) await cache.put(url(CONFIG), config);
@@ -38,11 +48,20 @@ self.addEventListener("install", (event) => {
   );
 });
 
+// The version this one replaces keeps its cache (a page of it may still be loading);
+// any older one goes.
 self.addEventListener("activate", (event) => {
   event.waitUntil(
     (async () => {
-      for (const name of await caches.keys()) if (name.startsWith(PREFIX) && name !== CACHE) await caches.delete(name);
       await clients.claim();
+      const older = [];
+      for (const name of await caches.keys()) {
+        if (!name.startsWith(PREFIX) || name === CACHE) continue;
+        const stamp = await (await caches.open(name)).match(url(STAMP));
+        older.push([stamp ? Number(await stamp.text()) : 0, name]);
+      }
+      older.sort((a, b) => b[0] - a[0]);
+      for (const [, name] of older.slice(1)) await caches.delete(name);
     })()
   );
 });
@@ -77,10 +96,16 @@ self.addEventListener("fetch", (event) => {
   }
   const kept = request.mode === "navigate" && (name === "" || name === "index.html") ? "index.html" : name;
   if (!(kept in FILES)) return;
+  // A file asked for as some version's comes from that version's cache.
+  const version = target.searchParams.get("v");
+  const from = version ? PREFIX + version : CACHE;
   event.respondWith(
     (async () => {
-      const cache = await caches.open(CACHE);
-      return (await cache.match(url(kept))) || fetch(request);
+      if (await caches.has(from)) {
+        const hit = await (await caches.open(from)).match(url(kept));
+        if (hit) return hit;
+      }
+      return fetch(request);
     })()
   );
 });
