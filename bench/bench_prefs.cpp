@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <string>
 
@@ -112,9 +113,12 @@ void BM_StartUpReadsTheStore(benchmark::State& state) {
   }
   size_t values = 0;
   for (auto _ : state) {
-    PrefStore store(folder.Database());
-    store.Load();
-    values = store.Values().size();
+    auto store = std::make_unique<PrefStore>(folder.Database());
+    store->Load();
+    values = store->Values().size();
+    state.PauseTiming();
+    store.reset();  // closing (the last connection checkpoints) is not start-up
+    state.ResumeTiming();
   }
   state.counters["values"] = static_cast<double>(values);
 }

@@ -137,13 +137,14 @@ bool SqlitePrefs::Setup(const std::string& path, size_t maxBytes, std::string& e
       "PRAGMA page_size=4096; PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
       "PRAGMA max_page_count=" +
       std::to_string(pages > 16 ? pages : 16) + ";";
-  std::string schema =
+  const std::string schema =
       "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL, type INTEGER, value, length INTEGER,"
       " stamp INTEGER NOT NULL, writer INTEGER NOT NULL);"
       "CREATE INDEX IF NOT EXISTS prefs_by_stamp ON prefs(stamp, writer);"
       "CREATE TABLE IF NOT EXISTS meta(name TEXT PRIMARY KEY NOT NULL, value);"
       "PRAGMA application_id=" +
       std::to_string(kApplicationId) + "; PRAGMA user_version=" + std::to_string(kSchemaVersion) + ";";
+  bool ours = false;
   if (!Exec(writer_, setup.c_str(), error)) {
     notADatabase = (sqlite3_extended_errcode(writer_) & 0xFF) == SQLITE_NOTADB ||
                    (sqlite3_extended_errcode(writer_) & 0xFF) == SQLITE_CORRUPT;
@@ -161,9 +162,11 @@ bool SqlitePrefs::Setup(const std::string& path, size_t maxBytes, std::string& e
         notADatabase = true;
         return false;
       }
+      ours = id == kApplicationId;
     }
   }
-  if (!Exec(writer_, schema.c_str(), error)) {
+  // Made once: setting the header again at every start would be a write (and a sync).
+  if (!ours && !Exec(writer_, schema.c_str(), error)) {
     notADatabase = (sqlite3_extended_errcode(writer_) & 0xFF) == SQLITE_NOTADB ||
                    (sqlite3_extended_errcode(writer_) & 0xFF) == SQLITE_CORRUPT;
     return false;
