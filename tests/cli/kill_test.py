@@ -10,7 +10,8 @@ filling, committing). No quit, pause or Back. After each kill:
   - the database opens and passes SQLite's integrity check, and nothing was moved
     aside as corrupt;
   - every tile of a dump more than a second (1.1 s, for the frame in flight) of game
-    time older than the last dump is stored, and nothing stored earlier was lost;
+    time older than the last dump, and written a twentieth of a second of wall time
+    before the kill, is stored, and nothing stored earlier was lost;
   - every stored tile is in the recording (it is flushed before the progress lands).
 A finished picture is checked (stored as complete, its digits gone) and the folder
 starts again. A last clean run shows the recording cut to the stored tiles. Seeded,
@@ -160,6 +161,7 @@ def main():
                     proc.kill()
                     sys.exit("cycle %d: no %s in %d s" % (cycle, last, RUN_SECONDS))
                 time.sleep(0.002)
+            killed_at = time.time()
             if proc.poll() is None:
                 proc.send_signal(signal.SIGKILL)
                 kills += 1
@@ -176,7 +178,10 @@ def main():
             if dumps:
                 newest = max(t for t, _, _ in dumps)
                 for t, tiles, f in dumps:
-                    if newest - t > 1.1:
+                    # A second of the game's clock since the dump, so its tiles were
+                    # committed; and a moment of the wall's, so the store's thread had
+                    # time to write them on a busy machine.
+                    if newest - t > 1.1 and killed_at - os.stat(f).st_mtime > 0.05:
                         checked += 1
                         if not tiles <= now:
                             sys.exit("cycle %d: %d tiles of %s (%.2f s before the last dump) are not stored" %

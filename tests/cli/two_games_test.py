@@ -50,12 +50,12 @@ def main():
                 sys.exit("%s: exit %d\n%s" % (name, proc.returncode, err[-2000:]))
         values = store_values(data)
         for name, column in (("fish", 0), ("cat", 1)):
-            digits = values.get("game_progress_" + name, "")
+            digits = values.get("game_progress_file_" + name, "")
             want = "".join("1" if i // SIDE == column else "0" for i in range(SIDE * SIDE))
             if digits != want:
                 sys.exit("%s's progress is %r, not its column" % (name, digits))
         works = values.get("mywork_items", "").split("|")
-        if "fish" not in works or "cat" not in works:
+        if "file_fish" not in works or "file_cat" not in works:
             sys.exit("the works list lost a picture: %r" % works)
         print("two games on one folder: both pictures kept, works list %r" % works)
 
