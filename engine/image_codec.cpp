@@ -29,10 +29,11 @@ namespace {
 constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 constexpr uint8_t kJpegSignature[3] = {0xFF, 0xD8, 0xFF};
 
-// Ancillary chunks (text, ICC profiles, unknown chunks) are kept in memory by the
-// decoder. A picture needs none of them, so a hostile file may not make us hold more
-// than this; bigger ones are skipped and the image still decodes. Image data is
-// streamed and not counted (checked with a single 16 MiB IDAT).
+// Ancillary chunks (text, ICC profiles, unknown chunks) would be read, inflated and
+// kept by the decoder, and their limits end the decode with an error. A picture needs
+// none of them but tRNS (its alpha), so they are left out before the decoder sees the
+// file. What is left is limited all the same. Image data is streamed and not counted
+// (checked with a single 16 MiB IDAT).
 constexpr size_t kPngChunkLimit = 8u << 20;
 constexpr size_t kPngChunkCacheLimit = 32u << 20;
 
@@ -88,7 +89,41 @@ struct TjDeleter {
 };
 using TjHandle = std::unique_ptr<void, TjDeleter>;
 
-ImageResult DecodePngQuietly(std::span<const uint8_t> bytes, uint64_t maxPixels) {
+// The file without its ancillary chunks but tRNS, or nothing when it has none to drop.
+// A chunk running past the end stops the walk: the rest goes as it is, for the
+// decoder to refuse.
+std::optional<std::vector<uint8_t>> WithoutAncillaryChunks(std::span<const uint8_t> bytes) {
+  constexpr size_t kChunkOverhead = 12;  // length, type, checksum
+  auto ancillary = [](const uint8_t* type) { return (type[0] & 0x20) != 0 && std::memcmp(type, "tRNS", 4) != 0; };
+  bool any = false;
+  for (size_t pos = sizeof kPngSignature; bytes.size() - pos >= kChunkOverhead;) {
+    const uint64_t length = ReadBigEndian32(bytes.data() + pos);
+    if (length > bytes.size() - pos - kChunkOverhead) break;
+    if (ancillary(bytes.data() + pos + 4)) {
+      any = true;
+      break;
+    }
+    pos += kChunkOverhead + length;
+  }
+  if (!any) return std::nullopt;
+  std::vector<uint8_t> kept(bytes.begin(), bytes.begin() + sizeof kPngSignature);
+  kept.reserve(bytes.size());
+  size_t pos = sizeof kPngSignature;
+  while (bytes.size() - pos >= kChunkOverhead) {
+    const uint64_t length = ReadBigEndian32(bytes.data() + pos);
+    if (length > bytes.size() - pos - kChunkOverhead) break;
+    const size_t end = pos + kChunkOverhead + static_cast<size_t>(length);
+    if (!ancillary(bytes.data() + pos + 4)) kept.insert(kept.end(), bytes.begin() + pos, bytes.begin() + end);
+    pos = end;
+  }
+  kept.insert(kept.end(), bytes.begin() + pos, bytes.end());
+  return kept;
+}
+
+ImageResult DecodePngQuietly(std::span<const uint8_t> original, uint64_t maxPixels) {
+  const std::optional<std::vector<uint8_t>> stripped =
+      IsPng(original) ? WithoutAncillaryChunks(original) : std::nullopt;
+  const std::span<const uint8_t> bytes = stripped ? std::span<const uint8_t>(*stripped) : original;
   if (bytes.empty()) return Fail("no data");
   if (!IsPng(bytes)) return Fail("not a PNG file");
   // Header first: nothing image-sized is allocated until the size is known to be sane.
@@ -129,6 +164,97 @@ ImageResult DecodePngQuietly(std::span<const uint8_t> bytes, uint64_t maxPixels)
   return FromPixels(static_cast<int>(width), static_cast<int>(height), std::move(pixels));
 }
 
+// Whether a JPEG carries Adobe's APP14 segment, which marks CMYK stored inverted. The
+// segments before the image data are walked; the marker comes early when it is there.
+bool HasAdobeMarker(std::span<const uint8_t> bytes) {
+  for (size_t pos = 2; pos + 4 <= bytes.size() && bytes[pos] == 0xFF;) {
+    const uint8_t marker = bytes[pos + 1];
+    if (marker == 0xDA || marker == 0xD9) return false;  // image data, or the end
+    const size_t length = size_t{bytes[pos + 2]} << 8 | bytes[pos + 3];
+    if (length < 2 || length > bytes.size() - pos - 2) return false;
+    if (marker == 0xEE && length >= 7 && std::memcmp(bytes.data() + pos + 4, "Adobe", 5) == 0) return true;
+    pos += 2 + length;
+  }
+  return false;
+}
+
+// The EXIF orientation of a JPEG (1 to 8; 1, as stored, when it has none): the way a
+// camera held on its side says how the picture is to be turned.
+int ExifOrientation(std::span<const uint8_t> bytes) {
+  for (size_t pos = 2; pos + 4 <= bytes.size() && bytes[pos] == 0xFF;) {
+    const uint8_t marker = bytes[pos + 1];
+    if (marker == 0xDA || marker == 0xD9) return 1;
+    const size_t length = size_t{bytes[pos + 2]} << 8 | bytes[pos + 3];
+    if (length < 2 || length > bytes.size() - pos - 2) return 1;
+    const std::span<const uint8_t> body = bytes.subspan(pos + 4, length - 2);
+    if (marker == 0xE1 && body.size() >= 14 && std::memcmp(body.data(), "Exif\0\0", 6) == 0) {
+      const std::span<const uint8_t> tiff = body.subspan(6);
+      const bool little = tiff[0] == 'I' && tiff[1] == 'I';
+      if (!little && !(tiff[0] == 'M' && tiff[1] == 'M')) return 1;
+      auto u16 = [&](size_t at) -> uint32_t {
+        return little ? tiff[at] | tiff[at + 1] << 8 : tiff[at] << 8 | tiff[at + 1];
+      };
+      auto u32 = [&](size_t at) -> uint32_t {
+        return little ? u16(at) | u16(at + 2) << 16 : u16(at) << 16 | u16(at + 2);
+      };
+      const uint32_t ifd = u32(4);
+      if (ifd > tiff.size() - 2) return 1;
+      const uint32_t entries = u16(ifd);
+      for (uint32_t e = 0; e < entries; ++e) {
+        const size_t at = ifd + 2 + size_t{e} * 12;
+        if (at + 12 > tiff.size()) return 1;
+        if (u16(at) == 0x0112 && u16(at + 2) == 3) {
+          const uint32_t value = u16(at + 8);
+          return value >= 1 && value <= 8 ? static_cast<int>(value) : 1;
+        }
+      }
+      return 1;
+    }
+    pos += 2 + length;
+  }
+  return 1;
+}
+
+// The picture turned as its EXIF orientation says (rows bottom first, as textures are).
+void Orient(std::vector<Color32>& pixels, int& width, int& height, int orientation) {
+  if (orientation <= 1 || orientation > 8) return;
+  const size_t w = static_cast<size_t>(width), h = static_cast<size_t>(height);
+  const bool turned = orientation >= 5;  // a quarter turn swaps the sides
+  const size_t ow = turned ? h : w, oh = turned ? w : h;
+  std::vector<Color32> out(pixels.size());
+  for (size_t dy = 0; dy < oh; ++dy)
+    for (size_t dx = 0; dx < ow; ++dx) {
+      size_t sx = dx, sy = dy;  // from the top-left, in the stored picture
+      switch (orientation) {
+        case 2:
+          sx = w - 1 - dx;
+          break;
+        case 3:
+          sx = w - 1 - dx, sy = h - 1 - dy;
+          break;
+        case 4:
+          sy = h - 1 - dy;
+          break;
+        case 5:
+          sx = dy, sy = dx;
+          break;
+        case 6:
+          sx = dy, sy = h - 1 - dx;
+          break;
+        case 7:
+          sx = w - 1 - dy, sy = h - 1 - dx;
+          break;
+        case 8:
+          sx = w - 1 - dy, sy = dx;
+          break;
+      }
+      out[(oh - 1 - dy) * ow + dx] = pixels[(h - 1 - sy) * w + sx];
+    }
+  pixels.swap(out);
+  width = static_cast<int>(ow);
+  height = static_cast<int>(oh);
+}
+
 ImageResult DecodeJpegQuietly(std::span<const uint8_t> bytes, uint64_t maxPixels) {
   if (bytes.empty()) return Fail("no data");
   if (!IsJpeg(bytes)) return Fail("not a JPEG file");
@@ -146,10 +272,23 @@ ImageResult DecodeJpegQuietly(std::span<const uint8_t> bytes, uint64_t maxPixels
   // failure: a half-grey picture must not be cached as if it were whole. LIMITSCANS
   // stops progressive files built to take forever.
   const int flags = TJFLAG_BOTTOMUP | TJFLAG_STOPONWARNING | TJFLAG_LIMITSCANS | TJFLAG_ACCURATEDCT;
+  // CMYK (and YCCK) files decode only to CMYK; four bytes a pixel too, converted in place.
+  const bool cmyk = colorspace == TJCS_CMYK || colorspace == TJCS_YCCK;
   if (tjDecompress2(handle.get(), bytes.data(), bytes.size(), reinterpret_cast<unsigned char*>(pixels.data()), width, 0,
-                    height, TJPF_RGBA, flags) != 0) {
+                    height, cmyk ? TJPF_CMYK : TJPF_RGBA, flags) != 0) {
     return Fail(std::string("JPEG data: ") + tjGetErrorStr2(handle.get()));
   }
+  if (cmyk) {
+    // Files with Adobe's marker (nearly all CMYK JPEGs) store the inks inverted.
+    const bool inverted = HasAdobeMarker(bytes);
+    for (Color32& p : pixels) {
+      int c = p.r, m = p.g, y = p.b, k = p.a;
+      if (!inverted) c = 255 - c, m = 255 - m, y = 255 - y, k = 255 - k;
+      p = Color32{static_cast<uint8_t>(c * k / 255), static_cast<uint8_t>(m * k / 255),
+                  static_cast<uint8_t>(y * k / 255), 255};
+    }
+  }
+  Orient(pixels, width, height, ExifOrientation(bytes));
   return FromPixels(width, height, std::move(pixels));
 }
 

@@ -4,6 +4,7 @@
 #include <spng.h>
 #include <turbojpeg.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -292,6 +293,56 @@ TEST_F(ImageCodecTest, JpegDecodesOpaqueWithItsTopRowAtTheTop) {
   }
 }
 
+// Print-shop CMYK (stored inverted, with Adobe's marker, as libjpeg-turbo writes it):
+// converted, not refused.
+TEST_F(ImageCodecTest, CmykJpegDecodesToItsColours) {
+  Bytes cmyk;
+  for (int row = 0; row < 8; ++row)
+    for (int x = 0; x < 16; ++x) {
+      if (row < 4)
+        cmyk.insert(cmyk.end(), {255, 0, 0, 255});  // red: no cyan ink, no black
+      else
+        cmyk.insert(cmyk.end(), {0, 0, 255, 255});  // blue
+    }
+  ImageResult result = ImageCodec::Decode(MakeJpeg(cmyk, 16, 8, TJPF_CMYK, TJSAMP_444));
+  ASSERT_TRUE(result) << result.error;
+  EXPECT_PRED3(Near, result.texture->GetPixel32(3, 7), (Color32{255, 0, 0, 255}), 24);
+  EXPECT_PRED3(Near, result.texture->GetPixel32(3, 0), (Color32{0, 0, 255, 255}), 24);
+}
+
+// A photo taken with the camera on its side: its EXIF orientation turns it upright.
+TEST_F(ImageCodecTest, JpegIsTurnedAsItsExifOrientationSays) {
+  Bytes rgb;  // 16 × 8: the left half red, the right half blue
+  for (int row = 0; row < 8; ++row)
+    for (int x = 0; x < 16; ++x)
+      rgb.insert(rgb.end(), {static_cast<uint8_t>(x < 8 ? 255 : 0), 0, static_cast<uint8_t>(x < 8 ? 0 : 255)});
+  const Bytes plain = MakeJpeg(rgb, 16, 8, TJPF_RGB, TJSAMP_444);
+  const Color32 red{255, 0, 0, 255}, blue{0, 0, 255, 255};
+  struct Case {
+    uint8_t orientation;
+    int width, height;
+    Color32 topLeft, bottomRight;
+  };
+  for (const Case& c : {Case{1, 16, 8, red, blue}, Case{3, 16, 8, blue, red}, Case{6, 8, 16, red, blue},
+                        Case{8, 8, 16, blue, red}, Case{2, 16, 8, blue, red}}) {
+    SCOPED_TRACE("orientation " + std::to_string(c.orientation));
+    // APP1: "Exif", a little-endian TIFF header and one IFD entry: orientation, a SHORT.
+    Bytes exif = {'E',  'x', 'i', 'f', 0, 0, 'I', 'I',           42, 0, 8, 0, 0, 0, 1, 0, 0x12,
+                  0x01, 3,   0,   1,   0, 0, 0,   c.orientation, 0,  0, 0, 0, 0, 0, 0};
+    Bytes file(plain.begin(), plain.begin() + 2);
+    file.insert(file.end(), {0xFF, 0xE1, 0, static_cast<uint8_t>(exif.size() + 2)});
+    file.insert(file.end(), exif.begin(), exif.end());
+    file.insert(file.end(), plain.begin() + 2, plain.end());
+    ImageResult result = ImageCodec::Decode(file);
+    ASSERT_TRUE(result) << result.error;
+    const Texture& t = *result.texture;
+    ASSERT_EQ(t.width(), c.width);
+    ASSERT_EQ(t.height(), c.height);
+    EXPECT_PRED3(Near, t.GetPixel32(0, t.height() - 1), c.topLeft, 24);
+    EXPECT_PRED3(Near, t.GetPixel32(t.width() - 1, 0), c.bottomRight, 24);
+  }
+}
+
 TEST_F(ImageCodecTest, GreyJpegDecodesToOpaqueGrey) {
   Bytes grey(8 * 8);
   for (size_t i = 0; i < grey.size(); ++i) grey[i] = i < 32 ? 200 : 40;  // top half light
@@ -318,6 +369,66 @@ TEST_F(ImageCodecTest, DecodeTellsPngFromJpegBySignature) {
 }
 
 // --- Bad input ----------------------------------------------------------------------
+
+Bytes Chunk(const char* type, const Bytes& data) {
+  Bytes out{static_cast<uint8_t>(data.size() >> 24), static_cast<uint8_t>(data.size() >> 16),
+            static_cast<uint8_t>(data.size() >> 8), static_cast<uint8_t>(data.size())};
+  out.insert(out.end(), type, type + 4);
+  out.insert(out.end(), data.begin(), data.end());
+  uLong crc = crc32(0, reinterpret_cast<const Bytef*>(type), 4);
+  crc = crc32(crc, data.data(), static_cast<uInt>(data.size()));
+  for (int shift : {24, 16, 8, 0}) out.push_back(static_cast<uint8_t>(crc >> shift));
+  return out;
+}
+
+Bytes Deflated(size_t zeros) {
+  const Bytes raw(zeros, 0);
+  uLongf size = compressBound(static_cast<uLong>(raw.size()));
+  Bytes out(size);
+  EXPECT_EQ(compress2(out.data(), &size, raw.data(), static_cast<uLong>(raw.size()), 9), Z_OK);
+  out.resize(size);
+  return out;
+}
+
+// Text, profiles and other chunks a picture does not need are skipped whatever their
+// size or number; the picture (alpha from tRNS included) decodes as without them.
+TEST_F(ImageCodecTest, PngAncillaryChunkBombsAreSkippedAndThePictureDecodes) {
+  Texture picture(3, 2);
+  for (int x = 0; x < 3; ++x)
+    for (int y = 0; y < 2; ++y)
+      picture.SetPixel32(x, y, Color32{static_cast<uint8_t>(80 * x), 10, 200, static_cast<uint8_t>(x == 0 ? 0 : 255)});
+  const Bytes plain = ImageCodec::EncodePng(picture);
+  ASSERT_FALSE(plain.empty());
+  const size_t afterHeader = 8 + 12 + 13;  // the signature and IHDR
+  struct Case {
+    const char* what;
+    Bytes chunks;
+  };
+  std::vector<Case> cases;
+  Bytes many;
+  for (int i = 0; i < 100000; ++i) {
+    const Bytes text = {'k', 0, 'v'};
+    const Bytes chunk = Chunk("tEXt", text);
+    many.insert(many.end(), chunk.begin(), chunk.end());
+  }
+  cases.push_back({"100,000 tEXt", many});
+  Bytes ztxt = {'k', 0, 0};
+  const Bytes bomb = Deflated(16u << 20);
+  ztxt.insert(ztxt.end(), bomb.begin(), bomb.end());
+  cases.push_back({"a zTXt of 16 MiB inflated", Chunk("zTXt", ztxt)});
+  Bytes iccp = {'p', 0, 0};
+  iccp.insert(iccp.end(), bomb.begin(), bomb.end());
+  cases.push_back({"an iCCP of 16 MiB inflated", Chunk("iCCP", iccp)});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes file(plain.begin(), plain.begin() + afterHeader);
+    file.insert(file.end(), c.chunks.begin(), c.chunks.end());
+    file.insert(file.end(), plain.begin() + afterHeader, plain.end());
+    ImageResult result = ImageCodec::Decode(file);
+    ASSERT_TRUE(result) << result.error;
+    EXPECT_EQ(result.texture->GetPixels32(), picture.GetPixels32());
+  }
+}
 
 TEST_F(ImageCodecTest, TruncatedPngFailsCleanly) {
   // Noise does not compress, so the image data spans most of the file.
