@@ -26,8 +26,9 @@ namespace {
 constexpr Color kShade{0.96f, 0.95f, 0.93f, 0.82f};  // the photo outside the frame, faint
 constexpr Color kFrameLine{1, 1, 1, 1};
 constexpr Color kPreviewCard{1, 1, 1, 1};
-constexpr float kFrameLineUnits = 1.0f;  // frame-space units
-constexpr float kShadeUnits = 2000;      // far past any screen edge
+constexpr Color kWarningInk{0.70f, 0.22f, 0.08f, 1};  // a dark orange that reads on the controls' beige
+constexpr float kFrameLineUnits = 1.0f;               // frame-space units
+constexpr float kShadeUnits = 2000;                   // far past any screen edge
 
 Text* AddText(GameObject* parent, const std::string& name, const std::string& text, float fontSize, Color color,
               Vec2 anchor, Vec2 position, Vec2 size) {
@@ -145,6 +146,10 @@ CreateManager* BuildCreateScreen(GameObject* panel, const CreateScreenOptions& o
   GameObject* statsObject = MakeRect(controls, "PreviewStats", {0, 1}, {0, 1}, {0, 1}, {40, -170}, {450, 150});
   Text* stats = AddLabel(statsObject, "", 30, ui::kInk);
   stats->alignment = TextAnchor::UpperLeft;
+  // The colour-vision warning under the preview card, before Apply.
+  GameObject* warningObject = MakeRect(controls, "ColorVisionWarning", {1, 1}, {1, 1}, {1, 1}, {-40, -290}, {260, 70});
+  Text* warning = AddLabel(warningObject, "", 26, kWarningInk);
+  warning->alignment = TextAnchor::UpperCenter;
   Button* dither =
       MakeButton(controls, "DitherButton", "Dither off", {0, 1}, {0, 1}, {500, -170}, {248, kTouch}, ui::kButton, 30);
 
@@ -170,6 +175,7 @@ CreateManager* BuildCreateScreen(GameObject* panel, const CreateScreenOptions& o
   manager->coloursSlider = colours;
   manager->coloursLabel = coloursLabel;
   manager->statsText = stats;
+  manager->visionWarning = warning;
   Text* ditherText = dither->gameObject()->GetComponentInChildren<Text>(true);
   manager->onSettingsShown = [classic, smooth, dither, ditherText, colours, coloursLabel](const CreateManager& m) {
     const bool isSmooth = m.settings.style == CreateStyle::Smooth;

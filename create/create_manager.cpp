@@ -416,10 +416,12 @@ void CreateManager::ShowStats() {
     }
     coloursLabel->text = label;
   }
-  if (statsText)
-    statsText->text =
-        imageTexture ? DescribePuzzle(puzzle.stats, settings.style) + ConfusableWarning(puzzle, ColorVision::Setting())
-                     : std::string();
+  const std::string warning = imageTexture ? ConfusableWarning(puzzle, ColorVision::Setting()) : std::string();
+  if (visionWarning) visionWarning->text = warning;
+  if (statsText) {
+    statsText->text = imageTexture ? DescribePuzzle(puzzle.stats, settings.style) : std::string();
+    if (!visionWarning && !warning.empty()) statsText->text += "\n" + warning;
+  }
 }
 
 std::vector<std::pair<int, int>> CreateManager::ConfusablePairs(const Puzzle& puzzle, ColorVisionMode mode) {
@@ -438,8 +440,7 @@ std::string CreateManager::ConfusableWarning(const Puzzle& puzzle, ColorVisionMo
   if (mode == ColorVisionMode::Normal) return {};
   const size_t pairs = ConfusablePairs(puzzle, mode).size();
   if (pairs == 0) return {};
-  std::string text = "\n";
-  text += ColorVision::Name(mode);
+  std::string text(ColorVision::Name(mode));
   text += " vision: ";
   text += std::to_string(pairs);
   text += pairs == 1 ? " pair looks alike" : " pairs look alike";

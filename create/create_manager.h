@@ -87,6 +87,7 @@ class CreateManager : public Component, public IDragHandler, public CreateScreen
   Slider* coloursSlider = nullptr;
   Text* coloursLabel = nullptr;
   Text* statsText = nullptr;
+  Text* visionWarning = nullptr;  // ConfusableWarning's line; without one the stats carry it
   // Called whenever the settings change, so the scene can show them (which style is
   // chosen, which controls apply).
   std::function<void(const CreateManager&)> onSettingsShown;

@@ -32,9 +32,9 @@ TEST_F(CreateConfusableTest, ThePreviewCardWarnsOfThePairsTheChosenVisionSeesAli
   for (Case c : {Case{"Normal", false}, Case{"Deutan", true}, Case{"Tritan", false}}) {
     PlayerPrefs::SetString(ColorVision::prefKey, c.mode);
     Open(photo);
-    const std::string& stats = manager->statsText->text;
-    const std::string warning = std::string(c.mode) + " vision: 1 pair looks alike";
-    EXPECT_EQ(stats.find(warning) != std::string::npos, c.warned) << c.mode << ": " << stats;
+    ASSERT_NE(manager->visionWarning, nullptr);
+    EXPECT_EQ(manager->visionWarning->text, c.warned ? std::string(c.mode) + " vision: 1 pair looks alike" : "")
+        << c.mode;
     const auto mode = *ColorVision::FromName(c.mode);
     EXPECT_EQ(CreateManager::ConfusablePairs(manager->puzzle, mode).size(), c.warned ? 1u : 0u) << c.mode;
   }
