@@ -101,6 +101,7 @@ void RegisterDump() {
     d["myWorks"] = ItemsOf(c->myWorkGridLayout);
     d["create"] = ItemsOf(c->createGridLayout);
     d["completeDialog"] = c->completeDialog && c->completeDialog->activeSelf();
+    d["rewardedReady"] = AdmobController::IsRewardedAdAvailable();  // a locked picture's video can play
   });
 }
 

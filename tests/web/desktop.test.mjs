@@ -79,12 +79,13 @@ test("a finished picture shares as a PNG: a download where the browser cannot sh
   for (const n of Object.keys(d.board.numTiles).map(Number)) {
     await game.clickName(`NumberButton_${n}`);
     for (let left = unpainted(await game.tiles(), n); left.length > 0; left = unpainted(await game.tiles(), n)) {
+      const before = paintedCount(await game.dump());
       await game.click(await game.tilePoint(left[0][0], left[0][1]));
-      await sleep(150);
+      await game.waitFor("the fill's tiles painted", (d) => paintedCount(d) > before);
     }
   }
   d = await game.waitFor("the completion dialog's share button", (d) => d.board.isGameComplete && d.ui.some((u) => u.name === "ShareButton"));
-  await sleep(1500); // the dialog slides in
+  await game.waitForStill("ShareButton"); // the dialog slides in
   const download = game.page.waitForEvent("download", { timeout: 15000 });
   await game.clickName("ShareButton");
   const file = await download;
@@ -103,7 +104,7 @@ test("the finished picture's time-lapse GIF and clean PNG arrive as downloads", 
   await game.waitFor("home", home);
   await game.clickName("Item_heart");
   await game.waitFor("the GIF and PNG buttons", (d) => ["ShareGifButton", "SharePngButton"].every((n) => d.ui.some((u) => u.name === n)));
-  await sleep(1500); // the dialog slides in
+  await game.waitForStill("SharePngButton"); // the dialog slides in
   const cases = [
     { button: "ShareGifButton", name: /^heart-timelapse\.gif$/, type: "image/gif", magic: [0x47, 0x49, 0x46, 0x38] },
     { button: "SharePngButton", name: /^heart\.png$/, type: "image/png", magic: [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a] },
@@ -132,7 +133,7 @@ test("a locked picture opens after the simulated rewarded video, and stays unloc
   try {
     let d = await ads.waitFor("the home screen", home);
     assert.equal(d.library.find((i) => i.itemName === "sailboat").locked, true);
-    await sleep(2000); // the simulated network loads the rewarded video
+    await ads.waitFor("the simulated network's rewarded video loaded", (d) => d.rewardedReady);
     await ads.clickName("Item_sailboat");
     d = await ads.waitFor("the rewarded video", (d) => d.ui.some((u) => u.name === "RewardedCloseButton"));
     assert.equal(d.screen, "home", "nothing opens before the video");

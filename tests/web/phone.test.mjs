@@ -14,7 +14,6 @@ import {
   launchBrowser,
   paintedCount,
   pngOf,
-  sleep,
   startCatalogue,
   startSite,
   unpainted,
@@ -108,7 +107,12 @@ test("two fingers pinch the board to zoom it in", async () => {
   const d = await game.waitFor("a smaller camera", (d) => d.board.cameraSize < before.cameraSize * 0.8);
   assert.ok(d.board.zoom > before.zoom, `zoom ${before.zoom} -> ${d.board.zoom}`);
   assert.equal(paintedCount(d), painted, "pinching paints nothing");
-  await sleep(300);
+  let size = d.board.cameraSize;
+  await game.waitFor("the camera at rest", (d) => {
+    const still = d.board.cameraSize === size;
+    size = d.board.cameraSize;
+    return still;
+  });
   await game.page.screenshot({ path: path.join(shots, "web-phone.png") });
 });
 
@@ -210,7 +214,10 @@ test("without browser storage the game still runs and says once that progress ca
     const t = unpainted(await visit.tiles(), d.board.selectedNumber)[0];
     await visit.tap(await visit.tilePoint(t[0], t[1]));
     d = await visit.waitFor("a paint in memory", (d) => paintedCount(d) === 1);
-    await sleep(1500); // a flush comes and goes
+    // The page stops writing once its store has failed, so a later failure is reported
+    // by hand, as a write that failed again would report it: the game must not say it
+    // a second time.
+    await visit.page.evaluate(() => Module.ccall("tesserae_web_storage_failed", null, ["string"], ["QuotaExceededError"]));
     d = await visit.dump();
     const told = d.log.filter((l) => l.includes("Browser storage failed"));
     assert.equal(told.length, 1, "said once: " + told.join(" | "));

@@ -182,6 +182,19 @@ export class Game {
     throw new Error(`timed out waiting for ${what}; last log:\n${d ? d.log.slice(-20).join("\n") : "(no dump)"}`);
   }
 
+  // Polls until the active UI object `name` is where the last dump had it: what slides
+  // in (a dialog) has arrived.
+  async waitForStill(name, timeout = WAIT_MS) {
+    let last = null;
+    return this.waitFor(`${name} at rest`, (d) => {
+      const item = d.ui.find((u) => u.name === name);
+      const rect = item ? item.rect.join(",") : null;
+      const still = rect !== null && rect === last;
+      last = rect;
+      return still;
+    }, timeout);
+  }
+
   // Everything written to the data folder is in IndexedDB.
   async stored() {
     await this.page.waitForFunction(() => Module.tesseraeStorageIdle(), null, { timeout: WAIT_MS });
