@@ -16,6 +16,7 @@
 #include "app/painting_screen.h"
 #include "bench/bench_pictures.h"
 #include "board/board.h"
+#include "board/overview_map.h"
 #include "board/tile_pooler.h"
 #include "engine/log.h"
 #include "engine/mesh.h"
@@ -89,6 +90,24 @@ void BM_OpenPicture(benchmark::State& state) {
   state.counters["layer_bytes_per_tile"] = s.LayerBytesPerTile();
 }
 BENCHMARK(BM_OpenPicture)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Opening the overview map: the picture in miniature drawn with the selected number's
+// remaining tiles marked, the expensive case being a number with many tiles left (a
+// fortieth of a 1024 × 1024 picture: 26,000 marks).
+void BM_OverviewMapOpen(benchmark::State& state) {
+  const int size = static_cast<int>(state.range(0));
+  Screen s(size);
+  GameState::selectedNumber = 1;
+  OverviewMap& map = *s.screen.overviewMap;
+  for (auto _ : state) {
+    map.Open();
+    state.PauseTiming();
+    map.Close();
+    state.ResumeTiming();
+  }
+  state.counters["marked"] = static_cast<double>(OverviewMap::Marked(s.board(), 1).size());
+}
+BENCHMARK(BM_OverviewMapOpen)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // One correct paint through Tile::Paint: counts, lists, main and cover colours, the
 // highlight, and when a number ends the palette and the next highlight. Numbers are

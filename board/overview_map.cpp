@@ -43,37 +43,49 @@ int OverviewMap::ScaleFor(int pictureSize) {
 std::shared_ptr<Texture> OverviewMap::Render(const Board& board, int number, int scale) {
   const TileModel& m = board.model();
   const int side = std::max(1, m.size * scale);
-  auto tex = Texture::Create(side, side);
-  tex->filterMode = FilterMode::Point;
+  // Written as plain pixels, made a texture once: a texel write through the texture
+  // costs several times more.
+  std::vector<Color32> pixels(static_cast<size_t>(side) * static_cast<size_t>(side));
+  auto set = [&](int x, int y, Color32 c) { pixels[static_cast<size_t>(y) * static_cast<size_t>(side) + x] = c; };
   auto fill = [&](int px, int py, Color32 c) {
     for (int y = py * scale; y < (py + 1) * scale; ++y)
-      for (int x = px * scale; x < (px + 1) * scale; ++x) tex->SetPixel32(x, y, c);
+      for (int x = px * scale; x < (px + 1) * scale; ++x) set(x, y, c);
   };
+  std::vector<Color32> palette;
+  for (Color c : board.colors) palette.push_back(Color32::From(c));
+  Color32 lastGray{}, lastUnpainted = Unpainted(lastGray);
   for (size_t i = 0; i < m.count; ++i) {
-    const int k = m.number[i];
-    Color32 c = m.Painted(i) && static_cast<size_t>(k - 1) < board.colors.size()
-                    ? Color32::From(board.colors[static_cast<size_t>(k - 1)])
-                    : Unpainted(m.Gray(i));
+    const size_t k = static_cast<size_t>(m.number[i]) - 1;
+    Color32 c;
+    if (m.Painted(i) && k < palette.size()) {
+      c = palette[k];
+    } else {
+      const Color32 gray = m.Gray(i);
+      if (!(gray == lastGray)) lastGray = gray, lastUnpainted = Unpainted(gray);
+      c = lastUnpainted;
+    }
     fill(m.X(i), m.Y(i), c);
   }
   const std::vector<int> marked = Marked(board, number);
   // A ring around each mark, a few texels out, drawn first so that marks lying close
   // together stay whole.
   const float radius = std::max(3.0f, 2.5f * static_cast<float>(scale)), width = std::max(1.2f, radius / 3);
-  for (int t : marked) {
-    const size_t i = static_cast<size_t>(t);
+  for (size_t n = 0; n < marked.size() && marked.size() <= kMaxRinged; ++n) {
+    const size_t i = static_cast<size_t>(marked[n]);
     const float cx = (m.X(i) + 0.5f) * scale, cy = (m.Y(i) + 0.5f) * scale;
     const int r = static_cast<int>(radius + width) + 1;
     for (int y = std::max(0, static_cast<int>(cy) - r); y <= std::min(side - 1, static_cast<int>(cy) + r); ++y)
       for (int x = std::max(0, static_cast<int>(cx) - r); x <= std::min(side - 1, static_cast<int>(cx) + r); ++x) {
         const float dx = x + 0.5f - cx, dy = y + 0.5f - cy, d2 = dx * dx + dy * dy;
         if (d2 >= radius * radius && d2 <= (radius + width) * (radius + width))
-          tex->SetPixel32(x, y, kRing);
+          set(x, y, kRing);
         else if (d2 >= (radius - width) * (radius - width) && d2 < radius * radius)
-          tex->SetPixel32(x, y, kRingInner);
+          set(x, y, kRingInner);
       }
   }
   for (int t : marked) fill(m.X(static_cast<size_t>(t)), m.Y(static_cast<size_t>(t)), kMark);
+  auto tex = Texture::FromPixels(side, side, std::move(pixels));
+  tex->filterMode = FilterMode::Point;
   return tex;
 }
 

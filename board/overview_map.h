@@ -1,6 +1,6 @@
 // The overview map: the picture in miniature (painted tiles in their colour, the rest
-// grey) with the selected number's tiles still to paint marked, each with a ring so a
-// single tile shows at any picture size. A tap on the map flies the camera to that
+// grey) with the selected number's tiles still to paint marked, each with a ring (while
+// there are few) so a single tile shows at any picture size. A tap on the map flies the camera to that
 // point, zoomed in so the numbers show, and closes it; a tap beside it only closes it.
 #pragma once
 #include <memory>
@@ -21,7 +21,9 @@ class OverviewMap : public Component, public IPointerDownHandler, public IPointe
   static constexpr Color32 kMark{255, 0, 140, 255};  // a magenta none of the greys comes near
   static constexpr Color32 kRing{150, 0, 85, 255};   // the ring around it, white inside
   static constexpr Color32 kRingInner{255, 255, 255, 255};
-  static constexpr int kMinSide = 256;  // the map's texels a side at least, so rings stay round
+  static constexpr int kMinSide = 256;
+  // Rings only while they tell a few tiles apart; above this the marks alone show.
+  static constexpr size_t kMaxRinged = 500;  // the map's texels a side at least, so rings stay round
   static constexpr float kFlySeconds = 0.45f;
 
   Board* board = nullptr;
