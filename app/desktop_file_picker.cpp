@@ -45,8 +45,9 @@ DesktopFilePicker::~DesktopFilePicker() {
 }
 
 std::pair<std::string, std::string> DesktopFilePicker::FilterFor(const std::string& mimeType) {
-  if (mimeType == "image/png") return {"PNG images", "*.png *.PNG"};
-  if (mimeType == "image/jpeg") return {"JPEG images", "*.jpg *.jpeg *.JPG *.JPEG"};
+  // The game reads both, whichever the request names.
+  if (mimeType == "image/png" || mimeType == "image/jpeg" || mimeType == "image/*")
+    return {"PNG and JPEG images", "*.png *.PNG *.jpg *.jpeg *.JPG *.JPEG"};
   return {"All files", ""};
 }
 

@@ -1,18 +1,21 @@
 #include "board/board.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 
 #include "board/board_layer.h"
 #include "board/bottom_buttons.h"
 #include "board/main_camera.h"
+#include "board/number_ink.h"
 #include "board/number_visibility.h"
 #include "board/snap_scroll_rect.h"
 #include "board/tile_pooler.h"
 #include "engine/camera.h"
 #include "engine/draw_list.h"
 #include "engine/game_object.h"
+#include "engine/grid_line.h"
 #include "engine/log.h"
 #include "engine/transform.h"
 #include "engine/ui/scroll_rect.h"
@@ -311,6 +314,28 @@ int Board::HitTest(Vec2 p) const {
   return t && !t.isPainted() ? t.index() : -1;
 }
 
+void Board::CellsBetween(Vec2 from, Vec2 to, std::vector<int>& out) const {
+  if (model().count == 0) return;
+  const Vec3 o = transform().position();
+  const Vec2 a{(from.x - o.x) / Tile::size, (from.y - o.y) / Tile::size};
+  const Vec2 b{(to.x - o.x) / Tile::size, (to.y - o.y) / Tile::size};
+  if (!(std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(b.x) && std::isfinite(b.y))) return;
+  // A stroke goes on from a tile of its number; one that strayed onto another number
+  // starts again where it lands.
+  const int fromX = static_cast<int>(std::floor(a.x)), fromY = static_cast<int>(std::floor(a.y));
+  const Tile start = TileAt(fromX, fromY);
+  if (!start || start.number() != GameState::selectedNumber) return;
+  std::vector<std::pair<int, int>> cells;
+  // A fling across the whole board is at most a board's width and height of cells.
+  GridLine::Supercover(a, b, cells, static_cast<size_t>(4 * size + 4));
+  for (size_t k = 1; k + 1 < cells.size(); ++k) {
+    const auto [x, y] = cells[k];
+    // Only the selected number's: a tile of another crossed on the way is no error.
+    const int hit = HitTest({o.x + (x + 0.5f) * Tile::size, o.y + (y + 0.5f) * Tile::size});
+    if (hit >= 0 && model().number[static_cast<size_t>(hit)] == GameState::selectedNumber) out.push_back(hit);
+  }
+}
+
 Tile Board::TileOfCell(int cell) const {
   return cell >= 0 && static_cast<size_t>(cell) < model().count ? Tile(const_cast<Board*>(this), cell) : Tile();
 }
@@ -340,6 +365,14 @@ void Board::AppendDraw(DrawListBuilder& builder, const Camera&, Rect view) {
   if (left > boardSize || bottom > boardSize || left + view.width < 0 || bottom + view.height < 0) return;
   const int x0 = cell(left), x1 = cell(left + view.width), y0 = cell(bottom), y1 = cell(bottom + view.height);
   char digits[12];
+  // Ink by the tile's grey, worked out once a grey level.
+  std::array<NumberInk::Pair, 256> inks;
+  for (int v = 0; v < 256; ++v) {
+    const float g = static_cast<float>(v) / 255;
+    inks[static_cast<size_t>(v)] = NumberInk::For({g, g, g, 1});
+  }
+  const float ratio = world().screen.pixelRatio > 0 ? world().screen.pixelRatio : 1;
+  const float smallest = NumberInk::kMinCssPixels * ratio / std::max(1e-6f, builder.PixelsPerUnit());
   for (int x = x0; x <= x1; ++x) {
     for (int y = y0; y <= y1; ++y) {
       const int32_t i = m.IndexAt(x, y);
@@ -350,9 +383,12 @@ void Board::AppendDraw(DrawListBuilder& builder, const Camera&, Rect view) {
                              TilePatterns::Atlas(), TilePatterns::AtlasUv(n));
       auto [end, ec] = std::to_chars(digits, digits + sizeof digits, n);
       const int count = static_cast<int>(end - digits);
+      const float height = NumberVisibility::TextHeight(count, Tile::size, look.numberHeight);
+      if (height < smallest) continue;  // too small to read: the player zooms in
+      const NumberInk::Pair& ink = inks[m.Gray(static_cast<size_t>(i)).r];
       builder.AddWorldText(std::string_view(digits, static_cast<size_t>(count)),
-                           {o.x + (x + 0.5f) * Tile::size, o.y + (y + 0.5f) * Tile::size},
-                           NumberVisibility::TextHeight(count, Tile::size, look.numberHeight), look.numberColor);
+                           {o.x + (x + 0.5f) * Tile::size, o.y + (y + 0.5f) * Tile::size}, height, ink.ink,
+                           {0.5f, 0.5f}, ink.outline);
     }
   }
 }

@@ -255,6 +255,7 @@ class Board : public Component, public IWorldPointerTarget, public IDrawSource {
   int HitTest(Vec2 worldPoint) const override;
   void OnWorldPointerDown(int cell) override;
   void OnWorldPointerOver(int cell) override;
+  void CellsBetween(Vec2 fromWorld, Vec2 toWorld, std::vector<int>& out) const override;
   void OnWorldPointerUpAsButton(int cell) override;
 
   // IDrawSource: the numbers of the unpainted tiles in view, while they are shown.

@@ -176,7 +176,8 @@ void DrawListBuilder::AddQuad(Rect r, Color color, const std::shared_ptr<Texture
   EndTriangles();
 }
 
-void DrawListBuilder::AddText(std::string_view text, Vec2 position, float pixelSize, Color color, Vec2 pivot) {
+void DrawListBuilder::AddText(std::string_view text, Vec2 position, float pixelSize, Color color, Vec2 pivot,
+                              Color outline) {
   if (!list_ || text.empty() || !(pixelSize > 0) || text.size() > std::numeric_limits<uint32_t>::max()) return;
   Color32 c = ToColor32(color);
   if (c.a == 0) return;
@@ -203,6 +204,7 @@ void DrawListBuilder::AddText(std::string_view text, Vec2 position, float pixelS
   run.pivot = pivot;
   run.pixelSize = pixelSize;
   run.color = c;
+  run.outline = ToColor32(outline);
   list_->textBytes.append(text);
   list_->texts.push_back(run);
   ++commands.back().count;

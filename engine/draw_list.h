@@ -70,6 +70,7 @@ struct DrawTextRun {
   Vec2 pivot{0.5f, 0.5f};
   float pixelSize = 0;  // em size, screen pixels
   Color32 color;
+  Color32 outline{0, 0, 0, 0};  // drawn round the glyphs first; alpha 0: none
 };
 
 struct DrawCommand {
@@ -148,7 +149,7 @@ class DrawListBuilder {
   float PixelsPerUnit() const { return -scaleY_; }
   // One line of text at a world position; `worldHeight` is its em size in world units.
   void AddWorldText(std::string_view text, Vec2 worldPosition, float worldHeight, Color color,
-                    Vec2 pivot = {0.5f, 0.5f});
+                    Vec2 pivot = {0.5f, 0.5f}, Color outline = Color::Clear());
   // A quad at a world rect; with a texture, `uv` as for AddQuad.
   void AddWorldQuad(Rect worldRect, Color color, const std::shared_ptr<Texture>& texture = nullptr,
                     Rect uv = {0, 0, 1, 1});
@@ -156,7 +157,8 @@ class DrawListBuilder {
   // ---- Screen-space primitives on the current list (screen pixels, origin top-left).
   // `uv` is the texture's sub-rectangle with v = 0 at the top.
   void AddQuad(Rect screenRect, Color color, const std::shared_ptr<Texture>& texture = nullptr, Rect uv = {0, 0, 1, 1});
-  void AddText(std::string_view text, Vec2 screenPosition, float pixelSize, Color color, Vec2 pivot = {0.5f, 0.5f});
+  void AddText(std::string_view text, Vec2 screenPosition, float pixelSize, Color color, Vec2 pivot = {0.5f, 0.5f},
+               Color outline = Color::Clear());
 
  private:
   struct QuadGrid;

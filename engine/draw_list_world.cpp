@@ -411,8 +411,8 @@ void DrawListBuilder::DrawTextMesh(const TextMesh& text, Rect view) {
 }
 
 void DrawListBuilder::AddWorldText(std::string_view text, Vec2 worldPosition, float worldHeight, Color color,
-                                   Vec2 pivot) {
-  AddText(text, WorldToScreen(worldPosition), worldHeight * PixelsPerUnit(), color, pivot);
+                                   Vec2 pivot, Color outline) {
+  AddText(text, WorldToScreen(worldPosition), worldHeight * PixelsPerUnit(), color, pivot, outline);
 }
 
 void DrawListBuilder::AddWorldQuad(Rect worldRect, Color color, const std::shared_ptr<Texture>& texture, Rect uv) {

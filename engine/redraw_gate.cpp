@@ -41,7 +41,7 @@ class Digest {
 
 uint64_t RedrawGate::Fingerprint(const DrawFrame& frame) {
   static_assert(sizeof(DrawVertex) == 20, "vertices are hashed as bytes: no padding");
-  static_assert(sizeof(DrawTextRun) == 32, "text runs are hashed as bytes: no padding");
+  static_assert(sizeof(DrawTextRun) == 36, "text runs are hashed as bytes: no padding");
   Digest d;
   d.Value(frame.width);
   d.Value(frame.height);

@@ -22,6 +22,7 @@
 #include "engine/texture.h"
 #include "engine/tween.h"
 #include "engine/ui/grid_layout_group.h"
+#include "engine/ui/scroll_rect.h"
 #include "engine/ui/slider.h"
 #include "engine/world.h"
 #include "library/footer_button.h"
@@ -131,6 +132,10 @@ void GameController::UpdateGridLayout() {
     grid->constraint = GridLayoutGroup::Constraint::FixedColumnCount;
     grid->constraintCount = columns;
     grid->cellSize = {cellSize, cellSize};
+    // A wheel notch scrolls the grid by a row of cards.
+    if (Transform* parent = grid->transform().parent())
+      if (auto* scroll = parent->gameObject->GetComponent<ScrollRect>())
+        scroll->scrollSensitivity = cellSize + grid->spacing.y;
   }
 }
 

@@ -198,11 +198,26 @@ void EventSystem::ProcessWorldTargets() {
     int cell = present ? t->HitTest(w.xy()) : -1;
     if (pressed && cell >= 0) {
       std::erase_if(worldPresses_, [t](const WorldPress& p) { return p.target == t; });
-      worldPresses_.push_back({t, cell});
+      worldPresses_.push_back({t, cell, w.xy()});
       t->OnWorldPointerDown(cell);
     }
     // The target may have unregistered itself in a callback.
     if (std::find(worldTargets_.begin(), worldTargets_.end(), t) == worldTargets_.end()) continue;
+    // A held pointer: the cells it crossed since last frame, before the one under it.
+    const bool held = present && !pressed && !released && (mobile || in.GetMouseButton(0));
+    auto press =
+        std::find_if(worldPresses_.begin(), worldPresses_.end(), [t](const WorldPress& p) { return p.target == t; });
+    if (held && press != worldPresses_.end()) {
+      between_.clear();
+      t->CellsBetween(press->lastWorld, w.xy(), between_);
+      press->lastWorld = w.xy();
+      for (int c : between_) {
+        if (c == cell) continue;
+        t->OnWorldPointerOver(c);
+        if (std::find(worldTargets_.begin(), worldTargets_.end(), t) == worldTargets_.end()) break;
+      }
+      if (std::find(worldTargets_.begin(), worldTargets_.end(), t) == worldTargets_.end()) continue;
+    }
     if (cell >= 0 && (!mobile || present)) t->OnWorldPointerOver(cell);
     if (std::find(worldTargets_.begin(), worldTargets_.end(), t) == worldTargets_.end()) continue;
     if (released) {

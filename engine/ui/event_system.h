@@ -87,6 +87,10 @@ class IWorldPointerTarget {
   virtual void OnWorldPointerDown(int /*cell*/) {}
   virtual void OnWorldPointerOver(int /*cell*/) {}
   virtual void OnWorldPointerUpAsButton(int /*cell*/) {}
+  // The cells a held pointer's path crossed between two frames' positions, in order,
+  // leaving out the cells at its two ends (they get "over" of their own). A pointer
+  // moves further than a cell between frames on a fast drag; these get "over" too.
+  virtual void CellsBetween(Vec2 /*fromWorld*/, Vec2 /*toWorld*/, std::vector<int>& /*out*/) const {}
 };
 
 class EventSystem {
@@ -138,7 +142,9 @@ class EventSystem {
   struct WorldPress {
     IWorldPointerTarget* target = nullptr;
     int cell = -1;
+    Vec2 lastWorld;  // where the held pointer was last frame
   };
+  std::vector<int> between_;
   std::vector<WorldPress> worldPresses_;
   struct Sending {
     const GameObject* object;

@@ -254,21 +254,28 @@ void SdlGlyphCache::Draw(const DrawList& list, const DrawCommand& command) {
     const float left = run.position.x - run.pivot.x * width;
     const float top = run.position.y - run.pivot.y * boxHeight + (face->lineSkip - face->height) * 0.5f * scale;
     const float inv = 1.0f / kAtlasSize;
-    const SDL_Color c{run.color.r, run.color.g, run.color.b, run.color.a};
-    float pen = left;
-    for (const Glyph& g : runGlyphs_) {
-      if (g.w > 0) {
-        const float x0 = pen + g.offsetX * scale, y0 = top;
-        const float x1 = x0 + g.w * scale, y1 = y0 + g.h * scale;
-        const float u0 = g.x * inv, v0 = g.y * inv, u1 = (g.x + g.w) * inv, v1 = (g.y + g.h) * inv;
-        const int base = static_cast<int>(batch_.size());
-        batch_.push_back({x0, y0, c.r, c.g, c.b, c.a, u0, v0});
-        batch_.push_back({x1, y0, c.r, c.g, c.b, c.a, u1, v0});
-        batch_.push_back({x1, y1, c.r, c.g, c.b, c.a, u1, v1});
-        batch_.push_back({x0, y1, c.r, c.g, c.b, c.a, u0, v1});
-        batchIndices_.insert(batchIndices_.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+    // An outline: the glyphs in its colour a little off each diagonal, under the run.
+    const float d = std::max(1.0f, run.pixelSize / 16);
+    const bool outlined = run.outline.a > 0;
+    for (int pass = outlined ? 0 : 4; pass < 5; ++pass) {
+      const Color32 ink = pass < 4 ? run.outline : run.color;
+      const SDL_Color c{ink.r, ink.g, ink.b, ink.a};
+      const float ox = pass < 4 ? (pass % 2 ? d : -d) : 0, oy = pass < 4 ? (pass / 2 ? d : -d) : 0;
+      float pen = left + ox;
+      for (const Glyph& g : runGlyphs_) {
+        if (g.w > 0) {
+          const float x0 = pen + g.offsetX * scale, y0 = top + oy;
+          const float x1 = x0 + g.w * scale, y1 = y0 + g.h * scale;
+          const float u0 = g.x * inv, v0 = g.y * inv, u1 = (g.x + g.w) * inv, v1 = (g.y + g.h) * inv;
+          const int base = static_cast<int>(batch_.size());
+          batch_.push_back({x0, y0, c.r, c.g, c.b, c.a, u0, v0});
+          batch_.push_back({x1, y0, c.r, c.g, c.b, c.a, u1, v0});
+          batch_.push_back({x1, y1, c.r, c.g, c.b, c.a, u1, v1});
+          batch_.push_back({x0, y1, c.r, c.g, c.b, c.a, u0, v1});
+          batchIndices_.insert(batchIndices_.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+        }
+        pen += static_cast<float>(g.advance) * scale;
       }
-      pen += static_cast<float>(g.advance) * scale;
     }
   }
   Flush();

@@ -132,8 +132,9 @@ TEST_F(ChooserTest, ZenityIsStartedWithAnArgumentListAndItsAnswerIsThePath) {
   ASSERT_TRUE(picker.chooserRunning());
   picker.WaitForChooser();
   EXPECT_EQ(a.heard, (std::vector<std::string>{"/home/me/Pictures/cat.png"}));
-  EXPECT_EQ(Arguments(), (std::vector<std::string>{"--file-selection", "--title=" + title,
-                                                   "--file-filter=PNG images | *.png *.PNG"}));
+  EXPECT_EQ(Arguments(),
+            (std::vector<std::string>{"--file-selection", "--title=" + title,
+                                      "--file-filter=PNG and JPEG images | *.png *.PNG *.jpg *.jpeg *.JPG *.JPEG"}));
   EXPECT_FALSE(fs::exists(dir + "/pwned"));
   EXPECT_FALSE(picker.chooserRunning());
 }
@@ -160,7 +161,7 @@ TEST_F(ChooserTest, KdialogIsTheSecondChoice) {
   EXPECT_EQ(args[0], "--title");
   EXPECT_EQ(args[1], "Select a PNG image");
   EXPECT_EQ(args[2], "--getopenfilename");
-  EXPECT_EQ(args[4], "*.png *.PNG|PNG images");
+  EXPECT_EQ(args[4], "*.png *.PNG *.jpg *.jpeg *.JPG *.JPEG|PNG and JPEG images");
 }
 
 TEST_F(ChooserTest, ADropClosesTheOpenChooser) {

@@ -520,5 +520,23 @@ TEST_F(GameSceneTest, TheDumpTellsTheScreenTheTabAndTheGrids) {
   EXPECT_EQ(Dump::Build(world())["screen"], "painting");
 }
 
+// A wheel notch over the library moves it by a row of cards, down and back up.
+TEST_F(GameSceneTest, AWheelNotchScrollsTheLibraryByARowOfCards) {
+  std::vector<BuiltIn> many;
+  for (int i = 0; i < 24; ++i) many.push_back({"p" + std::to_string(i), {"ab", "ba"}, false});
+  Build(many);
+  hw->Frames(2);
+  Transform& content = scene.home.libraryGrid->transform();
+  const float row = controller().cellSize + scene.home.libraryGrid->spacing.y;
+  const float top = content.anchoredPosition.y;
+  hw->Move(540, 900);
+  hw->Scroll(-1);  // towards the user: what is below comes up
+  hw->Frames(2);
+  EXPECT_NEAR(content.anchoredPosition.y - top, row, 1);
+  hw->Scroll(1);
+  hw->Frames(2);
+  EXPECT_NEAR(content.anchoredPosition.y, top, 1);
+}
+
 }  // namespace
 }  // namespace tesserae::testing

@@ -346,5 +346,32 @@ TEST_F(PaintingTest, AHoldThatFinishesAPictureDoesNotCarryIntoTheNext) {
   EXPECT_FALSE(tile(5, 5).isPainted());
 }
 
+// A fast hold-and-drag moves several tiles between frames: every tile of the selected
+// number on the way is painted, and the tiles of other numbers it crosses are left
+// alone (no paint, no error).
+TEST_F(PaintingTest, AFastHoldAndDragPaintsEveryTileOfTheNumberItCrosses) {
+  Open("fast", PaintPicture());
+  Board& b = board();
+  SetZoom(1);
+  for (auto [x, y] : {std::pair{12, 18}, {20, 18}, {13, 15}, {19, 15}}) ASSERT_TRUE(InFreeArea(x, y));
+  DownOnTile(12, 18);
+  hw->Seconds(0.35);
+  ASSERT_TRUE(GameState::continuousPaint);
+  for (int x : {15, 19, 20}) MoveToTile(x, 18);  // jumps of 3 and 4 tiles a frame
+  for (int x = 12; x <= 20; ++x) EXPECT_TRUE(tile(x, 18).isPainted()) << x;
+  EXPECT_FALSE(tile(21, 18).isPainted());
+
+  // Across the 2s at (16..17, 15) in one frame: they stay as they were.
+  MoveToTile(13, 15);
+  MoveToTile(19, 15);
+  for (int x : {13, 14, 15, 18, 19}) EXPECT_TRUE(tile(x, 15).isPainted()) << x;
+  for (int x : {16, 17}) {
+    EXPECT_FALSE(tile(x, 15).isPainted()) << x;
+    EXPECT_FALSE(tile(x, 15).isErrored()) << x;
+  }
+  hw->Up();
+  EXPECT_EQ(b.ErrorCount(), 0u);
+}
+
 }  // namespace
 }  // namespace tesserae::testing
