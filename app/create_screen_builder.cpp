@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "app/create_screen_layout.h"
 #include "app/icons.h"
 #include "app/ui_builder.h"
 #include "create/create_manager.h"
@@ -122,6 +123,13 @@ CreateManager* BuildCreateScreen(GameObject* panel, const CreateScreenOptions& o
   GameObject* controls =
       MakeRect(panel, "CreateControls", {0, 0}, {1, 0}, {0.5f, 0}, {0, 0}, {0, options.controlsHeight});
   AddImage(controls, ui::kBackground);
+  // Wide screens: the frame on the left, these on the right.
+  auto* layout = panel->AddComponent<CreateScreenLayout>();
+  layout->frameSpace = &frameSpace->transform();
+  layout->controls = &controls->transform();
+  layout->topBarHeight = options.topBarHeight;
+  layout->frameTop = frameTop;
+  layout->frameScale = frameScale;
   // Top: zoom and the style, the preview card on the right; then what the puzzle asks
   // and the dither button; at the bottom the two sliders.
   constexpr float kTouch = 132;  // 44 CSS px on the phone
