@@ -101,6 +101,10 @@ void OverviewMap::Close() { (root ? root : gameObject())->SetActive(false); }
 
 bool OverviewMap::IsOpen() const { return const_cast<OverviewMap*>(this)->gameObject()->activeInHierarchy(); }
 
+void OverviewMap::OnDisable() {
+  if (root && root->activeSelf()) root->SetActive(false);
+}
+
 void OverviewMap::FlyTo(Vec2 uv) {
   Close();
   if (!board || board->size <= 0) return;

@@ -68,7 +68,7 @@ TEST_F(OverviewMapTest, ATapOnTheMapFliesThereZoomedInAndClosesIt) {
   EXPECT_TRUE(board().NumbersShown());
 }
 
-TEST_F(OverviewMapTest, ATapBesideTheMapClosesItAndLeavesTheCamera) {
+TEST_F(OverviewMapTest, ATapBesideTheMapOrLeavingTheScreenClosesIt) {
   Open("map", Picture());
   screen.overviewMap->Open();
   hw->Frames(1);
@@ -77,6 +77,14 @@ TEST_F(OverviewMapTest, ATapBesideTheMapClosesItAndLeavesTheCamera) {
   EXPECT_FALSE(screen.overviewMap->IsOpen());
   hw->Seconds(OverviewMap::kFlySeconds + 0.1);
   EXPECT_NEAR(BoardView::Current(board()).size, before.size, 1e-4f);
+
+  // Open when the screen is left: closed when it comes back.
+  screen.overviewMap->Open();
+  ShowPaintingScreen(screen, false);
+  hw->Frames(1);
+  ShowPaintingScreen(screen, true);
+  hw->Frames(1);
+  EXPECT_FALSE(screen.overviewMap->IsOpen());
 }
 
 }  // namespace
