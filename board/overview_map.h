@@ -45,15 +45,13 @@ class OverviewMap : public Component, public IPointerDownHandler, public IPointe
   // closes the map.
   void FlyTo(Vec2 uv);
 
-  void OnPointerDown(PointerEventData&) override {}
+  void OnPointerDown(PointerEventData&) override {}  // the press is the map's, not the backdrop's
+  void OnPointerClick(PointerEventData& e) override;
 
  protected:
   // Leaving the screen (the back key while the map is up) closes it, so it never
   // greets the next picture with the last one's map.
   void OnDisable() override;
-
- public:  // the press is the map's, not the backdrop's
-  void OnPointerClick(PointerEventData& e) override;
 };
 
 }  // namespace tesserae
