@@ -17,6 +17,7 @@
 #include "board/progress_view.h"
 #include "board/snap_scroll_rect.h"
 #include "board/time_lapse_player.h"
+#include "board/zoom_hint.h"
 #include "engine/game_object.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas_scaler.h"
@@ -136,6 +137,7 @@ PaintingExtras BuildPaintingExtras(World& w, PaintingScreen& s) {
 
   e.paintingTime = boardObject->AddComponent<PaintingTime>();
   e.paintingTime->board = s.board;
+  boardObject->AddComponent<ZoomHint>()->board = s.board;
 
   e.timeLapsePlayer = boardObject->AddComponent<TimeLapsePlayer>();
   e.timeLapsePlayer->completeArt = s.completeArt;

@@ -10,6 +10,7 @@
 #include "app/desktop_share_sheet.h"
 #include "app/dump.h"
 #include "board/keyboard_play.h"
+#include "board/zoom_hint.h"
 #include "dialogs/dialog_controller.h"
 #include "dialogs/yes_no_dialog.h"
 #include "engine/input.h"
@@ -536,6 +537,23 @@ TEST_F(GameSceneTest, AWheelNotchScrollsTheLibraryByARowOfCards) {
   hw->Scroll(1);
   hw->Frames(2);
   EXPECT_NEAR(content.anchoredPosition.y, top, 1);
+}
+
+// The first picture whose numbers are too small to show at the whole view says how to
+// zoom, once: the next one opened says nothing.
+TEST_F(GameSceneTest, TheFirstPictureOpenedWithItsNumbersHiddenSaysHowToZoomOnce) {
+  const std::vector<std::string> big(128, std::string(128, 'a'));
+  Build({{"big", big, false}, {"other", big, false}});
+  Open("big");
+  ASSERT_FALSE(board().NumbersShown());
+  hw->Seconds(1);
+  EXPECT_EQ(Toast::instance->shownMessage(), ZoomHint::kMouseMessage);
+  EXPECT_EQ(PlayerPrefs::GetInt(ZoomHint::prefKey), 1);
+  hw->Seconds(4);
+  Back();
+  Open("other");
+  hw->Seconds(1);
+  EXPECT_NE(Toast::instance->shownMessage(), ZoomHint::kMouseMessage);
 }
 
 }  // namespace
