@@ -77,6 +77,10 @@ AudioObjects BuildAudio(World& w, GameObject* parent) {
     static constexpr float kTones[] = {0, 262, 330, 392};
     const int i = static_cast<int>(type);
     const std::string name = "MainMusic" + std::to_string(i);
+    if (haveSounds && !Assets::HasSound(name)) {
+      Log::Info("Music: " + name + " is not here yet");
+      return std::shared_ptr<AudioClip>();
+    }
     int built = 0;
     auto c = SoundOrTone(haveSounds, name, kTones[i], 2, built);
     if (built) Log::Info("Music: " + name + " loaded");

@@ -51,6 +51,15 @@ void Music::Stop() {
   if (audioSource) audioSource->Stop();
 }
 
+void Music::TrackArrived(Type type) {
+  const size_t i = static_cast<size_t>(type);
+  if (type == Type::None || !audioSource || type != currentType || audioSource->clip || !loadClip) return;
+  if (i >= musicClips.size()) musicClips.resize(i + 1);
+  musicClips[i] = loadClip(type);
+  audioSource->clip = musicClips[i];
+  if (audioSource->clip && IsEnabled()) audioSource->Play();
+}
+
 Routine Music::PlayNewMusic(Type type) {
   // A second request does not cancel a running fade: both run, and the last one to
   // finish leaves its clip.

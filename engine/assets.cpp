@@ -74,6 +74,14 @@ void Assets::SetSoundDecoder(SoundDecoder decoder) {
   soundDecoder = std::move(decoder);
 }
 
+bool Assets::HasSound(std::string_view name) {
+  const std::string folder = SoundsFolder();
+  if (folder.empty() || name.empty() || !DataFolder::IsPlainFileName(std::string(name) + ".ogg")) return false;
+  std::error_code ec;
+  return fs::exists(folder + "/" + std::string(name) + ".ogg", ec) ||
+         fs::exists(folder + "/" + std::string(name) + ".wav", ec);
+}
+
 std::shared_ptr<AudioClip> Assets::LoadSound(std::string_view name) {
   const std::string fileName = std::string(name) + ".wav";
   if (name.empty() || !DataFolder::IsPlainFileName(fileName)) {

@@ -34,6 +34,8 @@ class Assets {
   // "Win" reads <sounds>/Win.ogg through the decoder, or else <sounds>/Win.wav. Null
   // (and logged) when the name is not plain, or the file is missing or bad.
   static std::shared_ptr<AudioClip> LoadSound(std::string_view name);
+  // A file for sound `name` is in the sounds folder.
+  static bool HasSound(std::string_view name);
 };
 
 }  // namespace tesserae

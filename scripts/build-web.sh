@@ -199,6 +199,9 @@ site=$out/site
 mkdir -p "$site"
 cp "$out/game/tesserae.js" "$out/game/tesserae.wasm" "$out/game/tesserae.data" "$site/"
 cp platform/web/site/index.html platform/web/site/manifest.webmanifest platform/web/site/icon-*.png "$site/"
+# The music, fetched by the page after its home screen is up.
+mkdir -p "$site/music"
+cp "$root/$native"/assets/sounds/MainMusic*.ogg "$site/music/"
 # The page's settings: kept when someone has put their own there. A new one points at
 # the local catalogue server with a key of its own.
 if [ ! -e "$site/config.json" ]; then

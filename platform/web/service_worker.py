@@ -33,7 +33,9 @@ def main():
     if not VERSION_LINE.search(index):
         sys.exit(f"service_worker.py: {site}/index.html has no tesseraeVersion line")
     # The version: the other files as they are and the page without its version.
-    files = {n: integrity((site / n).read_bytes()) for n in KEPT if n != "index.html"}
+    # The music tracks, fetched after the home screen, beside the page.
+    music = sorted("music/" + p.name for p in (site / "music").glob("*.ogg"))
+    files = {n: integrity((site / n).read_bytes()) for n in KEPT + music if n != "index.html"}
     files["index.html"] = integrity(VERSION_LINE.sub(r"\1\2", index).encode())
     version = hashlib.sha256(json.dumps(files, sort_keys=True).encode()).hexdigest()[:16]
     index = VERSION_LINE.sub(r"\g<1>" + version + r"\2", index)

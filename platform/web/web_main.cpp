@@ -30,6 +30,7 @@
 #include "app/dump.h"
 #include "app/game_app.h"
 #include "app/run_options.h"
+#include "audio/music.h"
 #include "board/board.h"
 #include "board/tile.h"
 #include "engine/assets.h"
@@ -122,6 +123,12 @@ int Fail(const std::string& reason) {
 }  // namespace
 
 // ---- the page's calls (site/pre.js and the tests) ----
+
+// Music track `track` (1 to 3) has been fetched into the sounds folder, after the home
+// screen: it starts if it is the one that should be playing.
+extern "C" EMSCRIPTEN_KEEPALIVE void tesserae_web_music_arrived(int track) {
+  if (Music::instance && track >= 1 && track <= 3) Music::instance->TrackArrived(static_cast<Music::Type>(track));
+}
 
 // The browser's back gesture: the game's back, as Escape is.
 extern "C" EMSCRIPTEN_KEEPALIVE void tesserae_web_back() {

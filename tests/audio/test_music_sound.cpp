@@ -235,5 +235,28 @@ TEST_F(MusicSoundTest, PlayingASourceChecksTheSettingItself) {
   EXPECT_FALSE(plays().back().loop);
 }
 
+TEST_F(MusicSoundTest, ATrackWhoseFileComesLaterStartsWhenItArrivesIfItIsTheOneToPlay) {
+  std::shared_ptr<AudioClip> file;  // not there yet
+  int loads = 0;
+  audio.music->musicClips.assign(4, nullptr);
+  audio.music->loadClip = [&](Type) { return ++loads, file; };
+  audio.music->Play(Type::MainMusic1);
+  hw->Seconds(0.6);
+  EXPECT_EQ(loads, 1);
+  EXPECT_TRUE(plays().empty());
+  file = std::make_shared<AudioClip>();
+  file->name = "MainMusic1";
+  file->samples.resize(44100);
+  audio.music->TrackArrived(Type::MainMusic2);  // not the track that should play
+  EXPECT_TRUE(plays().empty());
+  audio.music->TrackArrived(Type::MainMusic1);
+  ASSERT_EQ(plays().size(), 1u);
+  EXPECT_EQ(plays()[0].clip, "MainMusic1");
+  EXPECT_TRUE(plays()[0].loop);
+  audio.music->TrackArrived(Type::MainMusic1);  // playing already: once is enough
+  EXPECT_EQ(plays().size(), 1u);
+  EXPECT_EQ(loads, 2);
+}
+
 }  // namespace
 }  // namespace tesserae

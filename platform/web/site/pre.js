@@ -250,10 +250,38 @@
       });
   });
 
+  // The music tracks are most of the sounds' bytes and not needed for the home
+  // screen: fetched after it, one at a time, into the sounds folder. Then the page
+  // is settled (its service worker may fetch what it keeps without competing).
+  const TRACKS = ["MainMusic1", "MainMusic2", "MainMusic3"];
+  function fetchMusic(i) {
+    if (i >= TRACKS.length) {
+      if (Module.tesseraeSettled) Module.tesseraeSettled();
+      return;
+    }
+    const path = "music/" + TRACKS[i] + ".ogg";
+    fetch(Module.locateFile ? Module.locateFile(path, "") : path)
+      .then(function (r) {
+        if (!r.ok) throw new Error(r.status);
+        return r.arrayBuffer();
+      })
+      .then(function (bytes) {
+        FS.writeFile("/assets/sounds/" + TRACKS[i] + ".ogg", new Uint8Array(bytes));
+        Module._tesserae_web_music_arrived(i + 1);
+      })
+      .catch(function (e) {
+        console.warn("No music " + TRACKS[i] + " (" + e + ")");
+      })
+      .finally(function () {
+        fetchMusic(i + 1);
+      });
+  }
+
   const started = Module.tesseraeStarted;
   Module.tesseraeStarted = function () {
     running = true;
     if (started) started();
+    fetchMusic(0);
   };
 
   // Hidden or left: no frame runs then, so the pause and the write-back happen now.

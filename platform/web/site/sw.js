@@ -17,9 +17,10 @@ const STAMP = "tesserae-installed";
 // it without a new version.
 const CONFIG = "config.json";
 
-// What the page asks for as its version's (index.html), so the HTTP cache answers
-// the same address.
+// What the page asks for as its version's (index.html and pre.js, the music), so
+// the HTTP cache answers the same address.
 const VERSIONED = ["tesserae.js", "tesserae.wasm", "tesserae.data"];
+const isVersioned = (name) => VERSIONED.includes(name) || name.startsWith("music/");
 
 const url = (name) => new URL(name, self.registration.scope).href;
 
@@ -31,7 +32,7 @@ self.addEventListener("install", (event) => {
       // same, so a first visit does not download everything twice.
       await Promise.all(
         Object.entries(FILES).map(async ([name, integrity]) => {
-          const asked = VERSIONED.includes(name) ? url(name) + "?v=" + VERSION : url(name);
+          const asked = isVersioned(name) ? url(name) + "?v=" + VERSION : url(name);
           const response = await fetch(asked, { cache: "no-cache", integrity });
           if (!response.ok) throw new Error(name + ": " + response.status);
           await cache.put(url(name), response);
