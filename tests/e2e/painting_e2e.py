@@ -186,10 +186,12 @@ def body(work):
 
     with VirtualDisplay(os.path.join(work, "xvfb.log")) as display:
         # A first run for the layout: where the slider and the palette buttons are.
-        layout_run = game.start("layout", ["wait 0.3", "dump layout.json"], os.path.join(work, "data-layout"),
-                                window=display, extra_args=pic)
+        # It stays open until its window is measured: quitting first would leave nothing to measure.
+        layout_run = game.start("layout", ["wait 0.3", "dump layout.json", "waitfile measured"],
+                                os.path.join(work, "data-layout"), window=display, extra_args=pic)
         window = find_window(display, layout_run)
         code, geometry = xdotool(display, "getwindowgeometry", window)
+        open(os.path.join(work, "measured"), "w").close()
         check(code == 0 and "540x960" in geometry, "the window is not 540x960: " + geometry)
         layout_run.wait()
         layout = load_dump(os.path.join(work, "layout.json"))
