@@ -268,6 +268,17 @@ Dialog* DialogBuilder::BuildSettings(World& world) {
           dialog->Close();
           if (auto builder = self.lock(); builder && builder->onKeysHelp) builder->onKeysHelp();
         })));
+  // Only where the game can make and read a backup.
+  auto action = [&](const char* name, const char* label, std::function<void()> DialogBuilder::*hook) {
+    if (!(this->*hook)) return;
+    stack->items.push_back(
+        RowOf(MakeButton(panel, name, label, {0, 0}, {560, 110}, kPrimaryColor, [dialog, self, hook] {
+          dialog->PlayButton();
+          if (auto builder = self.lock(); builder && (*builder).*hook) ((*builder).*hook)();
+        })));
+  };
+  action("ExportWorksButton", "Export my works", &DialogBuilder::onExportWorks);
+  action("ImportWorksButton", "Import", &DialogBuilder::onImportWorks);
   stack->items.push_back(RowOf(MakeButton(panel, "CloseButton", "Close", {0, 0}, {320, 110}, kSecondaryColor, [dialog] {
     dialog->PlayButton();
     dialog->Close();

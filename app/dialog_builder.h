@@ -44,6 +44,10 @@ class DialogBuilder : public std::enable_shared_from_this<DialogBuilder> {
   std::function<void()> onAdsSettings;
   // The settings dialog's "Keyboard keys" button: shows the keys' help.
   std::function<void()> onKeysHelp;
+  // The "ExportWorksButton" ("Export my works") and "ImportWorksButton" ("Import") of
+  // the settings dialog call these; without one, its button is left out.
+  std::function<void()> onExportWorks;
+  std::function<void()> onImportWorks;
 
   // "OkDialog": title, message and an "OkButton" that clicks and closes.
   static Dialog* BuildOk(World& world);
@@ -55,8 +59,8 @@ class DialogBuilder : public std::enable_shared_from_this<DialogBuilder> {
   // left for the home screen to bind, and a "CloseButton" that clicks and closes.
   static Dialog* BuildWin(World& world);
   // "SettingsDialog": the "MusicToggle", "SoundToggle" and "VibrationToggle" buttons,
-  // the "AdsSettingsButton", the "AccessibilityButton", the "KeysHelpButton" and a
-  // "CloseButton".
+  // the "AdsSettingsButton", the "AccessibilityButton", the "KeysHelpButton", the
+  // backup's "ExportWorksButton" and "ImportWorksButton", and a "CloseButton".
   Dialog* BuildSettings(World& world);
   // "AccessibilityDialog", opened over the settings by its "AccessibilityButton": the
   // "PatternsToggle", "AssistTapsToggle" (touch screens only), "LeftHandedToggle" and

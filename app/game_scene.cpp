@@ -12,6 +12,7 @@
 #include "app/app_object_builder.h"
 #include "app/audio_builder.h"
 #include "app/dump.h"
+#include "app/works_backup_actions.h"
 #include "audio/music.h"
 #include "board/board.h"
 #include "create/create_manager.h"
@@ -143,6 +144,10 @@ GameScene BuildScene(World& w, const GameSceneOptions& options, const BuiltInPic
     reward->time = scene.painting.extras.paintingTime;
   GameObject* help = scene.painting.extras.helpOverlay;
   scene.dialogs.templates->onKeysHelp = [help] { help->SetActive(true); };
+#ifndef __EMSCRIPTEN__
+  scene.dialogs.templates->onExportWorks = [&w] { WorksBackupActions::Export(w); };
+  scene.dialogs.templates->onImportWorks = [&w] { WorksBackupActions::Import(w); };
+#endif
   // The banner belongs to the painting screen.
   scene.painting.canvas->tag = AdmobController::kMainContentTag;
 

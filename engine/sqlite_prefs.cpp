@@ -38,8 +38,9 @@ struct Statement {
   explicit operator bool() const { return s != nullptr; }
 };
 
-// The value of a row, or null (logged) when the row is not one the store wrote.
-std::optional<PrefValue> ReadValue(sqlite3_stmt* s, int typeColumn, const std::string& key) {
+}  // namespace
+
+std::optional<PrefValue> SqlitePrefs::ReadValue(sqlite3_stmt* s, int typeColumn, const std::string& key) {
   const int type = sqlite3_column_int(s, typeColumn);
   const int v = typeColumn + 1, n = typeColumn + 2;
   const char* problem = "unknown type";
@@ -80,6 +81,31 @@ std::optional<PrefValue> ReadValue(sqlite3_stmt* s, int typeColumn, const std::s
              "); skipped");
   return std::nullopt;
 }
+
+void SqlitePrefs::BindValue(sqlite3_stmt* s, int typeIndex, const PrefValue& value) {
+  const int v = typeIndex + 1, n = typeIndex + 2;
+  std::visit(
+      [&](const auto& x) {
+        using T = std::decay_t<decltype(x)>;
+        if constexpr (std::is_same_v<T, int>) {
+          sqlite3_bind_int(s, typeIndex, kInt);
+          sqlite3_bind_int64(s, v, x);
+        } else if constexpr (std::is_same_v<T, float>) {
+          sqlite3_bind_int(s, typeIndex, kFloat);
+          sqlite3_bind_int64(s, v, std::bit_cast<uint32_t>(x));
+        } else if constexpr (std::is_same_v<T, std::string>) {
+          sqlite3_bind_int(s, typeIndex, kString);
+          sqlite3_bind_blob64(s, v, x.data(), x.size(), SQLITE_STATIC);
+        } else {
+          sqlite3_bind_int(s, typeIndex, kBits);
+          sqlite3_bind_blob64(s, v, x.Bytes().data(), x.Bytes().size(), SQLITE_STATIC);
+          sqlite3_bind_int64(s, n, static_cast<sqlite3_int64>(x.size()));
+        }
+      },
+      value);
+}
+
+namespace {
 
 std::string FreeAsidePath(const std::string& path) {
   std::error_code ec;
@@ -304,25 +330,7 @@ bool SqlitePrefs::WriteBatch(const Batch& batch, std::string& error) {
       sqlite3_bind_int(s, 2, kString);
       sqlite3_bind_blob64(s, 3, merged.data(), merged.size(), SQLITE_STATIC);
     } else if (c.value) {
-      std::visit(
-          [&](const auto& v) {
-            using T = std::decay_t<decltype(v)>;
-            if constexpr (std::is_same_v<T, int>) {
-              sqlite3_bind_int(s, 2, kInt);
-              sqlite3_bind_int64(s, 3, v);
-            } else if constexpr (std::is_same_v<T, float>) {
-              sqlite3_bind_int(s, 2, kFloat);
-              sqlite3_bind_int64(s, 3, std::bit_cast<uint32_t>(v));
-            } else if constexpr (std::is_same_v<T, std::string>) {
-              sqlite3_bind_int(s, 2, kString);
-              sqlite3_bind_blob64(s, 3, v.data(), v.size(), SQLITE_STATIC);
-            } else {
-              sqlite3_bind_int(s, 2, kBits);
-              sqlite3_bind_blob64(s, 3, v.Bytes().data(), v.Bytes().size(), SQLITE_STATIC);
-              sqlite3_bind_int64(s, 4, static_cast<sqlite3_int64>(v.size()));
-            }
-          },
-          *c.value);
+      BindValue(s, 2, *c.value);
     }
     sqlite3_bind_int64(s, 5, stamp);
     sqlite3_bind_int64(s, 6, writer);

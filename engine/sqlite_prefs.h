@@ -19,6 +19,7 @@
 #include "engine/pref_store.h"
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace tesserae {
 
@@ -35,6 +36,13 @@ class SqlitePrefs : public PrefBackend {
   std::vector<std::string> TakeFailedKeys(std::string& reason) override;
   bool Busy() override;
   void SetMerge(const std::string& key, PrefMerge merge) override;
+
+  // The value of a row's (type, value, length) columns from `typeColumn` on, or null
+  // (logged) when the row is not one the store wrote.
+  static std::optional<PrefValue> ReadValue(sqlite3_stmt* s, int typeColumn, const std::string& key);
+  // Binds the value's type, value and length to the parameters from `typeIndex` on;
+  // the value must outlive the statement's step.
+  static void BindValue(sqlite3_stmt* s, int typeIndex, const PrefValue& value);
 
  private:
   struct Batch {

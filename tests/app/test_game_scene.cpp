@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "ads/simulated_ad_network.h"
+#include "app/desktop_file_picker.h"
 #include "app/desktop_share_sheet.h"
 #include "app/dump.h"
 #include "board/keyboard_play.h"
@@ -21,6 +22,7 @@
 #include "engine/ui/grid_layout_group.h"
 #include "engine/ui/image.h"
 #include "engine/ui/slider.h"
+#include "engine/works_backup.h"
 #include "services/game_master.h"
 #include "services/toast.h"
 #include "tests/library/home_fixture.h"
@@ -490,6 +492,56 @@ TEST_F(GameSceneTest, AdsSettingsStoresTheConsentAndLoadsTheSceneAgain) {
   // The new home screen is whole: its library and its own dialogs.
   EXPECT_EQ(controller().allItems, (StrList{"heart", "sun", "leaf"}));
   EXPECT_FALSE(DialogController::instance->IsDialogShowing());
+}
+
+TEST_F(GameSceneTest, TheSettingsDialogExportsTheWorksAndImportsThemBackButNotAnyFile) {
+  Build();
+  DesktopShareSheet sheet(world());
+  sheet.picturesFolder = hw->dataDir() + "/Pictures";
+  DesktopFilePickerOptions quiet;
+  quiet.useSystemChooser = false;
+  DesktopFilePicker picker(quiet);
+  world().services.shareSheet = &sheet;
+  world().services.filePicker = &picker;
+  PlayerPrefs::SetString("item_status_heart", "complete");
+  PlayerPrefs::SetString(GameState::kMyWorkKey, "heart");
+  auto tapInSettings = [&](const char* button) {
+    TapUI(scene.home.settingsButton->gameObject());
+    hw->Seconds(0.5);
+    TapUI(world().Find(button));
+    picker.Poll();
+    hw->Frames(1);
+  };
+
+  tapInSettings("ExportWorksButton");
+  const std::string saved = sheet.picturesFolder + "/" + WorksBackup::FileName();
+  EXPECT_TRUE(std::filesystem::exists(saved));
+  EXPECT_EQ(ToastShown(), "Saved to " + saved);
+  hw->Seconds(3);
+
+  PlayerPrefs::DeleteKey("item_status_heart");
+  PlayerPrefs::DeleteKey(GameState::kMyWorkKey);
+  Item("heart")->MyUpdate();
+  ASSERT_EQ(Item("heart")->itemStatus, LibraryItem::kStatusNone);
+  const std::string notABackup = hw->dataDir() + "/notes.db";
+  std::ofstream(notABackup) << "not a database";
+  picker.SetNextAnswer(notABackup);
+  TapUI(world().Find("CloseButton"));
+  hw->Seconds(0.5);
+  tapInSettings("ImportWorksButton");
+  EXPECT_EQ(ToastShown(), WorksBackup::kNotABackupMessage);
+  EXPECT_FALSE(PlayerPrefs::HasKey("item_status_heart"));
+  hw->Seconds(3);
+
+  picker.SetNextAnswer(saved);
+  TapUI(world().Find("CloseButton"));
+  hw->Seconds(0.5);
+  tapInSettings("ImportWorksButton");
+  EXPECT_EQ(ToastShown(), "Your works were imported");
+  EXPECT_EQ(PlayerPrefs::GetString(GameState::kMyWorkKey), "heart");
+  EXPECT_EQ(Item("heart")->itemStatus, "complete");
+  world().services.shareSheet = nullptr;
+  world().services.filePicker = nullptr;
 }
 
 TEST_F(GameSceneTest, TheDumpTellsTheScreenTheTabAndTheGrids) {

@@ -1,0 +1,330 @@
+#include "engine/works_backup.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <ctime>
+#include <filesystem>
+#include <set>
+#include <vector>
+
+#include "engine/data_folder.h"
+#include "engine/log.h"
+#include "engine/pref_store.h"
+#include "engine/sqlite_prefs.h"
+
+namespace tesserae {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The keys whose merge is more than "take it where missing".
+constexpr std::string_view kStatusPrefix = "item_status_";
+constexpr std::string_view kProgressPrefix = "game_progress_";
+constexpr std::string_view kUnlockPrefix = "adUnlocked_";
+constexpr std::string_view kComplete = "complete";
+const std::set<std::string, std::less<>> kLists = {"mywork_items", "mycreate_items"};
+
+struct Db {
+  sqlite3* db = nullptr;
+  ~Db() { sqlite3_close_v2(db); }
+};
+
+struct Statement {
+  sqlite3_stmt* s = nullptr;
+  Statement(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &s, nullptr); }
+  ~Statement() { sqlite3_finalize(s); }
+  explicit operator bool() const { return s != nullptr; }
+};
+
+bool Exec(sqlite3* db, const char* sql, std::string& error) {
+  char* message = nullptr;
+  if (sqlite3_exec(db, sql, nullptr, nullptr, &message) == SQLITE_OK) return true;
+  error = message ? message : sqlite3_errmsg(db);
+  sqlite3_free(message);
+  return false;
+}
+
+bool StartsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+
+// A path as an SQLite URI's path: every byte but the unreserved ones and '/' escaped,
+// so no '?' or '#' in a file name can add an option.
+std::string UriPath(const std::string& path) {
+  static const char* kHex = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : path) {
+    if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
+std::vector<std::string> SplitList(const std::string& text) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find('|', start);
+    if (end == std::string::npos) end = text.size();
+    if (end > start) out.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return out;
+}
+
+// Ours in order, then the backup's that we lack.
+std::string UniteLists(const std::string& ours, const std::string& theirs) {
+  std::vector<std::string> items = SplitList(ours);
+  std::set<std::string> seen(items.begin(), items.end());
+  for (std::string& item : SplitList(theirs))
+    if (seen.insert(item).second) items.push_back(std::move(item));
+  std::string out;
+  for (const std::string& item : items) out += (out.empty() ? "" : "|") + item;
+  return out;
+}
+
+std::optional<BitString> BitsOf(const PrefValue& value) {
+  if (const auto* bits = std::get_if<BitString>(&value)) return *bits;
+  if (const auto* digits = std::get_if<std::string>(&value)) return BitString::FromDigits(*digits);
+  return std::nullopt;
+}
+
+const std::string* StringOf(const PrefValue* value) { return value ? std::get_if<std::string>(value) : nullptr; }
+
+// What the store should hold for `key` after the merge; null: keep what it has.
+std::optional<PrefValue> Merged(const std::string& key, const PrefValue* ours, const PrefValue& theirs,
+                                const PrefValues& backup) {
+  if (kLists.contains(key)) {
+    const std::string* a = StringOf(ours);
+    const std::string* b = StringOf(&theirs);
+    if (!b) return std::nullopt;
+    if (!ours) return theirs;
+    if (!a) return std::nullopt;
+    std::string united = UniteLists(*a, *b);
+    if (united == *a) return std::nullopt;
+    return PrefValue(std::move(united));
+  }
+  if (StartsWith(key, kStatusPrefix)) {
+    const std::string* b = StringOf(&theirs);
+    if (!ours) return theirs;
+    if (b && *b == kComplete && !(StringOf(ours) && *StringOf(ours) == kComplete)) return theirs;
+    return std::nullopt;
+  }
+  if (StartsWith(key, kProgressPrefix)) {
+    // A picture finished in the backup keeps no progress to bring.
+    auto status = backup.find(std::string(kStatusPrefix) + key.substr(kProgressPrefix.size()));
+    if (status != backup.end() && StringOf(&status->second) && *StringOf(&status->second) == kComplete && ours)
+      return std::nullopt;
+    if (!ours) return theirs;
+    auto a = BitsOf(*ours);
+    auto b = BitsOf(theirs);
+    if (!a || !b) return std::nullopt;
+    if (a->size() == b->size()) {
+      BitString united = *a;
+      united.UniteWith(*b);
+      if (united.Count() == a->Count()) return std::nullopt;
+      return PrefValue(std::move(united));
+    }
+    // Different pictures under one name: the one painted further.
+    if (b->Count() > a->Count()) return PrefValue(std::move(*b));
+    return std::nullopt;
+  }
+  if (StartsWith(key, kUnlockPrefix)) {
+    const int* b = std::get_if<int>(&theirs);
+    const int* a = ours ? std::get_if<int>(ours) : nullptr;
+    if (!ours || (b && *b != 0 && (!a || *a == 0))) return theirs;
+    return std::nullopt;
+  }
+  if (!ours) return theirs;
+  return std::nullopt;
+}
+
+bool SyncFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = ::fsync(fd) == 0;
+  ::close(fd);
+  return ok;
+}
+
+bool WriteTables(sqlite3* db, const PrefStore& store, const DataFolder& folder, std::string& error) {
+  if (!Exec(db,
+            "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; BEGIN;"
+            "CREATE TABLE backup(format INTEGER NOT NULL);"
+            "CREATE TABLE prefs(key TEXT PRIMARY KEY, type INTEGER NOT NULL, value BLOB, length INTEGER);"
+            "CREATE TABLE files(name TEXT PRIMARY KEY, bytes BLOB NOT NULL);",
+            error))
+    return false;
+  {
+    Statement marker(db, "INSERT INTO backup(format) VALUES(?)");
+    if (!marker) return error = sqlite3_errmsg(db), false;
+    sqlite3_bind_int(marker.s, 1, WorksBackup::kFormat);
+    if (sqlite3_step(marker.s) != SQLITE_DONE) return error = sqlite3_errmsg(db), false;
+  }
+  Statement row(db, "INSERT INTO prefs(key, type, value, length) VALUES(?, ?, ?, ?)");
+  if (!row) return error = sqlite3_errmsg(db), false;
+  for (const auto& [key, value] : store.Values()) {
+    sqlite3_reset(row.s);
+    sqlite3_clear_bindings(row.s);
+    sqlite3_bind_text(row.s, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+    SqlitePrefs::BindValue(row.s, 2, value);
+    if (sqlite3_step(row.s) != SQLITE_DONE) return error = sqlite3_errmsg(db), false;
+  }
+  Statement file(db, "INSERT INTO files(name, bytes) VALUES(?, ?)");
+  if (!file) return error = sqlite3_errmsg(db), false;
+  std::error_code ec;
+  std::vector<std::string> names;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder.Root(), ec)) {
+    const std::string name = entry.path().filename().string();
+    // Only regular files of our own: a link could point anywhere.
+    if (entry.is_symlink(ec) || !entry.is_regular_file(ec) || !WorksBackup::MayRestoreFile(name)) continue;
+    names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) {
+    auto bytes = folder.ReadFile(name);
+    if (!bytes) continue;  // logged by the folder
+    sqlite3_reset(file.s);
+    sqlite3_bind_text(file.s, 1, name.data(), static_cast<int>(name.size()), SQLITE_STATIC);
+    sqlite3_bind_blob64(file.s, 2, bytes->data(), bytes->size(), SQLITE_STATIC);
+    if (sqlite3_step(file.s) != SQLITE_DONE) return error = sqlite3_errmsg(db), false;
+  }
+  return Exec(db, "COMMIT", error);
+}
+
+// Refuses what a crafted file could make a query do beyond reading our tables.
+void Harden(sqlite3* db) {
+  sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+}
+
+}  // namespace
+
+std::string WorksBackup::FileName() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char date[16];
+  if (std::strftime(date, sizeof date, "%Y%m%d", &local) == 0) return "tesserae-backup.db";
+  return std::string("tesserae-backup-") + date + ".db";
+}
+
+bool WorksBackup::MayRestoreFile(std::string_view name) {
+  if (!DataFolder::IsPlainFileName(name) || name.front() == '.' || name.find("..") != std::string_view::npos)
+    return false;
+  // The store's own files come back through the values, never whole.
+  for (std::string_view own : {"tesserae.db", "prefs.json"})
+    if (StartsWith(name, own)) return false;
+  return !name.ends_with(".tmp") && !name.ends_with(".part");
+}
+
+bool WorksBackup::Write(const PrefStore& store, const DataFolder& folder, const std::string& path, std::string& error) {
+  std::error_code ec;
+  fs::remove(path, ec);
+  bool ok = false;
+  {
+    Db out;
+    if (sqlite3_open_v2(path.c_str(), &out.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
+      error = out.db ? sqlite3_errmsg(out.db) : "out of memory";
+    else
+      ok = WriteTables(out.db, store, folder, error);
+    if (ok && sqlite3_close_v2(out.db) != SQLITE_OK) ok = false, error = "cannot close the file";
+    if (ok) out.db = nullptr;
+  }
+  if (ok && !SyncFile(path)) ok = false, error = "cannot sync the file";
+  if (!ok) fs::remove(path, ec);
+  return ok;
+}
+
+WorksBackup::ImportResult WorksBackup::Import(const std::string& path, PrefStore& store, const DataFolder& folder) {
+  ImportResult result;
+  Db in;
+  const std::string uri = "file:" + UriPath(fs::absolute(path).string()) + "?mode=ro&immutable=1";
+  if (sqlite3_open_v2(uri.c_str(), &in.db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) != SQLITE_OK) {
+    result.error = in.db ? sqlite3_errmsg(in.db) : "out of memory";
+    return result;
+  }
+  Harden(in.db);
+  {
+    Statement marker(in.db, "SELECT format FROM backup");
+    if (!marker || sqlite3_step(marker.s) != SQLITE_ROW || sqlite3_column_int(marker.s, 0) != kFormat) {
+      result.error = marker ? "no backup marker of a known format" : sqlite3_errmsg(in.db);
+      return result;
+    }
+  }
+  PrefValues backup;
+  {
+    Statement rows(in.db, "SELECT key, type, value, length FROM prefs");
+    if (!rows) {
+      result.error = sqlite3_errmsg(in.db);
+      return result;
+    }
+    int step;
+    while ((step = sqlite3_step(rows.s)) == SQLITE_ROW) {
+      const auto* key = reinterpret_cast<const char*>(sqlite3_column_text(rows.s, 0));
+      std::string k(key ? key : "", static_cast<size_t>(sqlite3_column_bytes(rows.s, 0)));
+      if (auto v = SqlitePrefs::ReadValue(rows.s, 1, k)) backup[std::move(k)] = std::move(*v);
+    }
+    if (step != SQLITE_DONE) {
+      result.error = sqlite3_errmsg(in.db);
+      return result;
+    }
+  }
+  Statement files(in.db, "SELECT name, bytes FROM files");
+  if (!files) {
+    result.error = sqlite3_errmsg(in.db);
+    return result;
+  }
+  result.isBackup = true;
+
+  for (const auto& [key, theirs] : backup) {
+    auto mine = store.Values().find(key);
+    auto merged = Merged(key, mine == store.Values().end() ? nullptr : &mine->second, theirs, backup);
+    if (!merged) continue;
+    ++result.values;
+    std::visit(
+        [&store, &key](auto&& v) {
+          using T = std::decay_t<decltype(v)>;
+          if constexpr (std::is_same_v<T, int>)
+            store.SetInt(key, v);
+          else if constexpr (std::is_same_v<T, float>)
+            store.SetFloat(key, v);
+          else if constexpr (std::is_same_v<T, std::string>)
+            store.SetString(key, std::move(v));
+          else
+            store.SetBits(key, std::move(v));
+        },
+        std::move(*merged));
+  }
+  if (!store.Save()) result.error = "the merged values could not be saved";
+
+  int step;
+  while ((step = sqlite3_step(files.s)) == SQLITE_ROW) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(files.s, 0));
+    const std::string name(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(files.s, 0)));
+    if (!MayRestoreFile(name)) {
+      Log::Warning("Backup: skipped a file that is not a plain name of the data folder");
+      continue;
+    }
+    if (folder.Exists(name)) continue;  // the player's own copy stays
+    const auto* bytes = static_cast<const uint8_t*>(sqlite3_column_blob(files.s, 1));
+    const size_t size = static_cast<size_t>(sqlite3_column_bytes(files.s, 1));
+    if (folder.WriteFile(name, std::span<const uint8_t>(bytes, bytes ? size : 0)))
+      ++result.files;
+    else
+      result.error = "a file could not be written";  // logged by the folder
+  }
+  if (step != SQLITE_DONE) result.error = sqlite3_errmsg(in.db);
+  return result;
+}
+
+}  // namespace tesserae

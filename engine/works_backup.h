@@ -1,0 +1,49 @@
+// A player's works in one file, to keep or to move to another machine: a single SQLite
+// database holding every stored value (its type and value, as the store keeps them) and
+// the data folder's own files (created and catalogue pictures, snapshots, time-lapses).
+//
+// Tables: backup(format) with one row, the marker a backup is known by;
+// prefs(key, type, value, length) with the store's types (1 int, 2 float bits, 3
+// string, 4 bits of `length` digits); files(name, bytes).
+//
+// Importing merges into what the game has, never replacing a player's work: a picture's
+// painted tiles are the union of both, a finished picture stays finished, an unlock is
+// kept, the works and created lists are united in order, any other value is taken only
+// where the game has none. A file is written only under a plain name and only where the
+// folder has none. The backup is opened read-only and only read by fixed queries.
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace tesserae {
+
+class DataFolder;
+class PrefStore;
+
+class WorksBackup {
+ public:
+  static constexpr int kFormat = 1;
+  static constexpr const char* kNotABackupMessage = "That file is not a Tesserae backup";
+
+  // "tesserae-backup-YYYYMMDD.db" for today's local date.
+  static std::string FileName();
+
+  // Writes the backup at `path` (a new file, which the caller moves into place). False
+  // with `error` set when it could not be written whole; nothing is left at `path` then.
+  static bool Write(const PrefStore& store, const DataFolder& folder, const std::string& path, std::string& error);
+
+  struct ImportResult {
+    bool isBackup = false;  // false: not a backup, nothing changed
+    int values = 0;         // values added or merged
+    int files = 0;          // files written
+    std::string error;      // why it is not a backup, or what went wrong
+  };
+  // Merges the backup at `path` into the store (saved before returning) and the folder.
+  static ImportResult Import(const std::string& path, PrefStore& store, const DataFolder& folder);
+
+  // Whether a backup may write the data folder file `name`: a plain name the folder
+  // accepts, not hidden, and none of the store's own files.
+  static bool MayRestoreFile(std::string_view name);
+};
+
+}  // namespace tesserae
