@@ -24,6 +24,7 @@
 #include "engine/ui/grid_layout_group.h"
 #include "engine/ui/scroll_rect.h"
 #include "engine/ui/slider.h"
+#include "engine/url.h"
 #include "engine/world.h"
 #include "library/footer_button.h"
 #include "library/library_item.h"
@@ -218,7 +219,15 @@ std::vector<LItem> GameController::GetDownloadedItems() {
   return GetLibraryItems(stored);
 }
 
-std::vector<LItem> GameController::GetLibraryItems(const std::string& data) { return LItems::FromJson(data).items; }
+std::vector<LItem> GameController::GetLibraryItems(const std::string& data) {
+  std::vector<LItem> items = LItems::FromJson(data).items;
+  // A catalogue may name its pictures relative to its own address.
+  const std::string& base = Configured().jsonUrl;
+  for (LItem& item : items)
+    for (std::string* url : {&item.colorImageUrl, &item.grayImageUrl})
+      if (!url->empty()) *url = Url::Resolve(base, *url);
+  return items;
+}
 
 void GameController::AddItemToHome(const LItem& lItem, bool isDownloading) {
   if (!libraryItemPrefab || !gridLayout) {

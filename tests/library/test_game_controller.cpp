@@ -193,6 +193,19 @@ TEST_F(FetchTest, TheFetchSendsTheKeyAndAddsNewPicturesOnceBothHaveLoaded) {
   EXPECT_EQ(ToastShown(), "");
 }
 
+TEST_F(FetchTest, PictureAddressesRelativeToTheCatalogueAreFetchedFromBesideIt) {
+  nlohmann::json fox = server.AddPicture("fox", {"ab", "ba"});
+  fox["colorImageUrl"] = "pics/c_fox.png";  // beside /catalogue
+  fox["grayImageUrl"] = "/pics/../pics/g_fox.png";
+  server.SetCatalogue({fox});
+  Build();
+  Settle();
+  EXPECT_TRUE(Waiting().empty());
+  ASSERT_TRUE(Item("fox"));
+  EXPECT_TRUE(Item("fox")->loaded());
+  EXPECT_TRUE(std::filesystem::exists(hw->dataDir() + "/colorImage_fox.png"));
+}
+
 TEST_F(FetchTest, TheKeyFromTheEnvironmentGoesIntoTheHeaderAndNowhereElse) {
   setenv(GameConfig::kCatalogueKeyVariable, "key-from-the-environment", 1);
   ConfigLoadResult loaded = GameConfig::LoadConfig("");
