@@ -99,7 +99,7 @@ const std::string* StringOf(const PrefValue* value) { return value ? std::get_if
 
 // What the store should hold for `key` after the merge; null: keep what it has.
 std::optional<PrefValue> Merged(const std::string& key, const PrefValue* ours, const PrefValue& theirs,
-                                const PrefValues& backup) {
+                                const PrefValues& mine, const PrefValues& backup) {
   if (kLists.contains(key)) {
     const std::string* a = StringOf(ours);
     const std::string* b = StringOf(&theirs);
@@ -117,10 +117,13 @@ std::optional<PrefValue> Merged(const std::string& key, const PrefValue* ours, c
     return std::nullopt;
   }
   if (StartsWith(key, kProgressPrefix)) {
-    // A picture finished in the backup keeps no progress to bring.
-    auto status = backup.find(std::string(kStatusPrefix) + key.substr(kProgressPrefix.size()));
-    if (status != backup.end() && StringOf(&status->second) && *StringOf(&status->second) == kComplete && ours)
-      return std::nullopt;
+    // A picture finished on either side takes no progress from the backup.
+    const std::string status = std::string(kStatusPrefix) + key.substr(kProgressPrefix.size());
+    auto complete = [&status](const PrefValues& values) {
+      auto it = values.find(status);
+      return it != values.end() && StringOf(&it->second) && *StringOf(&it->second) == kComplete;
+    };
+    if (complete(mine) || (ours && complete(backup))) return std::nullopt;
     if (!ours) return theirs;
     auto a = BitsOf(*ours);
     auto b = BitsOf(theirs);
@@ -192,7 +195,11 @@ bool WriteTables(sqlite3* db, const PrefStore& store, const DataFolder& folder, 
     if (!bytes) continue;  // logged by the folder
     sqlite3_reset(file.s);
     sqlite3_bind_text(file.s, 1, name.data(), static_cast<int>(name.size()), SQLITE_STATIC);
-    sqlite3_bind_blob64(file.s, 2, bytes->data(), bytes->size(), SQLITE_STATIC);
+    // An empty file's data may be null, which would bind NULL, not an empty blob.
+    if (bytes->empty())
+      sqlite3_bind_zeroblob(file.s, 2, 0);
+    else
+      sqlite3_bind_blob64(file.s, 2, bytes->data(), bytes->size(), SQLITE_STATIC);
     if (sqlite3_step(file.s) != SQLITE_DONE) return error = sqlite3_errmsg(db), false;
   }
   return Exec(db, "COMMIT", error);
@@ -288,7 +295,7 @@ WorksBackup::ImportResult WorksBackup::Import(const std::string& path, PrefStore
 
   for (const auto& [key, theirs] : backup) {
     auto mine = store.Values().find(key);
-    auto merged = Merged(key, mine == store.Values().end() ? nullptr : &mine->second, theirs, backup);
+    auto merged = Merged(key, mine == store.Values().end() ? nullptr : &mine->second, theirs, store.Values(), backup);
     if (!merged) continue;
     ++result.values;
     std::visit(

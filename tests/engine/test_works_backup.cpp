@@ -77,6 +77,7 @@ TEST_F(WorksBackupTest, ExportThenImportIntoAnEmptyFolderGivesTheSameWorks) {
   ASSERT_TRUE(from->folder.WriteFile("fish.png", std::string("png\0bytes", 9)));
   ASSERT_TRUE(from->folder.WriteFile("file_boat_color.png", std::string_view("boat")));
   ASSERT_TRUE(from->folder.WriteFile("fish.timelapse", std::string_view("frames")));
+  ASSERT_TRUE(from->folder.WriteFile("empty.png", std::string_view()));
   WriteAll(dir / "from" / ".hidden", "not ours to carry");
   Export(*from);
 
@@ -85,10 +86,10 @@ TEST_F(WorksBackupTest, ExportThenImportIntoAnEmptyFolderGivesTheSameWorks) {
   ASSERT_TRUE(result.isBackup) << result.error;
   EXPECT_EQ(result.error, "");
   EXPECT_EQ(to->store.Keys(), from->store.Keys());
-  for (const char* name : {"fish.png", "file_boat_color.png", "fish.timelapse"})
+  for (const char* name : {"fish.png", "file_boat_color.png", "fish.timelapse", "empty.png"})
     EXPECT_EQ(to->folder.ReadFile(name), from->folder.ReadFile(name)) << name;
   EXPECT_FALSE(to->folder.Exists(".hidden"));
-  EXPECT_EQ(result.files, 3);
+  EXPECT_EQ(result.files, 4);
 
   // What was imported is on disk: a restart reads it back.
   to.reset();
@@ -113,6 +114,9 @@ TEST_F(WorksBackupTest, MergesWithoutLosingEitherSidesWork) {
       {"item_status_x", std::string("painting"), std::string("complete"), std::string("complete")},
       {"item_status_y", std::string("complete"), std::string("painting"), std::string("complete")},
       {"item_status_z", std::nullopt, std::string("painting"), std::string("painting")},
+      // Finished here: the backup's earlier painting of it is not brought back.
+      {"item_status_w", std::string("complete"), std::string("painting"), std::string("complete")},
+      {"game_progress_w", std::nullopt, std::string("0110"), std::string("")},
       {"adUnlocked_a", 0, 1, 1},
       {"adUnlocked_b", 1, 0, 1},
       {"mywork_items", std::string("a|b"), std::string("b|c|a|d"), std::string("a|b|c|d")},
