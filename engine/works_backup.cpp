@@ -252,7 +252,8 @@ bool WorksBackup::Write(const PrefStore& store, const DataFolder& folder, const 
   return ok;
 }
 
-WorksBackup::ImportResult WorksBackup::Import(const std::string& path, PrefStore& store, const DataFolder& folder) {
+WorksBackup::ImportResult WorksBackup::Import(const std::string& path, PrefStore& store, const DataFolder& folder,
+                                              size_t maxFileBytes) {
   ImportResult result;
   Db in;
   const std::string uri = "file:" + UriPath(fs::absolute(path).string()) + "?mode=ro&immutable=1";
@@ -286,7 +287,9 @@ WorksBackup::ImportResult WorksBackup::Import(const std::string& path, PrefStore
       return result;
     }
   }
-  Statement files(in.db, "SELECT name, bytes FROM files");
+  // A file past the cap is not even read: it could only fill the disk.
+  Statement files(in.db, "SELECT name, CASE WHEN length(bytes) <= ?1 THEN bytes END, length(bytes) FROM files");
+  if (files) sqlite3_bind_int64(files.s, 1, static_cast<sqlite3_int64>(maxFileBytes));
   if (!files) {
     result.error = sqlite3_errmsg(in.db);
     return result;
@@ -325,6 +328,10 @@ WorksBackup::ImportResult WorksBackup::Import(const std::string& path, PrefStore
     if (folder.Exists(name)) continue;  // the player's own copy stays
     const auto* bytes = static_cast<const uint8_t*>(sqlite3_column_blob(files.s, 1));
     const size_t size = static_cast<size_t>(sqlite3_column_bytes(files.s, 1));
+    if (size > maxFileBytes || static_cast<uint64_t>(sqlite3_column_int64(files.s, 2)) > maxFileBytes) {
+      Log::Warning("Backup: skipped " + name + ", larger than any file the game keeps");
+      continue;
+    }
     if (folder.WriteFile(name, std::span<const uint8_t>(bytes, bytes ? size : 0)))
       ++result.files;
     else

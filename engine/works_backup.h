@@ -12,12 +12,14 @@
 // where the game has none. A file is written only under a plain name and only where the
 // folder has none. The backup is opened read-only and only read by fixed queries.
 #pragma once
+#include <cstddef>
 #include <string>
 #include <string_view>
 
+#include "engine/data_folder.h"
+
 namespace tesserae {
 
-class DataFolder;
 class PrefStore;
 
 class WorksBackup {
@@ -38,8 +40,10 @@ class WorksBackup {
     int files = 0;          // files written
     std::string error;      // why it is not a backup, or what went wrong
   };
-  // Merges the backup at `path` into the store (saved before returning) and the folder.
-  static ImportResult Import(const std::string& path, PrefStore& store, const DataFolder& folder);
+  // Merges the backup at `path` into the store (saved before returning) and the folder;
+  // files over `maxFileBytes` are skipped.
+  static ImportResult Import(const std::string& path, PrefStore& store, const DataFolder& folder,
+                             size_t maxFileBytes = DataFolder::kMaxReadBytes);
 
   // Whether a backup may write the data folder file `name`: a plain name the folder
   // accepts, not hidden, and none of the store's own files.

@@ -168,6 +168,7 @@ TEST_F(WorksBackupTest, WritesOnlyPlainNamesAndKeepsThePlayersFiles) {
   auto from = NewGame("from");
   ASSERT_TRUE(from->folder.WriteFile("cat.png", std::string_view("theirs")));
   ASSERT_TRUE(from->folder.WriteFile("new.png", std::string_view("new")));
+  ASSERT_TRUE(from->folder.WriteFile("huge.png", std::string(64, 'x')));
   Export(*from);
   {
     sqlite3* db = nullptr;
@@ -184,9 +185,10 @@ TEST_F(WorksBackupTest, WritesOnlyPlainNamesAndKeepsThePlayersFiles) {
   auto to = NewGame("to");
   ASSERT_TRUE(to->folder.WriteFile("cat.png", std::string_view("mine")));
   const auto before = to->folder.ReadFile("tesserae.db");
-  const WorksBackup::ImportResult result = WorksBackup::Import(backup, to->store, to->folder);
+  const WorksBackup::ImportResult result = WorksBackup::Import(backup, to->store, to->folder, 16);
   ASSERT_TRUE(result.isBackup);
   EXPECT_EQ(result.files, 1);
+  EXPECT_FALSE(to->folder.Exists("huge.png"));
   EXPECT_FALSE(fs::exists(dir / "x"));
   EXPECT_FALSE(fs::exists(dir / "to" / ".hidden"));
   EXPECT_FALSE(fs::exists(dir / "to" / "prefs.json"));
