@@ -276,6 +276,7 @@ void Board::Relayout() {
   }
 
   FreeArea f = ComputeFreeArea(info);
+  FitClosestZoom();
   maxOrthographicSize = ComputeMaxOrthographicSize(f);
   if (mainCam && !(completeArt && completeArt->activeSelf())) {
     mainCam->coef0 = std::max(0.0f, (f.W - f.A) / f.W);
@@ -294,6 +295,15 @@ void Board::Relayout() {
   if (mainCam && mainCam->isActiveAndEnabled()) mainCam->Clamp();
   // The numbers' threshold is a camera size: the next zoom update decides them again.
   zoom = -1;
+}
+
+void Board::FitClosestZoom() {
+  if (setMinOrthographicSize_ < 0) setMinOrthographicSize_ = minOrthographicSize;
+  const Screen& screen = world().screen;
+  const float cssHeight = static_cast<float>(screen.height) / std::max(screen.pixelRatio, 0.01f);
+  // The camera's half-height spans half the screen: a tile is size / (2 × half-height) of it.
+  const float fit = Tile::size * cssHeight / (2 * closestTileCssPx);
+  minOrthographicSize = fit > 0 ? std::min(setMinOrthographicSize_, fit) : setMinOrthographicSize_;
 }
 
 Tile Board::TileAt(int x, int y) const {

@@ -109,8 +109,11 @@ class Board : public Component, public IWorldPointerTarget, public IDrawSource {
   float boardSize = 0;                  // picture edge, world units
   float markedOrthographicSize = 2.6f;  // world units: numbers show only below this camera size
   float minOrthographicSize = 0.8f;     // world units (camera half-height): closest zoom
-  float maxOrthographicSize = 0;        // world units: whole picture, computed on load
-  bool hasTilePainted = false;          // a correct paint since enabling
+  // At the closest zoom a tile is at least this big on any screen: a short screen (a
+  // landscape phone) gets a closer zoom than minOrthographicSize as set.
+  static constexpr float closestTileCssPx = 40;
+  float maxOrthographicSize = 0;  // world units: whole picture, computed on load
+  bool hasTilePainted = false;    // a correct paint since enabling
   std::string progressPrefKey;
   std::string itemStatusPrefKey;
   std::vector<Color> colors;  // entry k - 1 is number k's colour
@@ -289,6 +292,9 @@ class Board : public Component, public IWorldPointerTarget, public IDrawSource {
   void CountTilesLeft(Opening& o);
   void OpenLayers(Opening& o);
   void FrameBoard();
+  // minOrthographicSize as set, or closer where the screen is too short for a tile of
+  // closestTileCssPx there.
+  void FitClosestZoom();
   // Canvas-unit figures of the free area between the top bar and the palette.
   struct FreeArea {
     float W, H, T, P, A, D;
@@ -329,7 +335,9 @@ class Board : public Component, public IWorldPointerTarget, public IDrawSource {
   MipTexture spareMask_;
   std::vector<uint32_t> scanColumns_;  // the open's per-column tile counters
   bool registered_ = false;
-  long laidOutScreen_ = 0;  // World::screenChanges() as of the last layout
+  long laidOutScreen_ = 0;
+  float setMinOrthographicSize_ =
+      -1;  // minOrthographicSize as the scene set it  // World::screenChanges() as of the last layout
 };
 
 }  // namespace tesserae

@@ -426,6 +426,7 @@ void Board::FrameBoard() {
   LoadPalette();
 
   FreeArea f = ComputeFreeArea(info);
+  FitClosestZoom();
   boardSize = Tile::size * size;
   transform().SetPosition({-boardSize / 2, -boardSize / 2, 0});
   minX = minY = -boardSize / 2;
