@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <bit>
+#include <chrono>
 #include <filesystem>
 #include <random>
 
@@ -121,6 +122,7 @@ std::string FreeAsidePath(const std::string& path) {
 std::unique_ptr<SqlitePrefs> SqlitePrefs::Open(const std::string& path, size_t maxBytes) {
   std::error_code ec;
   if (fs::path folder = fs::path(path).parent_path(); !folder.empty()) fs::create_directories(folder, ec);
+  int busyRetries = 0;
   for (int attempt = 0; attempt < 2; ++attempt) {
     std::unique_ptr<SqlitePrefs> db(new SqlitePrefs());
     std::string error;
@@ -129,7 +131,15 @@ std::unique_ptr<SqlitePrefs> SqlitePrefs::Open(const std::string& path, size_t m
       db->thread_ = std::thread([p = db.get()] { p->Run(); });
       return db;
     }
+    // Another game making the same new store can hold it past what the busy wait covers
+    // (switching a new file to WAL takes it whole): try again in a moment.
+    const int code = db->writer_ ? sqlite3_extended_errcode(db->writer_) & 0xFF : SQLITE_OK;
     db.reset();
+    if ((code == SQLITE_BUSY || code == SQLITE_LOCKED) && busyRetries++ < 40) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+      --attempt;
+      continue;
+    }
     if (!notADatabase || attempt > 0) {
       Log::Error("cannot open preferences " + path + ": " + error + "; progress is kept only until the game closes");
       return nullptr;
@@ -176,6 +186,17 @@ bool SqlitePrefs::Setup(const std::string& path, size_t maxBytes, std::string& e
                    (sqlite3_extended_errcode(writer_) & 0xFF) == SQLITE_CORRUPT;
     return false;
   }
+  // The check and the schema in one write transaction: a second game starting on the
+  // same new folder would otherwise see a table without the header yet, take the file
+  // for another program's and move it aside under the first one.
+  if (!Exec(writer_, "BEGIN IMMEDIATE;", error)) return false;
+  auto fail = [&](bool notOurs) {
+    notADatabase = notOurs || (sqlite3_extended_errcode(writer_) & 0xFF) == SQLITE_NOTADB ||
+                   (sqlite3_extended_errcode(writer_) & 0xFF) == SQLITE_CORRUPT;
+    std::string ignored;
+    Exec(writer_, "ROLLBACK;", ignored);
+    return false;
+  };
   // Someone else's SQLite file in our place is not ours to change.
   {
     Statement s(writer_, "PRAGMA application_id");
@@ -185,18 +206,14 @@ bool SqlitePrefs::Setup(const std::string& path, size_t maxBytes, std::string& e
       const bool empty = t && sqlite3_step(t.s) == SQLITE_ROW && sqlite3_column_int(t.s, 0) == 0;
       if (id != kApplicationId && !empty) {
         error = "a database of another program";
-        notADatabase = true;
-        return false;
+        return fail(true);
       }
       ours = id == kApplicationId;
     }
   }
   // Made once: setting the header again at every start would be a write (and a sync).
-  if (!ours && !Exec(writer_, schema.c_str(), error)) {
-    notADatabase = (sqlite3_extended_errcode(writer_) & 0xFF) == SQLITE_NOTADB ||
-                   (sqlite3_extended_errcode(writer_) & 0xFF) == SQLITE_CORRUPT;
-    return false;
-  }
+  if (!ours && !Exec(writer_, schema.c_str(), error)) return fail(false);
+  if (!Exec(writer_, "COMMIT;", error)) return fail(false);
   if (!Exec(reader_, "PRAGMA synchronous=NORMAL;", error)) return false;
   std::random_device random;
   // Never 0: that marks a merged row.
