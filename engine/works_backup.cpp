@@ -301,17 +301,18 @@ WorksBackup::ImportResult WorksBackup::Import(const std::string& path, PrefStore
     auto merged = Merged(key, mine == store.Values().end() ? nullptr : &mine->second, theirs, store.Values(), backup);
     if (!merged) continue;
     ++result.values;
+    const std::string& name = key;  // clang 14 cannot capture a structured binding
     std::visit(
-        [&store, &key](auto&& v) {
+        [&store, &name](auto&& v) {
           using T = std::decay_t<decltype(v)>;
           if constexpr (std::is_same_v<T, int>)
-            store.SetInt(key, v);
+            store.SetInt(name, v);
           else if constexpr (std::is_same_v<T, float>)
-            store.SetFloat(key, v);
+            store.SetFloat(name, v);
           else if constexpr (std::is_same_v<T, std::string>)
-            store.SetString(key, std::move(v));
+            store.SetString(name, std::move(v));
           else
-            store.SetBits(key, std::move(v));
+            store.SetBits(name, std::move(v));
         },
         std::move(*merged));
   }
