@@ -156,6 +156,9 @@ std::optional<TimeLapseRecording::Decoded> TimeLapseRecording::Decode(std::span<
       uint64_t z = 0;
       if (!GetVarint(bytes, pos, z)) return damaged("a truncated block", start, kept);
       int64_t d = static_cast<int64_t>(z >> 1) ^ -static_cast<int64_t>(z & 1);
+      // A step longer than the picture is damage, caught before it could overflow.
+      if (d <= -static_cast<int64_t>(tileCount) || d >= static_cast<int64_t>(tileCount))
+        return damaged("a tile index out of range in the block", start, kept);
       int64_t i = prev + d;
       if (i < 0 || i >= static_cast<int64_t>(tileCount))
         return damaged("a tile index out of range in the block", start, kept);

@@ -110,6 +110,27 @@ TEST_F(RecordingTest, ADamagedTailKeepsEveryGoodBlockAndABadHeaderIsIgnoredWhole
   }
 }
 
+// A step between paints near the integer's range would overflow the running index: it
+// is damage like any index out of the picture (the fuzzer's find, made small).
+TEST_F(RecordingTest, AHugeStepBetweenPaintsIsDamageNotAnOverflow) {
+  std::vector<uint8_t> bytes = TimeLapseRecording::EncodeHeader(65536);
+  TimeLapseRecording::AppendBlock(bytes, std::vector<uint32_t>{7});
+  const std::vector<uint8_t> good = bytes;
+  auto varint = [&](uint64_t v) {
+    for (; v >= 0x80; v >>= 7) bytes.push_back(static_cast<uint8_t>(v | 0x80));
+    bytes.push_back(static_cast<uint8_t>(v));
+  };
+  varint(2);                           // two paints
+  varint(2 * 28529);                   // +28529
+  varint(2 * 9223372036854767745ull);  // then a step of nearly 2^63
+  std::string error;
+  auto decoded = TimeLapseRecording::Decode(bytes, 65536, error);
+  ASSERT_TRUE(decoded) << error;
+  EXPECT_EQ(decoded->paints, std::vector<uint32_t>{7});
+  EXPECT_EQ(decoded->goodBytes, good.size());
+  EXPECT_NE(decoded->damage.find("out of range"), std::string::npos) << decoded->damage;
+}
+
 TEST_F(RecordingTest, AFileLargerThanThePicturesRecordingsCanBeIsRefusedUnread) {
   const uint32_t tiles = 10;
   std::vector<uint8_t> bytes = TimeLapseRecording::EncodeHeader(tiles);
