@@ -38,7 +38,10 @@ class LoopbackServer {
   httplib::Server server_;
   std::thread thread_;
   std::atomic<bool> listenReturned_{false};
-  int port_ = -1;
+  // Read by handlers on the server's threads, which may have started before this
+  // server did (a handler naming another server): reached only over a socket, which
+  // orders nothing for the compiler.
+  std::atomic<int> port_{-1};
 };
 
 }  // namespace tesserae::test
