@@ -179,6 +179,26 @@ void PinToTop(GameObject* o, float top) {
   t.anchoredPosition = {0, -top};
 }
 
+// A dialog of rows: no message line (the rows take its place), the title fixed at the
+// top, sized to its rows by a stack layout on the panel.
+struct RowsDialog {
+  Dialog* dialog;
+  GameObject* panel;
+  StackLayout* stack;
+};
+RowsDialog MakeRowsDialog(World& world, const std::string& name, float height, const std::string& title) {
+  auto* dialog = MakeDialog<Dialog>(world, name, height, title, "");
+  GameObject* panel = PanelOf(dialog);
+  dialog->message->gameObject()->SetActive(false);
+  dialog->message = nullptr;
+  PinToTop(dialog->title->gameObject(), kTitleTop);
+  auto* stack = panel->AddComponent<StackLayout>();
+  stack->paddingTop = kTitleTop + 90 + ui::kSpaceM;
+  stack->paddingBottom = ui::kSpaceL;
+  stack->width = kPanelWidth;
+  return {dialog, panel, stack};
+}
+
 }  // namespace
 
 Dialog* DialogBuilder::BuildOk(World& world) {
@@ -229,17 +249,10 @@ Dialog* DialogBuilder::BuildWin(World& world) {
 }
 
 Dialog* DialogBuilder::BuildSettings(World& world) {
-  auto* dialog = MakeDialog<Dialog>(world, "SettingsDialog", 900, "Settings", "");
-  GameObject* panel = PanelOf(dialog);
-  // The message line is not used here; the rows take its place.
-  dialog->message->gameObject()->SetActive(false);
-  dialog->message = nullptr;
-  // Sized to its rows, the title fixed at the top.
-  PinToTop(dialog->title->gameObject(), kTitleTop);
-  auto* stack = panel->AddComponent<StackLayout>();
-  stack->paddingTop = kTitleTop + 90 + ui::kSpaceM;
-  stack->paddingBottom = ui::kSpaceL;
-  stack->width = kPanelWidth;
+  const RowsDialog rows = MakeRowsDialog(world, "SettingsDialog", 900, "Settings");
+  Dialog* dialog = rows.dialog;
+  GameObject* panel = rows.panel;
+  StackLayout* stack = rows.stack;
 
   auto on = MakeSwitchSprite(true);
   auto off = MakeSwitchSprite(false);
@@ -289,15 +302,10 @@ Dialog* DialogBuilder::BuildSettings(World& world) {
 
 Dialog* DialogBuilder::BuildAccessibility(World& world) {
   const bool touch = world.application.isMobilePlatform;
-  auto* dialog = MakeDialog<Dialog>(world, "AccessibilityDialog", 1000, "Accessibility", "");
-  GameObject* panel = PanelOf(dialog);
-  dialog->message->gameObject()->SetActive(false);
-  dialog->message = nullptr;
-  PinToTop(dialog->title->gameObject(), kTitleTop);
-  auto* stack = panel->AddComponent<StackLayout>();
-  stack->paddingTop = kTitleTop + 90 + ui::kSpaceM;
-  stack->paddingBottom = ui::kSpaceL;
-  stack->width = kPanelWidth;
+  const RowsDialog rows = MakeRowsDialog(world, "AccessibilityDialog", 1000, "Accessibility");
+  Dialog* dialog = rows.dialog;
+  GameObject* panel = rows.panel;
+  StackLayout* stack = rows.stack;
   auto on = MakeSwitchSprite(true);
   auto off = MakeSwitchSprite(false);
   auto row = [&](const std::string& name, const std::string& label, const char* key) {
