@@ -59,6 +59,12 @@ void DumpBoard(World&, nlohmann::json& d) {
     j["cameraPosition"] = {p.x, p.y};
   }
   j["errorTiles"] = b->ErrorCount();
+  // A tile's edge at the closest zoom, in CSS px, and where the palette runs.
+  const Screen& screen = b->world().screen;
+  if (b->minOrthographicSize > 0 && screen.pixelRatio > 0)
+    j["closestTileCssPx"] =
+        Tile::size * static_cast<float>(screen.height) / (2 * b->minOrthographicSize) / screen.pixelRatio;
+  j["paletteSide"] = b->GetBottomInfo().side;
   d["board"] = j;
 }
 

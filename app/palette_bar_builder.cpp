@@ -243,8 +243,8 @@ BottomButtons* BuildPaletteBar(World& w, GameObject* canvasRoot) {
 }
 
 FillTool* BuildFillToggle(BottomButtons* bar) {
-  GameObject* o =
-      MakeRect(bar->gameObject(), "FillToolButton", {1, 0}, {1, 0}, {1, 0}, {-24, FillTool::paletteGap}, {130, 130});
+  GameObject* o = MakeRect(bar->gameObject(), "FillToolButton", {1, 0}, {1, 0}, {1, 0},
+                           {-FillTool::edgeInset, FillTool::paletteGap}, {130, 130});
   auto* image = o->AddComponent<Image>();
   image->minRaycastSize = {ui::kTouch, ui::kTouch};
   o->AddComponent<Button>()->targetGraphic = image;
@@ -268,6 +268,7 @@ NumberPicker* BuildPickerToggle(FillTool* fill, BottomButtons* bar) {
   picker->off = MakePickerSprite(false);
   image->sprite = picker->off;
   picker->bottomButtons = bar;
+  fill->companion = &o->transform();
   return picker;
 }
 

@@ -1,11 +1,13 @@
 // The palette bar of the painting screen, built under the main canvas: a bottom
-// strip ("PaletteBar") with the paged scroll view, its page and button templates and
-// the selection marker. Buttons are named "NumberButton_<n>". Built active; the
-// caller hides the canvas as it sees fit.
+// strip ("PaletteBar") with the paged scroll view (laid along the bottom or down the
+// right side by the board), its page and button templates and the selection marker.
+// Buttons are named "NumberButton_<n>". Built active; the caller hides the canvas as
+// it sees fit.
 //
-// The fill tool's toggle ("FillToolButton") sits above the bar's right end, with a
-// bucket icon on white when off and on blue when on; the number picker's
-// ("PickerButton") beside it, with a pipette.
+// The fill tool's toggle ("FillToolButton") sits above the bar's right end (left of
+// its foot at the side), with a bucket icon on white when off and on blue when on;
+// the number picker's ("PickerButton") beside it (above it at the side), with a
+// pipette.
 #pragma once
 
 namespace tesserae {

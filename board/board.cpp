@@ -79,7 +79,29 @@ BottomInfo Board::GetBottomInfo() const {
   info.row = std::min(2, static_cast<int>(std::ceil(count / static_cast<float>(info.column))));
   // An empty palette has no rows and so no pages (rather than 0 / 0).
   info.numGrids = info.row > 0 ? static_cast<int>(std::ceil(count / static_cast<float>(info.column * info.row))) : 0;
-  return info;
+
+  // Down the right side instead, from under the top bar to the bottom edge, where the
+  // picture comes out larger that way: the bottom bar's columns turned into rows,
+  // and as many columns as the palette needs while the picture keeps the full height
+  // (at most three, at least one).
+  const float height = mainCanvasTr ? mainCanvasTr->rect().height : static_cast<float>(world().screen.height);
+  const float length = height - (topTr ? topTr->rect().height : 0);
+  if (info.row == 0 || length <= 0) return info;
+  BottomInfo side = info;
+  side.side = true;
+  // It keeps a gap below the top bar, whose buttons reach near its edge.
+  const float barLength = length - BottomButtons::sideGap;
+  side.row = std::max(5, static_cast<int>(std::ceil(barLength / BottomButtons::maxButtonWidth)));
+  side.cellSize = barLength / static_cast<float>(side.row);
+  const int roomy = static_cast<int>(std::floor((info.width - length) / side.cellSize));
+  side.column =
+      std::clamp(static_cast<int>(std::ceil(count / static_cast<float>(side.row))), 1, std::clamp(roomy, 1, 3));
+  side.numGrids = static_cast<int>(std::ceil(count / static_cast<float>(side.column * side.row)));
+  const auto picture = [&](const BottomInfo& i) {
+    const Vec2 page = i.PageSize();
+    return i.side ? std::min(info.width - page.x, length) : std::min(info.width, length - page.y);
+  };
+  return picture(side) > picture(info) ? side : info;
 }
 
 void Board::AddUnpaintedTile(const Tile& tile) { ++numTiles[tile.number()]; }
@@ -110,17 +132,35 @@ Board::FreeArea Board::ComputeFreeArea(const BottomInfo& info) const {
   f.W = std::max(1.0f, info.width);
   f.H = std::max(1.0f, mainCanvasTr ? mainCanvasTr->rect().height : static_cast<float>(world().screen.height));
   f.T = topTr ? topTr->rect().height : 0;
-  f.P = info.cellSize * static_cast<float>(info.row);
+  const Vec2 bar = info.PageSize();
+  f.P = info.side ? 0 : bar.y;
+  f.S = info.side ? bar.x : 0;
   f.A = std::max(1.0f, f.H - f.P - f.T);
-  f.D = std::max(0.0f, (f.A - f.W) / 2);
+  f.F = std::max(1.0f, f.W - f.S);
+  f.D = std::max(0.0f, (f.A - f.F) / 2);
+  f.Dh = std::max(0.0f, (f.F - f.A) / 2);
   return f;
 }
 
 float Board::ComputeMaxOrthographicSize(const FreeArea& f) const {
   float aspect = boardCam ? boardCam->aspect() : 1;
-  float s = std::max(1.0f, f.W / f.A) * boardSize * 0.5f / aspect;
+  float s = std::max(1.0f, f.F / f.A) * boardSize * 0.5f / aspect * (f.W / f.F);
   // A picture with no pixels still needs a camera that sees something.
   return s > 0 ? s : minOrthographicSize;
+}
+
+void Board::SetCameraLimits(const FreeArea& f) {
+  if (!mainCam) return;
+  mainCam->coef0 = 2 * f.Dh / f.W;
+  mainCam->coef1 = 1 - 2 * (f.P + f.D) / f.H;
+  mainCam->coef2 = 1 - 2 * (f.D + f.T) / f.H;
+  mainCam->coef3 = 2 * f.S / f.W;
+}
+
+Vec2 Board::FinishedPictureCamera(const FreeArea& f, float s) const {
+  const float aspect = boardCam ? boardCam->aspect() : 1;
+  const float x = f.S > 0 ? (1 - 2 * f.Dh / f.W) * s * aspect - boardSize / 2 : 0;
+  return {x, (1 - 2 * (f.P + f.D) / f.H) * s - boardSize / 2};
 }
 
 // ---- layers ----
@@ -278,19 +318,15 @@ void Board::Relayout() {
   FreeArea f = ComputeFreeArea(info);
   FitClosestZoom();
   maxOrthographicSize = ComputeMaxOrthographicSize(f);
-  if (mainCam && !(completeArt && completeArt->activeSelf())) {
-    mainCam->coef0 = std::max(0.0f, (f.W - f.A) / f.W);
-    mainCam->coef1 = 1 - 2 * (f.P + f.D) / f.H;
-    mainCam->coef2 = 1 - 2 * (f.D + f.T) / f.H;
-  }
+  if (!(completeArt && completeArt->activeSelf())) SetCameraLimits(f);
   const float s = isGameComplete ? maxOrthographicSize
                                  : maxOrthographicSize + fraction * (minOrthographicSize - maxOrthographicSize);
   boardCam->orthographicSize = s;
   if (fixedCam) fixedCam->orthographicSize = s;
   if (isGameComplete && completeArt && completeArt->activeSelf()) {
     // A finished picture opened again: framed as its loading frames it.
-    Vec3 p = boardCam->transform().position();
-    boardCam->transform().SetPosition({0, (1 - 2 * (f.P + f.D) / f.H) * s - boardSize / 2, p.z});
+    const Vec2 at = FinishedPictureCamera(f, s);
+    boardCam->transform().SetPosition({at.x, at.y, boardCam->transform().position().z});
   }
   if (mainCam && mainCam->isActiveAndEnabled()) mainCam->Clamp();
   // The numbers' threshold is a camera size: the next zoom update decides them again.

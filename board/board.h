@@ -295,12 +295,19 @@ class Board : public Component, public IWorldPointerTarget, public IDrawSource {
   // minOrthographicSize as set, or closer where the screen is too short for a tile of
   // closestTileCssPx there.
   void FitClosestZoom();
-  // Canvas-unit figures of the free area between the top bar and the palette.
+  // Canvas-unit figures of the free area between the top bar and the palette: the
+  // canvas W × H, the top bar T, the palette's height P at the bottom or width S at
+  // the side, the free height A and width F, and the margins D above and below and
+  // Dh left and right of the largest square in it.
   struct FreeArea {
-    float W, H, T, P, A, D;
+    float W, H, T, P, S, A, F, D, Dh;
   };
   FreeArea ComputeFreeArea(const BottomInfo& info) const;
   float ComputeMaxOrthographicSize(const FreeArea& f) const;
+  void SetCameraLimits(const FreeArea& f);
+  // Where the camera frames a finished picture (centred on the world origin) in the
+  // free area at camera size `s`.
+  Vec2 FinishedPictureCamera(const FreeArea& f, float s) const;
   void LoadPalette();
   // Unpainted tiles of `number`.
   size_t UnpaintedOf(int number) const;

@@ -432,11 +432,7 @@ void Board::FrameBoard() {
   minX = minY = -boardSize / 2;
   maxX = maxY = boardSize / 2;
   maxOrthographicSize = ComputeMaxOrthographicSize(f);
-  if (mainCam) {
-    mainCam->coef0 = std::max(0.0f, (f.W - f.A) / f.W);
-    mainCam->coef1 = 1 - 2 * (f.P + f.D) / f.H;
-    mainCam->coef2 = 1 - 2 * (f.D + f.T) / f.H;
-  }
+  SetCameraLimits(f);
   if (boardCam) boardCam->orthographicSize = maxOrthographicSize;
   if (fixedCam) fixedCam->orthographicSize = maxOrthographicSize;
 
@@ -470,9 +466,8 @@ void Board::LoadCompleteGame() {
   maxOrthographicSize = ComputeMaxOrthographicSize(f);
   if (boardCam) {
     boardCam->orthographicSize = maxOrthographicSize;
-    Vec3 p = boardCam->transform().position();
-    float y = (1 - 2 * (f.P + f.D) / f.H) * maxOrthographicSize - boardSize / 2;
-    boardCam->transform().SetPosition({0, y, p.z});
+    const Vec2 at = FinishedPictureCamera(f, maxOrthographicSize);
+    boardCam->transform().SetPosition({at.x, at.y, boardCam->transform().position().z});
   }
   if (fixedCam) fixedCam->orthographicSize = maxOrthographicSize;
   if (mainCam) mainCam->SetEnabled(false);

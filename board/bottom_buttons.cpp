@@ -29,13 +29,25 @@ void BottomButtons::LoadButtons(const std::vector<Color>& newColors, BottomInfo 
     Log::Error("palette bar is not set up: no scroll view, content or templates");
     return;
   }
+  layout = info;
   Transform& content = *scrollRect->content;
-  float height = info.cellSize * static_cast<float>(info.row);
-  scrollRect->transform().SetSize({info.width, height});
+  const Vec2 pageSize = info.PageSize();
+  Transform& view = scrollRect->transform();
+  // Along the bottom edge, paging sideways; or down the right side, paging down.
+  view.anchorMin = view.anchorMax = view.pivot = info.side ? Vec2{1, 0} : Vec2{0.5f, 0};
+  view.anchoredPosition = {0, 0};
+  view.SetSize(pageSize);
+  scrollRect->horizontal = !info.side;
+  scrollRect->vertical = info.side;
+  scrollRect->StopMovement();
+  content.anchorMin = content.anchorMax = content.pivot = info.side ? Vec2{0.5f, 1} : Vec2{0, 0.5f};
+  content.anchoredPosition = {0, 0};
   if (selectionTr) selectionTr->SetSize({info.cellSize, info.cellSize});
-  content.SetSize({info.width * static_cast<float>(info.numGrids), height});
+  const float pages = static_cast<float>(info.numGrids);
+  content.SetSize(info.side ? Vec2{pageSize.x, pageSize.y * pages} : Vec2{pageSize.x * pages, pageSize.y});
 
   if (auto* snap = scrollRect->gameObject()->GetComponent<SnapScrollRect>()) {
+    snap->firstPageAtTop = info.side;
     snap->InitPoints(info.numGrids);
     snap->SetPage(0);
   }
@@ -46,8 +58,10 @@ void BottomButtons::LoadButtons(const std::vector<Color>& newColors, BottomInfo 
     if (!page) continue;
     Transform& pageTr = page->transform();
     pageTr.SetLocalScale(Vec3::One());
-    pageTr.SetLocalPosition({info.width * static_cast<float>(i), 0, 0});
-    pageTr.SetSize({info.width, height});
+    pageTr.anchorMin = pageTr.anchorMax = pageTr.pivot = content.pivot;
+    const float at = static_cast<float>(i);
+    pageTr.SetLocalPosition(info.side ? Vec3{0, -pageSize.y * at, 0} : Vec3{pageSize.x * at, 0, 0});
+    pageTr.SetSize(pageSize);
     GridLayoutGroup* grid = page->GetComponent<GridLayoutGroup>();
     if (grid) {
       grid->cellSize = {info.cellSize, info.cellSize};

@@ -1,5 +1,6 @@
-// The palette bar at the bottom of the painting screen: one square button per
-// palette number, in pages of `column` × `row` cells that scroll sideways and snap.
+// The palette bar of the painting screen: one square button per palette number, in
+// pages of `column` × `row` cells that snap as they scroll, sideways along the bottom
+// edge or downwards at the right side (BottomInfo::side).
 // A marker frames the selected button. The board fills the bar while loading a
 // picture (LoadButtons) and empties it on teardown (ResetVariables).
 #pragma once
@@ -34,10 +35,12 @@ class BottomButtons : public Component {
   std::vector<int> completeNumers;  // numbers already complete
   int selectedNumber = 1;           // number to select after loading, -1 for none
 
+  BottomInfo layout;                      // as passed to LoadButtons
   std::vector<Color> colors;              // as passed to LoadButtons
   std::vector<NumberButton*> numButtons;  // entry k - 1 is number k's button
 
   static constexpr float maxButtonWidth = 160.0f;  // canvas units
+  static constexpr float sideGap = 24.0f;          // a side bar's room below the top bar
 
   void LoadButtons(const std::vector<Color>& colors, BottomInfo info);
   // Moves the marker onto button `buttonIndex` and selects its number.

@@ -114,8 +114,14 @@ std::vector<EdgeArrows::Arrow> EdgeArrows::Compute(const Board& board, const Cam
 Rect EdgeArrows::FreeArea() const {
   const Screen& screen = const_cast<EdgeArrows*>(this)->world().screen;
   float bottom = paletteBar ? paletteBar->WorldRect().y + paletteBar->WorldRect().height : 0;
+  float right = static_cast<float>(screen.width);
+  // A palette down the right side (pivoted at its right edge) leaves the bottom free.
+  if (paletteBar && paletteBar->pivot.x == 1) {
+    bottom = 0;
+    right = paletteBar->WorldRect().x;
+  }
   float top = topBar ? topBar->WorldRect().y : static_cast<float>(screen.height);
-  return {0, bottom, static_cast<float>(screen.width), std::max(0.0f, top - bottom)};
+  return {0, bottom, std::max(0.0f, right), std::max(0.0f, top - bottom)};
 }
 
 GameObject* EdgeArrows::ArrowObject(size_t i) {

@@ -270,11 +270,30 @@ void FillTool::ShowDue(double now) {
 }
 
 void FillTool::LateUpdate() {
-  // Beside the palette bar, whose height follows its rows.
+  // Above the palette bar's end, whose height follows its rows; or, with the bar down
+  // the right side, left of its foot. Mirrored for the left hand (anchored at the
+  // left), the tools keep to the screen's left edge.
   if (!paletteView) return;
   Transform& tr = transform();
-  const float y = paletteView->sizeDelta.y + paletteGap;
-  if (tr.anchoredPosition.y != y) tr.anchoredPosition.y = y;
+  const bool side = paletteView->pivot.x == 1;
+  const bool mirrored = tr.pivot.x < 0.5f;
+  Vec2 at{edgeInset, paletteView->sizeDelta.y + paletteGap};
+  if (side) at = {mirrored ? edgeInset : paletteView->sizeDelta.x + paletteGap, edgeInset};
+  if (!mirrored) at.x = -at.x;
+  if (tr.anchoredPosition != at) tr.anchoredPosition = at;
+  // The other tool: beside this one along the bottom (towards the middle), above it
+  // at the side, where the room beside the picture is narrow.
+  if (!companion) return;
+  Transform& c = *companion;
+  if (side) {
+    c.anchorMin = c.anchorMax = {0.5f, 1};
+    c.pivot = {0.5f, 0};
+    c.anchoredPosition = {0, paletteGap};
+  } else {
+    c.anchorMin = c.anchorMax = {mirrored ? 1.0f : 0.0f, 0};
+    c.pivot = {mirrored ? 0.0f : 1.0f, 0};
+    c.anchoredPosition = {mirrored ? paletteGap : -paletteGap, 0};
+  }
 }
 
 }  // namespace tesserae

@@ -30,10 +30,12 @@ class FillTool : public TButton {
   static constexpr float spreadSeconds = 0.3f;     // the longest a fill takes to show
   static constexpr float ringSeconds = 1.0f / 60;  // a small fill spreads a ring of tiles a frame
   static constexpr float paletteGap = 26;          // canvas units between the palette and the toggle
+  static constexpr float edgeInset = 24;           // canvas units from the screen's edge
   static constexpr const char* kOutOfMemory = "Not enough memory to fill this area";
 
   Board* board = nullptr;                  // scene
-  const Transform* paletteView = nullptr;  // the palette's scroll view: the toggle sits above it
+  const Transform* paletteView = nullptr;  // the palette's scroll view: the toggle sits beside it
+  Transform* companion = nullptr;          // a child tool (the picker) kept beside the toggle
 
   // A tap on `tile` while the tool is on: fills, or does nothing on a painted tile.
   // False when the tap is the board's as without the tool (tool off, a hold, or a tile

@@ -91,9 +91,9 @@ void MainCamera::ZoomAt(Vec2 screenPoint, float steps) {
 void MainCamera::Clamp() {
   if (!mainCamera || !board) return;
   float s = mainCamera->orthographicSize;
-  float a = s * mainCamera->aspect() * (1 - coef0);
+  const float half = s * mainCamera->aspect();
   Vec3 p = transform().position();
-  p.x = ClampCentre(p.x, board->minX + a, board->maxX - a);
+  p.x = ClampCentre(p.x, board->minX + half * (1 - coef0), board->maxX - half * (1 - coef0 - coef3));
   p.y = ClampCentre(p.y, board->minY + s * coef1, board->maxY - s * coef2);
   transform().SetPosition(p);
 }

@@ -21,10 +21,13 @@ class MainCamera : public Component {
   Board* board = nullptr;
   // Fractions of the camera's half-height from its centre down to the free area's
   // lower edge (coef1) and up to its upper edge (coef2); 1 - coef0 is the fraction of
-  // the half-width that stays over the picture. The board sets them on load.
+  // the half-width from the centre to the left edge that stays over the picture, and
+  // 1 - coef0 - coef3 to the right edge (coef3: a palette down the right side). The
+  // board sets them on load.
   float coef1 = 1;
   float coef2 = 1;
   float coef0 = 0;
+  float coef3 = 0;
   bool dragging = false;
   bool isDragLocked = false;  // continuous painting refuses camera drags
 

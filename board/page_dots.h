@@ -1,7 +1,9 @@
 // Page dots for the palette bar: one dot a page just above the bar, the current one
 // dark, and on a desktop a "<" and a ">" button beside them that turn the page; with
 // the buttons the row keeps to the bar's left, clear of the tools on its right, each
-// button's touch area a gap from the dots. Hidden while the palette has a single page.
+// button's touch area a gap from the dots. With the bar down the right side, the dots
+// run down its left and the buttons sit above and below them. Hidden while the
+// palette has a single page.
 // Follows the pager every frame. Sits on the palette bar's object.
 #pragma once
 #include <vector>
@@ -39,6 +41,7 @@ class PageDots : public Component {
  private:
   std::vector<Image*> dots_;
   int current_ = -1;
+  bool side_ = false;
 };
 
 }  // namespace tesserae

@@ -36,7 +36,9 @@ bool SnapScrollRect::Horizontal() const { return scroll && scroll->horizontal; }
 
 float SnapScrollRect::Position() const {
   if (!scroll) return 0;
-  return Horizontal() ? scroll->horizontalNormalizedPosition() : scroll->verticalNormalizedPosition();
+  if (Horizontal()) return scroll->horizontalNormalizedPosition();
+  const float v = scroll->verticalNormalizedPosition();
+  return firstPageAtTop ? 1 - v : v;
 }
 
 void SnapScrollRect::SetPosition(float v) {
@@ -44,7 +46,7 @@ void SnapScrollRect::SetPosition(float v) {
   if (Horizontal())
     scroll->SetHorizontalNormalizedPosition(v);
   else
-    scroll->SetVerticalNormalizedPosition(v);
+    scroll->SetVerticalNormalizedPosition(firstPageAtTop ? 1 - v : v);
 }
 
 void SnapScrollRect::MoveToPage(int pageIndex) {
@@ -109,15 +111,16 @@ void SnapScrollRect::ScaleEffect(int pageIndex, bool immediate) {
 void SnapScrollRect::OnDrag(PointerEventData&) { lerp = false; }
 
 void SnapScrollRect::OnEndDrag(PointerEventData&) {
-  float v = scroll ? scroll->velocity.x : 0;
+  const bool horizontal = Horizontal();
+  const float v = !scroll ? 0 : horizontal ? scroll->velocity.x : scroll->velocity.y;
   int page = index;
   if (std::fabs(v) > flickVelocity) {
-    // A flick toward the right shows what is to the left: the page before.
-    page = v > 0 ? index - 1 : index + 1;
-  } else if (scroll && scroll->horizontal) {
-    page = FindNearest(scroll->horizontalNormalizedPosition(), points);
-  } else if (scroll && scroll->vertical) {
-    page = FindNearest(scroll->verticalNormalizedPosition(), points);
+    // A flick toward the right shows what is to the left: the page before. Upwards,
+    // what is below: the page after when the first is at the top.
+    const bool before = horizontal ? v > 0 : (v > 0) != firstPageAtTop;
+    page = before ? index - 1 : index + 1;
+  } else if (scroll && (scroll->horizontal || scroll->vertical)) {
+    page = FindNearest(Position(), points);
   }
   index = page;
   MoveToPage(index);

@@ -24,6 +24,9 @@ class SnapScrollRect : public Component, public IDragHandler, public IEndDragHan
   float stepSize = 0;
   ScrollRect* scroll = nullptr;  // found on Awake
   bool lerp = false;
+  // A vertical pager whose first page is at the top (a list read downwards) rather
+  // than at the bottom.
+  bool firstPageAtTop = false;
   float target = 0;
   int index = 0;
   std::vector<GameObject*> indicators;  // one a page; only the current one is active

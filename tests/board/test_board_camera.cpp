@@ -3,6 +3,7 @@
 
 #include "board/bottom_buttons.h"
 #include "board/main_camera.h"
+#include "board/snap_scroll_rect.h"
 #include "engine/player_prefs.h"
 #include "engine/ui/scroll_rect.h"
 #include "tests/board/board_fixture.h"
@@ -125,7 +126,7 @@ TEST_F(CameraTest, TheWheelZoomsThroughTheSliderAboutThePointUnderThePointer) {
 
 // What a layout decides, to compare a resized board with one opened at that size.
 struct Layout {
-  float maxSize, coef0, coef1, coef2, cameraSize;
+  float maxSize, coef0, coef1, coef2, coef3, cameraSize;
   Vec3 camera;
   Rect palette;
   int columns;
@@ -137,6 +138,7 @@ Layout LayoutOf(const PaintingScreen& s) {
           s.mainCam->coef0,
           s.mainCam->coef1,
           s.mainCam->coef2,
+          s.mainCam->coef3,
           s.boardCam->orthographicSize,
           s.boardCam->transform().position(),
           s.bottomButtons->scrollRect->transform().WorldRect(),
@@ -148,6 +150,7 @@ void ExpectSameLayout(const Layout& a, const Layout& b) {
   EXPECT_NEAR(a.coef0, b.coef0, 1e-4f);
   EXPECT_NEAR(a.coef1, b.coef1, 1e-4f);
   EXPECT_NEAR(a.coef2, b.coef2, 1e-4f);
+  EXPECT_NEAR(a.coef3, b.coef3, 1e-4f);
   EXPECT_NEAR(a.cameraSize, b.cameraSize, 1e-4f);
   EXPECT_NEAR(a.camera.x, b.camera.x, 1e-4f);
   EXPECT_NEAR(a.camera.y, b.camera.y, 1e-4f);
@@ -164,8 +167,9 @@ TEST_F(CameraTest, AResizedScreenLaysTheBoardOutAsAnOpenAtThatSizeWould) {
   SetZoom(0.5f);
   struct Size {
     int width, height;
+    bool side;  // the palette down the right side: the wide screen's picture is larger so
   };
-  for (Size size : {Size{2400, 1080}, Size{600, 1500}, Size{1080, 1920}}) {
+  for (Size size : {Size{2400, 1080, true}, Size{600, 1500, false}, Size{1080, 1920, false}}) {
     SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
     world().screen.width = size.width;
     world().screen.height = size.height;
@@ -176,25 +180,81 @@ TEST_F(CameraTest, AResizedScreenLaysTheBoardOutAsAnOpenAtThatSizeWould) {
     EXPECT_NEAR(screen.boardCam->orthographicSize,
                 b.maxOrthographicSize + 0.5f * (b.minOrthographicSize - b.maxOrthographicSize), 1e-4f);
     EXPECT_EQ(GameState::selectedNumber, 9);
-    // The palette spans the bottom edge of the new screen, its marker on button 9.
+    // The palette spans the bottom edge of the new screen, or its right side from
+    // under the top bar, its marker on button 9.
     const Rect bar = screen.bottomButtons->scrollRect->transform().WorldRect();
-    EXPECT_NEAR(bar.x, 0, 0.5f);
+    const Rect top = screen.topTr->WorldRect();
+    EXPECT_EQ(b.GetBottomInfo().side, size.side);
     EXPECT_NEAR(bar.y, 0, 0.5f);
-    EXPECT_NEAR(bar.width, size.width, 0.5f);
+    EXPECT_NEAR(bar.xMax(), size.width, 0.5f);
+    if (size.side) {
+      EXPECT_LT(bar.yMax(), top.y);
+      EXPECT_GT(bar.yMax(), top.y - 0.05f * size.height);
+    } else {
+      EXPECT_NEAR(bar.x, 0, 0.5f);
+    }
     ASSERT_EQ(screen.bottomButtons->numButtons.size(), 12u);
     EXPECT_TRUE(InFreeArea(32, 32));
     SetZoom(0);
-    // Zoomed out, the whole picture is centred in the free area.
+    // Zoomed out, the whole picture is in the free area, centred there.
     const Layout resized = LayoutOf(screen);
-    EXPECT_NEAR(resized.camera.x, 0, 1e-4f);
+    if (!size.side) {
+      EXPECT_NEAR(resized.camera.x, 0, 1e-4f);
+    }
     EXPECT_TRUE(InFreeArea(0, 0));
     EXPECT_TRUE(InFreeArea(63, 63));
+    const float freeRight = size.side ? bar.x : static_cast<float>(size.width);
+    const float freeBottom = size.side ? 0 : bar.yMax();
+    const Vec2 centre = (TileScreenPoint(0, 0) + TileScreenPoint(63, 63)) * 0.5f;  // top-left origin
+    const float H = static_cast<float>(size.height);
+    EXPECT_NEAR(centre.x, freeRight / 2, 2);
+    EXPECT_NEAR(centre.y, H - (top.y + freeBottom) / 2, 2);
     Leave();
     Open("resize", TwelveColours());
     ExpectSameLayout(resized, LayoutOf(screen));
     SelectNumber(9);
     SetZoom(0.5f);
   }
+}
+
+TEST_F(CameraTest, AWideScreenPagesThePaletteDownTheRightSideFromTheTopPage) {
+  HeadlessOptions o;
+  o.width = 2400;
+  o.height = 1080;
+  o.mobile = true;
+  Start(o);
+  Open("many", MakeManyColours(40, 64));
+  const BottomInfo info = board().GetBottomInfo();
+  ASSERT_TRUE(info.side);
+  const int perPage = info.column * info.row;
+  ASSERT_GT(info.numGrids, 1);
+  ASSERT_LT(perPage, 40);
+  ScrollRect& scroll = *screen.bottomButtons->scrollRect;
+  EXPECT_TRUE(scroll.vertical);
+  EXPECT_FALSE(scroll.horizontal);
+  const Rect view = scroll.transform().WorldRect();
+  const auto& buttons = screen.bottomButtons->numButtons;
+  auto rectOf = [&](int number) { return buttons.at(static_cast<size_t>(number) - 1)->transform().WorldRect(); };
+  // Read as a page: left to right, then down; number 1 at the view's top left.
+  EXPECT_NEAR(rectOf(1).x, view.x, 0.5f);
+  EXPECT_NEAR(rectOf(1).yMax(), view.yMax(), 0.5f);
+  if (info.column > 1) {
+    EXPECT_NEAR(rectOf(2).x - rectOf(1).x, rectOf(1).width, 0.5f);
+  }
+  EXPECT_NEAR(rectOf(1).y - rectOf(info.column + 1).y, rectOf(1).height, 0.5f);
+  // The next page lies below; a swipe up brings it to the top of the view.
+  EXPECT_NEAR(rectOf(perPage + 1).yMax(), view.y, 0.5f);
+  const float x = view.center().x, y = static_cast<float>(o.height) - view.center().y;
+  hw->Drag(x, y + 200, x, y - 200, 4);
+  auto* snap = scroll.gameObject()->GetComponent<SnapScrollRect>();
+  EXPECT_EQ(snap->index, 1);
+  for (int i = 0; i < 2000 && snap->lerp; ++i) hw->Frames(1);
+  EXPECT_NEAR(rectOf(perPage + 1).yMax(), view.yMax(), 1);
+  EXPECT_NEAR(rectOf(perPage + 1).x, view.x, 0.5f);
+  // A number picked on the second page is selected from there.
+  const Rect second = rectOf(perPage + 1);
+  hw->Tap(second.center().x, static_cast<float>(o.height) - second.center().y);
+  EXPECT_EQ(GameState::selectedNumber, perPage + 1);
 }
 
 TEST_F(CameraTest, AFinishedPictureResizedIsFramedAsItsOpenAtThatSizeFramesIt) {
@@ -213,8 +273,16 @@ TEST_F(CameraTest, AFinishedPictureResizedIsFramedAsItsOpenAtThatSizeFramesIt) {
   EXPECT_NEAR(screen.boardCam->orthographicSize, size, 1e-4f);
   EXPECT_NEAR(CameraPosition(screen).x, at.x, 1e-4f);
   EXPECT_NEAR(CameraPosition(screen).y, at.y, 1e-4f);
-  EXPECT_NEAR(screen.bottomButtons->scrollRect->transform().WorldRect().width, bar.width, 0.5f);
-  EXPECT_NEAR(bar.width, 1920, 0.5f);
+  const Rect opened = screen.bottomButtons->scrollRect->transform().WorldRect();
+  EXPECT_NEAR(opened.x, bar.x, 0.5f);
+  EXPECT_NEAR(opened.width, bar.width, 0.5f);
+  EXPECT_NEAR(opened.height, bar.height, 0.5f);
+  // Wide: the palette down the right side, the picture centred in the room left of it.
+  EXPECT_NEAR(bar.xMax(), 1920, 0.5f);
+  EXPECT_LT(bar.width, 1920 / 4);
+  const float halfWidth = size * screen.boardCam->aspect();
+  const float shownLeft = at.x - halfWidth, shownRight = at.x + halfWidth * (1 - 2 * bar.width / 1920);
+  EXPECT_NEAR(shownLeft + shownRight, 0, 1e-3f);
 }
 
 TEST_F(CameraTest, PinchingTwelvePixelsApartInOneFrameAtSizeFourZoomsInByATenth) {

@@ -43,6 +43,9 @@ SHAPES = [
 DOCUMENTED = ("phone-portrait", "phone-landscape", "tablet", "desktop")
 SCREENS = ("home", "settings", "accessibility", "board", "keyboard-help", "create", "complete")
 KEYBOARD_ONLY = ("KeysHelpButton",)
+# Where the palette down the right side leaves the picture larger than along the bottom.
+SIDE_PALETTE = ("phone-landscape", "tablet", "desktop")
+CLOSEST_TILE_CSS = 40
 GAP_CSS = 8
 SLACK = 0.5  # screen pixels of rounding
 
@@ -120,6 +123,30 @@ def problems(dump, keyboard):
             if d < GAP_CSS * ratio - SLACK:
                 what = "overlap" if d < 0 else "are %.1f CSS px apart" % (d / ratio)
                 out.append("%s %s and %s %s %s" % (na, a, nb, b, what))
+    return out
+
+
+def board_problems(name, dump):
+    """The painting screen's palette where it leaves the picture larger (down the right
+    side, from under the top bar, or along the bottom edge), and the closest zoom's
+    tile large enough to aim a finger at."""
+    out = []
+    board = dump.get("board") or {}
+    width, height = dump["screenSize"]
+    side = name in SIDE_PALETTE
+    where = {True: "down the right side", False: "along the bottom"}
+    if board.get("paletteSide") != side:
+        out.append("the palette runs %s, not %s" % (where[bool(board.get("paletteSide"))], where[side]))
+    views = [u["clip"] for u in dump["ui"] if u["name"].startswith("NumberButton_") and "clip" in u]
+    if views:
+        v = views[0]
+        if side and (abs(v[0] + v[2] - width) > 1 or abs(v[1] + v[3] - height) > 1 or v[0] < width / 2):
+            out.append("the palette %s is not %s" % (v, where[side]))
+        if not side and (abs(v[1] + v[3] - height) > 1 or v[2] < width - 1):
+            out.append("the palette %s is not %s" % (v, where[side]))
+    closest = board.get("closestTileCssPx", 0)
+    if closest < CLOSEST_TILE_CSS - 0.01:
+        out.append("the closest zoom shows a tile of %.1f CSS px, under %d" % (closest, CLOSEST_TILE_CSS))
     return out
 
 
@@ -209,7 +236,10 @@ def main():
                 dump = load(path)
                 if screen == "complete" and "Complete" not in dump.get("dialogs", []):
                     failures.append("%s: the completion dialog did not show" % name)
-                for p in problems(dump, keyboard):
+                found = problems(dump, keyboard)
+                if screen in ("board", "complete"):
+                    found += board_problems(name, dump)
+                for p in found:
                     failures.append("%s %s: %s" % (name, screen, p))
     if failures:
         sys.exit("%d layout problems:\n  " % len(failures) + "\n  ".join(failures))
