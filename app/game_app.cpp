@@ -1,5 +1,7 @@
 #include "app/game_app.h"
 
+#include <array>
+#include <bit>
 #include <cctype>
 #include <filesystem>
 #include <new>
@@ -81,9 +83,21 @@ void DumpDialogs(World&, nlohmann::json& d) {
 std::shared_ptr<Texture> GreyOf(const Texture& color) {
   // One plain pass over the pixels: a clamped read and a versioned write a pixel
   // cost 18 ms at 1024².
+  // A picture has few colours: each one's grey is worked out once, in a small table by
+  // the colour's hash (the float maths a pixel was most of the pass at 4096²).
   std::vector<Color32> pixels(color.GetPixels32().size());
   const Color32* in = color.GetPixels32().data();
-  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = CreateManager::Gray(in[i]);
+  struct Seen {
+    uint32_t colour = 0;
+    Color32 gray = CreateManager::Gray({});
+  };
+  std::array<Seen, 256> seen{};
+  for (size_t i = 0; i < pixels.size(); ++i) {
+    const uint32_t c = std::bit_cast<uint32_t>(in[i]);
+    Seen& s = seen[(c * 0x9E3779B1u) >> 24];
+    if (s.colour != c) s = {c, CreateManager::Gray(in[i])};
+    pixels[i] = s.gray;
+  }
   return Texture::FromPixels(color.width(), color.height(), std::move(pixels));
 }
 

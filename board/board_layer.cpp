@@ -100,6 +100,12 @@ void BoardLayer::Rebuild() {
                    (kind == Kind::Highlight && board->HighlightedCount() > 0) ||
                    (kind == Kind::Error && board->ErrorCount() > 0);
   if (!lit || m.count == 0) {
+    // The error layer stays without texels until its first error: clear levels for a
+    // big picture were a fifth of its textures' memory, and of its open.
+    if (kind == Kind::Error) {
+      texture.Clear();
+      return;
+    }
     texture.Reset(m.size, m.size);
     if (kind == Kind::Highlight) mask.Reset(m.size, m.size);
     return;
@@ -148,6 +154,10 @@ void BoardLayer::Refresh(int index) {
   const size_t i = static_cast<size_t>(index);
   if (i >= m.count) return;
   const Color32 t = Texel(index);
+  if (texture.levelCount() == 0) {
+    if (t.a == 0 && !m.Errored(i)) return;  // still clear everywhere
+    texture.Reset(m.size, m.size);
+  }
   texture.Set(m.X(i), m.Y(i), t);
   if (kind == Kind::Highlight) mask.Set(m.X(i), m.Y(i), t.a != 0 ? kWhite : kClear);
 }

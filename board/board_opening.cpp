@@ -288,7 +288,6 @@ void Board::AcquireModel(Opening& o) {
   // Every entry is written by the scan.
   m.number.resize(o.paintable);
   m.status.resize(o.paintable);
-  m.errorNumber.resize(o.paintable);
 }
 
 void Board::ScanTiles(Opening& o) {
@@ -332,7 +331,6 @@ void Board::ScanTiles(Opening& o) {
           const Color32 gray = o.pic.GrayAt(x, y, c32);
           m.number[i] = static_cast<uint16_t>(id);
           m.status[i] = painted ? TileModel::kPainted : 0;
-          m.errorNumber[i] = 0;
           // A painted tile's main texel is its number's colour, which is this pixel's.
           texels.Tile(texelRow + x, c32, gray, painted, key == o.firstKey);
           if (!m.dense) {

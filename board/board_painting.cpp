@@ -115,7 +115,7 @@ void Board::PaintErrorTile(int index, int number) {
   const size_t i = static_cast<size_t>(index);
   if (!m.Errored(i)) errors_.push_back(index);
   m.status[i] |= TileModel::kErrored;
-  m.errorNumber[i] = static_cast<uint16_t>(std::clamp(number, 0, 0xFFFF));
+  m.SetErrorNumber(i, static_cast<uint16_t>(std::clamp(number, 0, 0xFFFF)));
   if (errorLayer) errorLayer->Refresh(index);
   ++changes_;
   if (vibrationEnabled) VibrateOnError();

@@ -30,7 +30,7 @@ Color Tile::color() const { return board_->ColorOfNumber(number()); }
 Color Tile::gray() const { return Board::Lighten(board_->model().Gray(At(index_))); }
 bool Tile::isPainted() const { return board_->model().Painted(At(index_)); }
 bool Tile::isErrored() const { return board_->model().Errored(At(index_)); }
-int Tile::errorNumber() const { return board_->model().errorNumber[At(index_)]; }
+int Tile::errorNumber() const { return board_->model().ErrorNumber(At(index_)); }
 
 Color Tile::errorColor() const {
   int n = errorNumber();

@@ -10,7 +10,7 @@ void TileModel::Clear() {
   dense = true;
   number.clear();
   status.clear();
-  errorNumber.clear();
+  errorNumbers.clear();
   SetPictures({});
   cellOf.clear();
   indexOf.clear();
@@ -37,7 +37,9 @@ Color32 TileModel::Luminance(Color32 c) {
 
 size_t TileModel::Bytes() const {
   auto bytes = [](const auto& v) { return v.capacity() * sizeof(v[0]); };
-  return bytes(number) + bytes(status) + bytes(errorNumber) + bytes(cellOf) + bytes(indexOf) + bytes(numberStart) +
+  const size_t errors = errorNumbers.size() * (sizeof(std::pair<uint32_t, uint16_t>) + 2 * sizeof(void*)) +
+                        errorNumbers.bucket_count() * sizeof(void*);
+  return bytes(number) + bytes(status) + errors + bytes(cellOf) + bytes(indexOf) + bytes(numberStart) +
          bytes(numberTiles);
 }
 

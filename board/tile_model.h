@@ -1,13 +1,14 @@
 // The open picture's tiles as arrays keyed by tile index (scan order: columns from
 // the left, each from the bottom). No per-tile object and no per-tile pointer: a
 // tile's position comes from its index, its colour from the palette, its grey from
-// the grey picture's pixel. 5 bytes a tile, plus 8 when some pixels make no tile
+// the grey picture's pixel. 3 bytes a tile, plus 8 when some pixels make no tile
 // (transparent or white), plus 4 for the per-number index lists.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <type_traits>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -43,11 +44,24 @@ struct TileModel {
   size_t count = 0;   // tiles
   bool dense = true;  // every pixel is a tile: index == cell, so cellOf and indexOf stay empty
 
-  TileColumn<uint16_t> number;       // by index: palette number, 1-based
-  TileColumn<uint8_t> status;        // by index: Status bits
-  TileColumn<uint16_t> errorNumber;  // by index: the number of the last wrong paint, 0 none
-  TileColumn<uint32_t> cellOf;       // by index, when !dense: x * size + y
-  std::vector<int32_t> indexOf;      // by cell, when !dense: tile index or -1
+  TileColumn<uint16_t> number;  // by index: palette number, 1-based
+  TileColumn<uint8_t> status;   // by index: Status bits
+  // By index: the number of the last wrong paint, 0 none. Kept for the tiles that have
+  // one only: few ever do, and an array of them was a pass of its own at every open.
+  std::unordered_map<uint32_t, uint16_t> errorNumbers;
+  uint16_t ErrorNumber(size_t i) const {
+    if (errorNumbers.empty()) return 0;
+    const auto it = errorNumbers.find(static_cast<uint32_t>(i));
+    return it == errorNumbers.end() ? 0 : it->second;
+  }
+  void SetErrorNumber(size_t i, uint16_t n) {
+    if (n == 0)
+      errorNumbers.erase(static_cast<uint32_t>(i));
+    else
+      errorNumbers[static_cast<uint32_t>(i)] = n;
+  }
+  TileColumn<uint32_t> cellOf;   // by index, when !dense: x * size + y
+  std::vector<int32_t> indexOf;  // by cell, when !dense: tile index or -1
   // Tiles of each number in index order: numberTiles[numberStart[k] .. numberStart[k + 1]).
   std::vector<uint32_t> numberStart;  // palette size + 2 entries (number 0 is empty)
   TileColumn<int32_t> numberTiles;

@@ -21,7 +21,6 @@ TileModel& TilePooler::Acquire(size_t count, int size) {
   };
   room(model_.number);
   room(model_.status);
-  room(model_.errorNumber);
   room(model_.numberTiles);
   return model_;
 }

@@ -157,10 +157,28 @@ ImageResult DecodePngQuietly(std::span<const uint8_t> original, uint64_t maxPixe
 
   std::vector<Color32> pixels(width * height);
   // RGBA8 expands palette, grey and 16-bit data; TRNS turns the tRNS chunk into alpha.
-  if (int err = spng_decode_image(ctx.get(), pixels.data(), decodedSize, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS)) {
-    return Fail(std::string("PNG data: ") + spng_strerror(err));
+  if (ihdr.interlace_method == SPNG_INTERLACE_NONE) {
+    // Row by row, each straight into its place bottom first: no second pass to flip them.
+    if (int err = spng_decode_image(ctx.get(), nullptr, 0, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS | SPNG_DECODE_PROGRESSIVE))
+      return Fail(std::string("PNG data: ") + spng_strerror(err));
+    const size_t rowBytes = width * sizeof(Color32);
+    int err = 0;
+    spng_row_info row{};
+    while ((err = spng_get_row_info(ctx.get(), &row)) == 0) {
+      if (row.row_num >= height) {
+        err = SPNG_EOVERFLOW;
+        break;
+      }
+      err = spng_decode_row(ctx.get(), pixels.data() + (height - 1 - row.row_num) * width, rowBytes);
+      if (err != 0) break;
+    }
+    if (err != SPNG_EOI) return Fail(std::string("PNG data: ") + spng_strerror(err));
+  } else {
+    if (int err = spng_decode_image(ctx.get(), pixels.data(), decodedSize, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS)) {
+      return Fail(std::string("PNG data: ") + spng_strerror(err));
+    }
+    FlipRows(pixels, width, height);
   }
-  FlipRows(pixels, width, height);
   return FromPixels(static_cast<int>(width), static_cast<int>(height), std::move(pixels));
 }
 

@@ -49,7 +49,8 @@ TEST_F(LayersTest, LayersAreNamedOrderedAndShareTheMaterial) {
     EXPECT_EQ(r, l.layer);
     EXPECT_EQ(r->sortingOrder, l.order) << l.name;
     EXPECT_EQ(r->material, b.material);
-    EXPECT_EQ(r->texture.width(), 8) << l.name;  // a texel a pixel
+    // A texel a pixel; the error layer has none until its first error.
+    EXPECT_EQ(r->texture.width(), l.layer == b.errorLayer ? 0 : 8) << l.name;
   }
   EXPECT_FLOAT_EQ(b.material->minVisibleAlpha, 0.01f);
   EXPECT_FLOAT_EQ(b.material->faintAlpha, 0.45f);
@@ -242,7 +243,7 @@ TEST_F(LayersTest, APaintRewritesOneTexelOfMainCoverAndHighlight) {
     // One texel a level above it, at most.
     for (int k = 1; k < l->texture.levelCount(); ++k) EXPECT_LE(l->texture.level(k)->dirtyRegion().width, 1);
   }
-  EXPECT_TRUE(b.errorLayer->texture.level(0)->dirtyRegion().empty());
+  EXPECT_EQ(b.errorLayer->texture.levelCount(), 0);  // no error, so no texels to rewrite
   EXPECT_EQ(b.mainLayer->texture.Get(3, 4), Color32::From(t.color()));
   EXPECT_EQ(b.coverLayer->texture.Get(3, 4), (Color32{0, 0, 0, 0}));
   EXPECT_EQ(b.highlightLayer->texture.Get(3, 4), (Color32{0, 0, 0, 0}));
@@ -269,6 +270,11 @@ void ExpectLayersAsTheirTexels(Board& b, const std::string& when) {
     }
     texels.BuildLevels();
     mask.BuildLevels();
+    if (l->kind == BoardLayer::Kind::Error && l->texture.levelCount() == 0) {
+      // Kept without texels while every one would be clear.
+      for (const Color32& c : px) EXPECT_EQ(c.a, 0) << when;
+      continue;
+    }
     ASSERT_EQ(l->texture.levelCount(), texels.levelCount());
     for (int k = 0; k < texels.levelCount(); ++k) {
       EXPECT_EQ(l->texture.level(k)->GetPixels32(), texels.level(k)->GetPixels32())
@@ -426,6 +432,10 @@ TEST_F(LayersTest, ErrorLayerTintsErrorsFaintlyAndClearsATileThatIsPaintedRight)
   EXPECT_EQ(Lit(*b.errorLayer), (std::vector<std::pair<int, int>>{{7, 0}, {7, 1}}));
   EXPECT_EQ(b.errorLayer->texture.Get(7, 0), tint);
   EXPECT_EQ(b.errorLayer->TileColor(tile(7, 0).index()), (Color{selected.r, selected.g, selected.b, 0.0005f}));
+  // The layer had no texels before its first error; then every level, as a rebuild has them.
+  const auto levels = Levels(b.errorLayer->texture);
+  b.errorLayer->Rebuild();
+  EXPECT_EQ(levels, Levels(b.errorLayer->texture));
 
   SelectNumber(2);
   TapTile(7, 0);

@@ -430,6 +430,48 @@ TEST_F(ImageCodecTest, PngAncillaryChunkBombsAreSkippedAndThePictureDecodes) {
   }
 }
 
+// An RGBA PNG of `picture` stored Adam7-interlaced, which our own encoder never writes.
+Bytes InterlacedPng(const Texture& picture) {
+  const int w = picture.width(), h = picture.height();
+  Bytes raw;
+  constexpr int kPass[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                               {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};  // x0, y0, dx, dy
+  for (const auto& p : kPass) {
+    if (p[0] >= w || p[1] >= h) continue;  // an empty pass has no rows at all
+    for (int row = p[1]; row < h; row += p[3]) {
+      raw.push_back(0);  // no filter
+      for (int x = p[0]; x < w; x += p[2]) {
+        const Color32 c = picture.GetPixel32(x, h - 1 - row);  // the file's rows run top first
+        raw.insert(raw.end(), {c.r, c.g, c.b, c.a});
+      }
+    }
+  }
+  uLongf size = compressBound(static_cast<uLong>(raw.size()));
+  Bytes deflated(size);
+  EXPECT_EQ(compress2(deflated.data(), &size, raw.data(), static_cast<uLong>(raw.size()), 9), Z_OK);
+  deflated.resize(size);
+  Bytes file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  const Bytes ihdr = {0, 0, 0, static_cast<uint8_t>(w), 0, 0, 0, static_cast<uint8_t>(h), 8, 6, 0, 0, 1};
+  for (const Bytes& chunk : {Chunk("IHDR", ihdr), Chunk("IDAT", deflated), Chunk("IEND", {})})
+    file.insert(file.end(), chunk.begin(), chunk.end());
+  return file;
+}
+
+// Rows decoded straight into place (bottom first) and interlaced pictures alike.
+TEST_F(ImageCodecTest, PngRowsLandBottomFirstInterlacedOrNot) {
+  Texture picture(11, 9);
+  for (int x = 0; x < 11; ++x)
+    for (int y = 0; y < 9; ++y)
+      picture.SetPixel32(x, y,
+                         Color32{static_cast<uint8_t>(20 * x), static_cast<uint8_t>(25 * y), 7,
+                                 static_cast<uint8_t>(x == y ? 0 : 255)});
+  for (const Bytes& file : {ImageCodec::EncodePng(picture), InterlacedPng(picture)}) {
+    ImageResult result = ImageCodec::Decode(file);
+    ASSERT_TRUE(result) << result.error;
+    EXPECT_EQ(result.texture->GetPixels32(), picture.GetPixels32());
+  }
+}
+
 TEST_F(ImageCodecTest, TruncatedPngFailsCleanly) {
   // Noise does not compress, so the image data spans most of the file.
   Texture noise(24, 24);
