@@ -3,11 +3,15 @@
 // number every fifth pixel each way), then the frames that show it spreading.
 // BM_FillMillionTileRegionHighlighted: a wall of another number four pixels from the
 // right edge leaves a region of 1,002,660 and some of its number past the wall, so the
-// number is not finished and stays highlighted: each frame of the spread clears the
-// highlight's texels as well (four textures where the other writes two).
+// number is not finished and stays highlighted (the region leaves the highlight in the
+// tap's frame, its edge arrows come on in the first frame of the spread).
 // Each frame of the spread is timed whole, as the game runs it: the world's step on its
-// fixed clock and the frame's draw lists (spread_frame_ms_max, the slowest). Their
-// budgets: bench/budgets.json.
+// frame clock (the fill tool shows what is due by the world's time, which a window
+// advances by the time between frames, 1/60 s at the target rate, and headless by that
+// fixed step), with every component's update, and the frame's draw lists. The first
+// iteration's frames are counted too: the first fill of a picture is the costly one.
+// spread_frame_ms_max is the slowest of them all, spread_frame_ms_p90 their 90th
+// percentile. Their budgets: bench/budgets.json.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -16,6 +20,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/painting_screen.h"
 #include "board/board.h"
@@ -76,8 +81,9 @@ void RunFill(benchmark::State& state, bool wall) {
     w.Step(platform->step());
     builder.Build(w);
   };
-  double fillMs = 0, frameMs = 0, frameMaxMs = 0;
-  size_t filled = 0, frames = 0, allFrames = 0;
+  double fillMs = 0;
+  std::vector<double> frameMs;
+  size_t filled = 0, frames = 0;
   int highlighted = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -100,13 +106,10 @@ void RunFill(benchmark::State& state, bool wall) {
     while (fill.Spreading() && n < 600) {
       auto f0 = std::chrono::steady_clock::now();
       frame();
-      const double ms = Ms(f0);
-      frameMs += ms;
-      frameMaxMs = std::max(frameMaxMs, ms);
+      frameMs.push_back(Ms(f0));
       ++n;
     }
     frames = n;
-    allFrames += n;
     state.ResumeTiming();
   }
 
@@ -114,8 +117,15 @@ void RunFill(benchmark::State& state, bool wall) {
   state.counters["fill_ms"] = fillMs / iterations;
   state.counters["tiles_filled"] = static_cast<double>(filled);
   state.counters["spread_frames"] = static_cast<double>(frames);
-  state.counters["spread_frame_ms_max"] = frameMaxMs;
-  state.counters["spread_frame_ms_mean"] = allFrames ? frameMs / static_cast<double>(allFrames) : 0;
+  std::sort(frameMs.begin(), frameMs.end());
+  auto rank = [&](double q) {
+    return frameMs.empty() ? 0 : frameMs[static_cast<size_t>(q * static_cast<double>(frameMs.size() - 1))];
+  };
+  state.counters["spread_frame_ms_max"] = rank(1);
+  state.counters["spread_frame_ms_p90"] = rank(0.9);
+  double sum = 0;
+  for (double ms : frameMs) sum += ms;
+  state.counters["spread_frame_ms_mean"] = frameMs.empty() ? 0 : sum / static_cast<double>(frameMs.size());
   state.counters["highlight_after_fill"] = highlighted;
 
   screen = {};

@@ -204,11 +204,13 @@ class Board : public Component, public IWorldPointerTarget, public IDrawSource {
   // The layers of painted tile `index`: its colour on the main layer, no cover, out of
   // the highlight.
   void ShowPainted(int index);
-  // Many tiles at once, all painted with `number`, given by place (x << 16 | y): a
-  // fill's frame.
-  void ShowFilled(std::span<const uint32_t> places, int number);
+  // Many tiles at once, all painted with `number`, given as runs of a picture row: a
+  // fill's frame on the main and cover layers / the fill's region out of the highlight.
+  void ShowFilled(std::span<const MipTexture::Run> runs, int number);
+  void UnHighlightFilled(std::span<const MipTexture::Run> runs, int number);
   // While set, PaintTile leaves the main, cover and highlight layers to its caller: a
-  // fill paints a whole region at once and shows it spreading (ShowFilled).
+  // fill paints a whole region at once, takes it out of the highlight and shows it
+  // spreading (ShowFilled).
   bool layersHeld = false;
   void PaintErrorTile(int index, int number);
   void VibrateOnError();

@@ -321,9 +321,9 @@ void BoardLayer::SweepStep() {
   }
 }
 
-void BoardLayer::RefreshPainted(std::span<const uint32_t> texels, int number) {
-  texture.SetAll(texels, PaintedTexel(number));
-  if (kind == Kind::Highlight) mask.SetAll(texels, kClear);
+void BoardLayer::RefreshPainted(std::span<const MipTexture::Run> runs, int number) {
+  texture.SetRuns(runs, PaintedTexel(number));
+  if (kind == Kind::Highlight) mask.SetRuns(runs, kClear);
 }
 
 bool BoardLayer::Empty() const {

@@ -78,10 +78,10 @@ class BoardLayer : public Renderer, public IDrawSource {
   void SweepStep();
   bool Sweeping() const { return !sweepNumbers_.empty(); }
   static constexpr size_t kSweepPixels = 32768;
-  // Refresh for many tiles at once, all painted with `number` and given by place
-  // (x << 16 | y): a fill's frame, each level texel above them averaged once, without
-  // a look at the model.
-  void RefreshPainted(std::span<const uint32_t> texels, int number);
+  // Refresh for many tiles at once, all painted with `number` and given as runs of a
+  // picture row: a fill's frame, each level texel above them averaged once, without a
+  // look at the model.
+  void RefreshPainted(std::span<const MipTexture::Run> runs, int number);
 
   // IDrawSource.
   int DrawSortingOrder() const override { return sortingOrder; }

@@ -102,11 +102,14 @@ void Board::ShowPainted(int index) {
   UnHighlight(index);
 }
 
-void Board::ShowFilled(std::span<const uint32_t> places, int number) {
-  if (mainLayer) mainLayer->RefreshPainted(places, number);
-  if (coverLayer) coverLayer->RefreshPainted(places, number);
+void Board::ShowFilled(std::span<const MipTexture::Run> runs, int number) {
+  if (mainLayer) mainLayer->RefreshPainted(runs, number);
+  if (coverLayer) coverLayer->RefreshPainted(runs, number);
+}
+
+void Board::UnHighlightFilled(std::span<const MipTexture::Run> runs, int number) {
   // Only the highlighted number's tiles have a highlight texel to clear.
-  if (highlightLayer && highlighted_ != 0 && highlighted_ == number) highlightLayer->RefreshPainted(places, number);
+  if (highlightLayer && highlighted_ != 0 && highlighted_ == number) highlightLayer->RefreshPainted(runs, number);
 }
 
 void Board::PaintErrorTile(int index, int number) {

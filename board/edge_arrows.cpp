@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 #include "board/board.h"
@@ -86,8 +87,25 @@ std::vector<EdgeArrows::Arrow> EdgeArrows::Compute(const Board& board, const Cam
                 [&](int32_t t) { return static_cast<size_t>(t) >= m.count || m.Painted(static_cast<size_t>(t)); });
   if (l.model != &m || l.number != number || l.tiles.size() != static_cast<size_t>(left->second)) {
     l = {&m, number, {}};
-    for (const int32_t* t = m.TilesOfBegin(number); t != m.TilesOfEnd(number); ++t)
-      if (!m.Painted(static_cast<size_t>(*t))) l.tiles.push_back(*t);
+    l.tiles.reserve(static_cast<size_t>(left->second));
+    if (static_cast<size_t>(total) * 8 < m.count) {
+      for (const int32_t* t = m.TilesOfBegin(number); t != m.TilesOfEnd(number); ++t)
+        if (!m.Painted(static_cast<size_t>(*t))) l.tiles.push_back(*t);
+    } else {
+      // Most of the picture: its status bytes eight at a time pass over the painted
+      // ones (after a big fill, most), where the number's list is four bytes a tile.
+      constexpr uint64_t kAllPainted = 0x0101010101010101ull * TileModel::kPainted;
+      for (size_t i = 0; i < m.count; i += 8) {
+        const size_t end = std::min(i + 8, m.count);
+        if (end - i == 8) {
+          uint64_t eight;
+          std::memcpy(&eight, &m.status[i], 8);
+          if ((eight & kAllPainted) == kAllPainted) continue;
+        }
+        for (size_t j = i; j < end; ++j)
+          if (!m.Painted(j) && m.number[j] == number) l.tiles.push_back(static_cast<int32_t>(j));
+      }
+    }
   }
   for (const int32_t* t = l.tiles.data(); t != l.tiles.data() + l.tiles.size(); ++t) {
     Vec2 w = BoardView::TileCentre(board, *t);

@@ -49,34 +49,52 @@ namespace {
 
 // One step of a breadth-first search over a bitmap of the tiles it may still take: the
 // tiles of `ring`'s four neighbours (left, right, below, above, in `ring`'s order)
-// whose bit is set go to `next`, and their bits are cleared.
-void Expand(const TileModel& m, std::vector<uint64_t>& open, std::span<const uint32_t> ring,
-            std::vector<uint32_t>& next) {
+// whose bit is set go to `next`, and their bits are cleared. In a dense model a
+// neighbour's index is the tile's plus or minus one (a row) or the size (a column).
+template <bool kDense>
+void ExpandIn(const TileModel& m, std::vector<uint64_t>& open, std::span<const uint32_t> ring,
+              std::vector<uint32_t>& next) {
   const int size = m.size;
-  next.clear();
-  auto reach = [&](int x, int y) {
-    const int32_t i = m.IndexAt(x, y);
-    if (i < 0) return;
-    uint64_t& word = open[static_cast<size_t>(i) >> 6];
+  uint64_t* bits = open.data();
+  auto reach = [&](int32_t i, uint32_t packed) {
+    if constexpr (!kDense)
+      if (i < 0) return;
+    uint64_t& word = bits[static_cast<size_t>(i) >> 6];
     const uint64_t bit = uint64_t{1} << (i & 63);
     if (!(word & bit)) return;
     word &= ~bit;
-    next.push_back(Pack(x, y));
+    next.push_back(packed);
   };
   for (uint32_t tile : ring) {
     const int x = X(tile), y = Y(tile);
-    if (x > 0) reach(x - 1, y);
-    if (x + 1 < size) reach(x + 1, y);
-    if (y > 0) reach(x, y - 1);
-    if (y + 1 < size) reach(x, y + 1);
+    if constexpr (kDense) {
+      const int32_t i = x * size + y;
+      if (x > 0) reach(i - size, tile - (1u << 16));
+      if (x + 1 < size) reach(i + size, tile + (1u << 16));
+      if (y > 0) reach(i - 1, tile - 1);
+      if (y + 1 < size) reach(i + 1, tile + 1);
+    } else {
+      if (x > 0) reach(m.IndexAt(x - 1, y), tile - (1u << 16));
+      if (x + 1 < size) reach(m.IndexAt(x + 1, y), tile + (1u << 16));
+      if (y > 0) reach(m.IndexAt(x, y - 1), tile - 1);
+      if (y + 1 < size) reach(m.IndexAt(x, y + 1), tile + 1);
+    }
   }
+}
+
+void Expand(const TileModel& m, std::vector<uint64_t>& open, std::span<const uint32_t> ring,
+            std::vector<uint32_t>& next) {
+  next.clear();
+  if (m.dense)
+    ExpandIn<true>(m, open, ring, next);
+  else
+    ExpandIn<false>(m, open, ring, next);
 }
 
 }  // namespace
 
 namespace {
-constexpr size_t kBatch = size_t{1} << 16;  // tiles handed to the layers at once
-constexpr size_t kRestBatch = 4096;         // the least room a fill keeps for them
+constexpr size_t kRuns = 4096;  // the most runs of tiles handed to the layers at once
 }  // namespace
 
 size_t FillTool::Fill(const Tile& start) {
@@ -129,7 +147,11 @@ size_t FillTool::Fill(const Tile& start) {
     b.timeLapse.Reserve(s.total);
     spreads_.reserve(spreads_.size() + 1);
     s.ring.reserve(1);
-    batch_.reserve(std::min(s.total, kRestBatch));
+    runs_.reserve(std::min(s.total, kRuns));
+    // The frame's bitmap by rows, clear between frames.
+    rowWords_ = (static_cast<size_t>(m.size) + 63) / 64;
+    if (rows_.size() != rowWords_ * static_cast<size_t>(m.size))
+      rows_.assign(rowWords_ * static_cast<size_t>(m.size), 0);
   } catch (const std::bad_alloc&) {
     Log::Error("FillTool: not enough memory to fill a region of number " + std::to_string(number));
     Toast::Say(kOutOfMemory, 2);
@@ -152,6 +174,13 @@ size_t FillTool::Fill(const Tile& start) {
     ring_.swap(next_);
   }
   b.layersHeld = false;
+  // The region leaves the highlight at once, where the number's tiles left keep it:
+  // the highlight shows what is still to paint. Its texels are two more textures a
+  // tile, too many for the spread's frames on top of the colour and the cover.
+  if (b.HighlightedNumber() == number && s.total > 1) {
+    MarkRegion(s.region);
+    ShowMarked(number, &Board::UnHighlightFilled);
+  }
 
   s.seconds = std::min<double>(spreadSeconds, static_cast<double>(rings) * ringSeconds);
   b.ShowPainted(start.index());
@@ -174,10 +203,9 @@ void FillTool::Advance(Spread& s, double now) {
   const double t = s.seconds > 0 ? (now - s.startTime) / s.seconds : 1;
   const size_t due = t >= 1 ? n : std::clamp(static_cast<size_t>(std::ceil(t * static_cast<double>(n))), s.shown, n);
   // The showing search goes on from where it stopped, in the fill's own order, and
-  // hands the layers a bounded batch at a time (a frame after a long stall may owe
-  // them the whole region).
+  // marks the frame's tiles in a bitmap by picture rows; the layers get them from it
+  // row by row (ShowMarked).
   const TileModel& m = board->model();
-  batch_.clear();
   try {
     while (s.shown < due) {
       if (s.inRing == s.ring.size()) {
@@ -186,70 +214,148 @@ void FillTool::Advance(Spread& s, double now) {
         s.inRing = 0;
         if (s.ring.empty()) break;  // cannot happen while tiles are due; stops a loop if it did
       }
-      const size_t take = std::min({due - s.shown, s.ring.size() - s.inRing, kBatch - batch_.size()});
-      batch_.insert(batch_.end(), s.ring.begin() + static_cast<std::ptrdiff_t>(s.inRing),
-                    s.ring.begin() + static_cast<std::ptrdiff_t>(s.inRing + take));
+      const size_t take = std::min(due - s.shown, s.ring.size() - s.inRing);
+      Mark(std::span(s.ring).subspan(s.inRing, take));
       s.inRing += take;
       s.shown += take;
-      if (batch_.size() == kBatch) ShowBatch(s.number);
     }
   } catch (const std::bad_alloc&) {
+    ShowMarked(s.number, &Board::ShowFilled);
     ShowRest(s);
     return;
   }
-  if (!batch_.empty()) ShowBatch(s.number);
+  ShowMarked(s.number, &Board::ShowFilled);
   if (s.shown < due) s.shown = n;  // the region ran out early: nothing is left to show
+}
+
+void FillTool::Mark(std::span<const uint32_t> tiles) {
+  uint64_t* rows = rows_.data();
+  for (uint32_t tile : tiles) {
+    const uint32_t x = tile >> 16, y = tile & 0xFFFF;
+    rows[y * rowWords_ + (x >> 6)] |= uint64_t{1} << (x & 63);
+    marked_.y0 = std::min(marked_.y0, y), marked_.y1 = std::max(marked_.y1, y);
+    marked_.w0 = std::min(marked_.w0, x >> 6), marked_.w1 = std::max(marked_.w1, x >> 6);
+  }
+}
+
+namespace {
+
+// a[c]'s bit r goes to a[r]'s bit c.
+void Transpose64(std::array<uint64_t, 64>& a) {
+  uint64_t m = 0x00000000FFFFFFFFull;
+  for (int j = 32; j != 0; j >>= 1, m ^= m << j)
+    for (int k = 0; k < 64; k = ((k | j) + 1) & ~j) {
+      const uint64_t t = ((a[static_cast<size_t>(k)] >> j) ^ a[static_cast<size_t>(k | j)]) & m;
+      a[static_cast<size_t>(k)] ^= t << j;
+      a[static_cast<size_t>(k | j)] ^= t;
+    }
+}
+
+// `count` bits (at most 64) of `bits` from bit `at`.
+uint64_t BitsAt(const std::vector<uint64_t>& bits, size_t at, size_t count) {
+  const size_t w = at >> 6, shift = at & 63;
+  uint64_t v = bits[w] >> shift;
+  if (shift != 0 && shift + count > 64) v |= bits[w + 1] << (64 - shift);
+  return count < 64 ? v & ((uint64_t{1} << count) - 1) : v;
+}
+
+}  // namespace
+
+void FillTool::MarkRegion(const std::vector<uint64_t>& region) {
+  // A region by tile index is by columns; rows_ is by rows. In a dense model a 64 x 64
+  // block of tiles is 64 stretches of a column's bits, turned into 64 of a row's at once.
+  const TileModel& m = board->model();
+  const size_t size = static_cast<size_t>(m.size);
+  if (!m.dense) {
+    for (size_t w = 0; w < region.size(); ++w)
+      for (uint64_t bits = region[w]; bits; bits &= bits - 1) {
+        const size_t i = w * 64 + static_cast<size_t>(std::countr_zero(bits));
+        Mark(std::array{Pack(m.X(i), m.Y(i))});
+      }
+    return;
+  }
+  std::array<uint64_t, 64> block;
+  for (size_t bx = 0; bx < size; bx += 64)
+    for (size_t by = 0; by < size; by += 64) {
+      const size_t rows = std::min<size_t>(64, size - by);
+      uint64_t any = 0;
+      for (size_t c = 0; c < 64; ++c) {
+        block[c] = bx + c < size ? BitsAt(region, (bx + c) * size + by, rows) : 0;
+        any |= block[c];
+      }
+      if (!any) continue;
+      Transpose64(block);
+      for (size_t r = 0; r < rows; ++r) rows_[(by + r) * rowWords_ + bx / 64] |= block[r];
+    }
+  marked_ = {0, static_cast<uint32_t>(size - 1), 0, static_cast<uint32_t>(rowWords_ - 1)};
+}
+
+void FillTool::ShowMarked(int number, Show show) {
+  // By picture row, as runs of tiles side by side: in fill order the tiles run along
+  // diagonals, and every texel written to the layers' row-major textures was a cache
+  // miss of its own; so ordered, a run is a stretch of memory. Within a frame the order
+  // does not show. The runs' room was found before the fill painted anything.
+  const size_t room = std::max<size_t>(runs_.capacity(), 1);
+  runs_.clear();
+  auto add = [&](int x, int y, int length) {
+    if (!runs_.empty() && runs_.back().y == y && runs_.back().x + runs_.back().length == x) {
+      runs_.back().length += length;  // on from the word before
+      return;
+    }
+    if (runs_.size() == room) {
+      (board->*show)(runs_, number);
+      runs_.clear();
+    }
+    runs_.push_back({x, y, length});
+  };
+  for (uint32_t y = marked_.y0; y <= marked_.y1; ++y) {
+    uint64_t* row = rows_.data() + y * rowWords_;
+    for (uint32_t w = marked_.w0; w <= marked_.w1; ++w) {
+      for (uint64_t bits = row[w]; bits;) {
+        const int first = std::countr_zero(bits);
+        const int length = std::countr_one(bits >> first);
+        bits = first + length >= 64 ? 0 : bits & (~uint64_t{0} << (first + length));
+        add(static_cast<int>(w * 64) + first, static_cast<int>(y), length);
+      }
+      row[w] = 0;
+    }
+  }
+  if (!runs_.empty()) (board->*show)(runs_, number);
+  runs_.clear();
+  marked_ = {};
 }
 
 void FillTool::ShowRest(Spread& s) {
   // What a search ring still holds, then every tile the search has not reached, in
-  // batches as large as the room already held (unsorted: sorting takes memory).
-  const size_t room = std::max<size_t>(batch_.capacity(), 1);
-  auto add = [&](uint32_t tile) {
-    if (batch_.size() == room) {
-      board->ShowFilled(batch_, s.number);
-      batch_.clear();
+  // batches as large as the room already held (a run a tile: ordering takes memory).
+  const size_t room = std::max<size_t>(runs_.capacity(), 1);
+  runs_.clear();
+  auto add = [&](int x, int y) {
+    if (runs_.size() == room) {
+      board->ShowFilled(runs_, s.number);
+      runs_.clear();
     }
-    batch_.push_back(tile);
+    runs_.push_back({x, y, 1});
   };
-  for (size_t k = s.inRing; k < s.ring.size(); ++k) add(s.ring[k]);
+  for (size_t k = s.inRing; k < s.ring.size(); ++k) add(X(s.ring[k]), Y(s.ring[k]));
   const TileModel& m = board->model();
   for (size_t w = 0; w < s.region.size(); ++w)
-    for (uint64_t bits = s.region[w]; bits; bits &= bits - 1)
-      add(Pack(m.X(w * 64 + static_cast<size_t>(std::countr_zero(bits))),
-               m.Y(w * 64 + static_cast<size_t>(std::countr_zero(bits)))));
-  if (!batch_.empty()) board->ShowFilled(batch_, s.number);
-  batch_.clear();
+    for (uint64_t bits = s.region[w]; bits; bits &= bits - 1) {
+      const size_t i = w * 64 + static_cast<size_t>(std::countr_zero(bits));
+      add(m.X(i), m.Y(i));
+    }
+  if (!runs_.empty()) board->ShowFilled(runs_, s.number);
+  runs_.clear();
   s.ring.clear();
   s.inRing = 0;
   s.shown = s.total;
 }
 
-void FillTool::ShowBatch(int number) {
-  // The batch's tiles by picture row, each row from the left (counting sorts by x, then
-  // by y): in fill order they run along diagonals, and every texel written to the
-  // layers' row-major textures was a cache miss of its own; so sorted, a row of them is
-  // a stretch of memory. Within a frame the order does not show.
-  const size_t size = static_cast<size_t>(board->model().size);
-  auto sortBy = [&](std::span<const uint32_t> from, std::vector<uint32_t>& to, auto key) {
-    start_.assign(size + 1, 0);
-    for (uint32_t tile : from) ++start_[key(tile) + 1];
-    for (size_t k = 0; k < size; ++k) start_[k + 1] += start_[k];
-    to.resize(from.size());
-    for (uint32_t tile : from) to[start_[key(tile)]++] = tile;
-  };
-  sortBy(batch_, byColumn_, [](uint32_t tile) { return static_cast<size_t>(X(tile)); });
-  sortBy(byColumn_, batch_, [](uint32_t tile) { return static_cast<size_t>(Y(tile)); });
-  board->ShowFilled(batch_, number);
-  batch_.clear();
-}
-
 void FillTool::StopSpreading() { spreads_.clear(); }
 
 size_t FillTool::Bytes() const {
-  size_t n = (batch_.capacity() + byColumn_.capacity() + start_.capacity() + ring_.capacity() + next_.capacity()) *
-                 sizeof(uint32_t) +
-             open_.capacity() * sizeof(uint64_t);
+  size_t n = runs_.capacity() * sizeof(MipTexture::Run) + (ring_.capacity() + next_.capacity()) * sizeof(uint32_t) +
+             (open_.capacity() + rows_.capacity()) * sizeof(uint64_t);
   for (const Spread& s : spreads_)
     n += s.region.capacity() * sizeof(uint64_t) + (s.ring.capacity() + s.next.capacity()) * sizeof(uint32_t);
   return n;

@@ -8,15 +8,18 @@
 // Each filled tile goes through Board::PaintTile, so counts, check marks, the moving
 // selection, completion and anything else that watches paints sees every tile, in
 // fill order. Only the layers wait: the tapped tile shows at once and the rest spread
-// out from it over the next frames, in at most spreadSeconds whatever the size.
+// out from it over the next frames, in at most spreadSeconds whatever the size. The
+// region leaves the highlight at once: it shows what is still to paint.
 //
 // The state is stored under "fill_tool_enabled" (1 on, 0 off; missing means off).
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "audio/t_button.h"
+#include "engine/mip_texture.h"
 
 namespace tesserae {
 
@@ -82,15 +85,23 @@ class FillTool : public TButton {
   // The rest of a spread at once, in bounded batches and without new memory (when the
   // search cannot have more).
   void ShowRest(Spread& s);
-  void ShowBatch(int number);
+  // Tiles marked in rows_ (the frame's to show, or a whole region), and handed by rows
+  // to the board (Board::ShowFilled or UnHighlightFilled), leaving rows_ clear.
+  void Mark(std::span<const uint32_t> tiles);
+  void MarkRegion(const std::vector<uint64_t>& region);
+  using Show = void (Board::*)(std::span<const MipTexture::Run>, int);
+  void ShowMarked(int number, Show show);
 
   std::vector<Spread> spreads_;
-  std::vector<uint32_t> batch_;     // a frame's tiles to show (x << 16 | y), by row
-  std::vector<uint32_t> byColumn_;  // the same by column, on the way
-  std::vector<uint32_t> start_;     // the counting sorts' offsets
-  std::vector<uint64_t> open_;      // Fill's bitmap of the tiles it may still take
-  std::vector<uint32_t> ring_;      // Fill's search: the ring it paints
-  std::vector<uint32_t> next_;      // and the one it finds from it
+  std::vector<MipTexture::Run> runs_;  // tiles to show, by picture row
+  std::vector<uint64_t> rows_;         // a frame's tiles to show: a bit a tile, by picture row
+  size_t rowWords_ = 0;                // words a row of rows_
+  struct Marked {
+    uint32_t y0 = UINT32_MAX, y1 = 0, w0 = UINT32_MAX, w1 = 0;  // rows and words with bits
+  } marked_;
+  std::vector<uint64_t> open_;  // Fill's bitmap of the tiles it may still take
+  std::vector<uint32_t> ring_;  // Fill's search: the ring it paints
+  std::vector<uint32_t> next_;  // and the one it finds from it
 };
 
 }  // namespace tesserae

@@ -260,8 +260,8 @@ void MipTexture::SetMany(std::span<const Write> writes) {
   UpdateMarked(x0 >> 1, y0 >> 1, x1 >> 1, y1 >> 1);
 }
 
-void MipTexture::SetAll(std::span<const uint32_t> texels, Color32 c) {
-  if (levels_.empty() || texels.empty()) return;
+void MipTexture::SetRuns(std::span<const Run> runs, Color32 c) {
+  if (levels_.empty() || runs.empty()) return;
   PrepareMarks();
   int x0 = INT32_MAX, y0 = INT32_MAX, x1 = -1, y1 = -1;  // the writes' span
   Texture& l0 = *levels_[0];
@@ -269,23 +269,22 @@ void MipTexture::SetAll(std::span<const uint32_t> texels, Color32 c) {
   Color32* p = l0.MutablePixelsIn({});
   uint64_t* above = levels_.size() > 1 ? dirty_[1].data() : nullptr;
   const size_t aboveRow = levels_.size() > 1 ? WordsPerRow(levels_[1]->width()) : 0;
-  // By runs of texels side by side in a row (a fill's frame comes as rows of them):
-  // a run is one stretch of memory, and marks the run above it a word at a time. The
-  // texels a little way ahead are asked of the cache, a run's ends.
-  constexpr size_t kAhead = 96;
-  auto ask = [&](uint32_t t) {
-    const int x = static_cast<int>(t >> 16), y = static_cast<int>(t & 0xFFFF);
-    if (x < w && y < h) __builtin_prefetch(&p[static_cast<size_t>(y) * w + x], 1);
+  // A run is one stretch of memory, and marks the run above it a word at a time. The
+  // ends of a run a little way ahead are asked of the cache (rows of a fill's frame
+  // are a texture row apart, each a line of its own).
+  constexpr size_t kAhead = 24;
+  auto ask = [&](const Run& r) {
+    if (r.y < 0 || r.y >= h || r.x < 0 || r.x >= w || r.length <= 0) return;
+    const Color32* row = p + static_cast<size_t>(r.y) * w;
+    const uintptr_t last = reinterpret_cast<uintptr_t>(row + std::min(r.x + r.length, w) - 1) >> 6;
+    for (uintptr_t line = reinterpret_cast<uintptr_t>(row + r.x) >> 6; line <= last; ++line)
+      __builtin_prefetch(reinterpret_cast<const void*>(line << 6), 1);
   };
-  for (size_t j = 0; j < texels.size();) {
-    size_t end = j + 1;
-    while (end < texels.size() && texels[end] == texels[end - 1] + (1u << 16)) ++end;
-    if (end + kAhead < texels.size()) ask(texels[j + kAhead]), ask(texels[end - 1 + kAhead]);
-    const int y = static_cast<int>(texels[j] & 0xFFFF);
-    int a = static_cast<int>(texels[j] >> 16), b = static_cast<int>(texels[end - 1] >> 16);
-    j = end;
-    if (y >= h || a >= w) continue;
-    b = std::min(b, w - 1);
+  for (size_t j = 0; j < runs.size(); ++j) {
+    if (j + kAhead < runs.size()) ask(runs[j + kAhead]);
+    const Run& r = runs[j];
+    const int y = r.y, a = std::max(r.x, 0), b = std::min(r.x + r.length, w) - 1;
+    if (y < 0 || y >= h || a > b) continue;
     x0 = std::min(x0, a), y0 = std::min(y0, y), x1 = std::max(x1, b), y1 = std::max(y1, y);
     std::fill(p + static_cast<size_t>(y) * w + a, p + static_cast<size_t>(y) * w + b + 1, c);
     if (!above) continue;

@@ -55,8 +55,12 @@ class MipTexture {
     Color32 c;
   };
   void SetMany(std::span<const Write> writes);
-  // SetMany with one colour for every texel, each given as x << 16 | y.
-  void SetAll(std::span<const uint32_t> texels, Color32 c);
+  // Texels x to x + length - 1 of row y.
+  struct Run {
+    int x, y, length;
+  };
+  // SetMany with one colour for every texel of the runs (a fill's frame, by rows).
+  void SetRuns(std::span<const Run> runs, Color32 c);
   size_t Bytes() const;
 
   // The finest level whose texels cover at least one screen pixel, for a level-0

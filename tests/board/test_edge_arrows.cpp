@@ -2,6 +2,7 @@
 // each out-of-view direction, pointing at the tile, gone once it is in view.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "board/edge_arrows.h"
@@ -63,6 +64,28 @@ TEST_F(EdgeArrowsTest, ArrowsPointAtTheTilesOutOfViewAndVanishOnceTheyAreInView)
   hw->Seconds(EdgeArrows::kFlySeconds + 0.1);
   EXPECT_EQ(arrows.arrows().size(), 2u);
   for (const EdgeArrows::Arrow& a : arrows.arrows()) EXPECT_NE(a.tile, target) << "the tile flown to is in view";
+}
+
+TEST_F(EdgeArrowsTest, TheLastTilesOfANumberThatIsMostOfThePictureAreFoundAmongItsPaintedOnes) {
+  // 33 x 33 of a but one b: a is most of the picture, and is painted all but three
+  // tiles, the last by index (32, 32) in the picture's last, short group of eight.
+  auto picture = MakeFilled(33, DefaultLegend().at('a'));
+  picture->SetPixel32(16, 16, DefaultLegend().at('b'));
+  Open("most", picture);
+  ASSERT_EQ(GameState::selectedNumber, 1);
+  const std::vector<std::pair<int, int>> left = {{1, 1}, {31, 1}, {32, 32}};
+  for (Tile t : board().tiles())
+    if (t.number() == 1 && std::find(left.begin(), left.end(), std::pair{t.x(), t.y()}) == left.end())
+      board().PaintTile(t.index());
+  SetZoom(1);
+  hw->Frames(1);
+  std::vector<std::pair<int, int>> pointed;
+  for (const EdgeArrows::Arrow& a : screen.edgeArrows->arrows()) {
+    Tile t = board().tiles()[static_cast<size_t>(a.tile)];
+    pointed.emplace_back(t.x(), t.y());
+  }
+  std::sort(pointed.begin(), pointed.end());
+  EXPECT_EQ(pointed, left);
 }
 
 TEST_F(EdgeArrowsTest, ANumberWithManyTilesLeftGetsNoArrows) {

@@ -41,13 +41,14 @@ class FillToolTest : public BoardTest {
       if (board().mainLayer->texture.Get(t.x(), t.y()) == Color32::From(t.color())) out.push_back(t);
     return out;
   }
-  // Texels of a layer that show something.
-  static size_t Showing(const BoardLayer& layer) {
+  // Texels of a layer (or a texture) that show something.
+  static size_t Showing(const MipTexture& texture) {
     size_t n = 0;
-    for (int x = 0; x < layer.texture.width(); ++x)
-      for (int y = 0; y < layer.texture.height(); ++y) n += layer.texture.Get(x, y).a > 0;
+    for (int x = 0; x < texture.width(); ++x)
+      for (int y = 0; y < texture.height(); ++y) n += texture.Get(x, y).a > 0;
     return n;
   }
+  static size_t Showing(const BoardLayer& layer) { return Showing(layer.texture); }
   std::vector<std::pair<int, int>> PaintedCells() {
     std::vector<std::pair<int, int>> out;
     for (Tile t : board().PaintedTiles()) out.emplace_back(t.x(), t.y());
@@ -86,6 +87,38 @@ TEST_F(FillToolTest, AFillPaintsOnlyItsOwnSideOfARegionSplitByAnotherNumber) {
   EXPECT_EQ(b.PaintedTiles().size(), 30u);
   EXPECT_FALSE(tile(3, 1).isPainted());
   EXPECT_EQ(Plays("Fill"), 2u);
+}
+
+TEST_F(FillToolTest, AFillTakesItsRegionOutOfTheHighlightInTheFrameOfTheTap) {
+  // Number 1 is left past a wall of b, so it stays highlighted: dense and 70 wide (two
+  // blocks of 64 tiles each way, neither whole), then with a pixel that is no tile.
+  std::string row(70, 'a');
+  row[65] = 'b';
+  std::vector<std::string> wide(70, row);
+  std::vector<std::string> holed = SplitRows();
+  holed[0] = "a.abaa";
+  struct Case {
+    std::vector<std::string> rows;
+    size_t filled, left;
+  };
+  for (const Case& c : {Case{wide, 65 * 70, 4 * 70}, Case{holed, 17, 12}}) {
+    SCOPED_TRACE(c.filled);
+    if (c.filled == 17) Leave();
+    Open("unlit" + std::to_string(c.filled), MakePicture(c.rows));
+    if (!fill().IsOn()) TurnOn();
+    Board& b = board();
+    TapTile(1, 2);
+    ASSERT_EQ(b.PaintedTiles().size(), c.filled);
+    ASSERT_TRUE(fill().Spreading());
+    EXPECT_EQ(b.HighlightedNumber(), 1);
+    EXPECT_EQ(Showing(*b.highlightLayer), c.left);
+    EXPECT_EQ(Showing(b.highlightLayer->mask), c.left);
+    EXPECT_EQ(Shown().size(), 1u) << "the colour spreads";
+    hw->Frames(30);
+    EXPECT_EQ(Shown().size(), c.filled);
+    EXPECT_EQ(Showing(*b.coverLayer), c.left + c.rows.size());
+    EXPECT_EQ(Showing(*b.highlightLayer), c.left);
+  }
 }
 
 TEST_F(FillToolTest, DiagonalNeighboursAreNotConnected) {

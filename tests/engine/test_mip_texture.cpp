@@ -170,16 +170,17 @@ TEST(MipTextureTest, ManyTexelsAtOnceLeaveEveryLevelAsSettingThemOneByOne) {
 
     // One colour over the same texels as they come, then in another over the whole
     // band by rows from the left (runs side by side, as a fill's frame).
-    std::vector<uint32_t> places, rows;
-    for (const auto& t : writes)
-      if (t.x >= 0 && t.x < w) places.push_back(static_cast<uint32_t>(t.x) << 16 | static_cast<uint32_t>(t.y));
-    for (int y = c.bandY; y < c.bandY + c.bandH; ++y)
-      for (int x = c.bandX; x < c.bandX + c.bandW; ++x)
-        rows.push_back(static_cast<uint32_t>(x) << 16 | static_cast<uint32_t>(y));
-    for (auto [texels, paint] :
+    // Runs past an edge write only their texels inside.
+    std::vector<MipTexture::Run> places, rows;
+    for (const auto& t : writes) places.push_back({t.x, t.y, 1});
+    for (int y = c.bandY; y < c.bandY + c.bandH; ++y) rows.push_back({c.bandX, y, c.bandW});
+    rows.push_back({w - 2, 0, 5});
+    rows.push_back({-3, 1, 4});
+    for (auto [runs, paint] :
          {std::pair{&places, Color32{10, 200, 30, 255}}, std::pair{&rows, Color32{90, 20, 130, 128}}}) {
-      for (uint32_t t : *texels) one.Set(static_cast<int>(t >> 16), static_cast<int>(t & 0xFFFF), paint);
-      all.SetAll(*texels, paint);
+      for (const MipTexture::Run& r : *runs)
+        for (int x = r.x; x < r.x + r.length; ++x) one.Set(x, r.y, paint);
+      all.SetRuns(*runs, paint);
       for (int k = 0; k < one.levelCount(); ++k)
         EXPECT_EQ(all.level(k)->GetPixels32(), one.level(k)->GetPixels32()) << w << " wide, one colour, level " << k;
     }
