@@ -144,10 +144,8 @@ GameScene BuildScene(World& w, const GameSceneOptions& options, const BuiltInPic
     reward->time = scene.painting.extras.paintingTime;
   GameObject* help = scene.painting.extras.helpOverlay;
   scene.dialogs.templates->onKeysHelp = [help] { help->SetActive(true); };
-#ifndef __EMSCRIPTEN__
   scene.dialogs.templates->onExportWorks = [&w] { WorksBackupActions::Export(w); };
   scene.dialogs.templates->onImportWorks = [&w] { WorksBackupActions::Import(w); };
-#endif
   // The banner belongs to the painting screen.
   scene.painting.canvas->tag = AdmobController::kMainContentTag;
 

@@ -26,6 +26,17 @@ std::string WorksBackupActions::Export(World& world) {
     Toast::Say(kExportFailedMessage, kToastSeconds);
     return {};
   }
+#ifdef __EMSCRIPTEN__
+  // A page has no folder of the player's: the browser downloads the file.
+  if (!s.shareSheet->ShareWrittenFile(name, temporary)) {
+    std::error_code ec;
+    fs::remove(temporary, ec);
+    Toast::Say(kExportFailedMessage, kToastSeconds);
+    return {};
+  }
+  Log::Info("Backup: handed " + name + " to the browser");
+  return name;
+#else
   // Beside the shares under the backup's own name; an earlier one of the same day stays.
   const fs::path folder = fs::path(temporary).parent_path();
   const fs::path stem = fs::path(name).stem();
@@ -43,6 +54,7 @@ std::string WorksBackupActions::Export(World& world) {
   Log::Info("Backup: saved to " + path.string());
   Toast::Say("Saved to " + path.string(), kToastSeconds);
   return path.string();
+#endif
 }
 
 void WorksBackupActions::Import(World& world) {

@@ -55,7 +55,12 @@ const char* MimeType(const std::string& name) {
   if (ext == ".png") return "image/png";
   if (ext == ".gif") return "image/gif";
   if (ext == ".pdf") return "application/pdf";
+  if (ext == ".db") return "application/vnd.sqlite3";
   return "application/octet-stream";
+}
+
+std::string PlainName(const std::string& fileName) {
+  return DataFolder::IsPlainFileName(fileName) ? fileName : "shared";
 }
 
 // Where the page picks up a file named `name`; the folder made on the way.
@@ -85,7 +90,7 @@ void WebShareSheet::CaptureAndShare(const std::string& fileName, const std::stri
 
 bool WebShareSheet::ShareFile(const std::string& fileName, std::span<const uint8_t> bytes) {
   lastPath_.clear();
-  const std::string name = DataFolder::IsPlainFileName(fileName) ? fileName : "shared";
+  const std::string name = PlainName(fileName);
   const std::string path = PathFor(name);
   std::string error;
   if (!FileIo::WriteAtomically(path, bytes, error)) {
@@ -95,6 +100,25 @@ bool WebShareSheet::ShareFile(const std::string& fileName, std::span<const uint8
   lastPath_ = path;
   Log::Info("Share: handing " + name + " to the browser");
   tesserae_web_share_file(path.c_str(), name.c_str(), MimeType(name), "", "");
+  return true;
+}
+
+// Hidden and numbered, so a file being written never meets one the page is reading.
+std::string WebShareSheet::TemporaryPathFor(const std::string& fileName) {
+  return PathFor("." + PlainName(fileName) + "-" + std::to_string(++temporaries_) + ".part");
+}
+
+bool WebShareSheet::ShareWrittenFile(const std::string& fileName, const std::string& temporaryPath) {
+  lastPath_.clear();
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(temporaryPath, ec)) {
+    Log::Warning("Share: no file at " + temporaryPath);
+    return false;
+  }
+  const std::string name = PlainName(fileName);
+  lastPath_ = temporaryPath;
+  Log::Info("Share: handing " + name + " to the browser");
+  tesserae_web_share_file(temporaryPath.c_str(), name.c_str(), MimeType(name), "", "");
   return true;
 }
 
