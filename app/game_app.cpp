@@ -17,6 +17,7 @@
 #include "engine/camera.h"
 #include "engine/image_codec.h"
 #include "engine/log.h"
+#include "engine/page_populate.h"
 #include "engine/sprite.h"
 #include "engine/texture.h"
 #include "engine/world.h"
@@ -85,7 +86,9 @@ std::shared_ptr<Texture> GreyOf(const Texture& color) {
   // cost 18 ms at 1024².
   // A picture has few colours: each one's grey is worked out once, in a small table by
   // the colour's hash (the float maths a pixel was most of the pass at 4096²).
-  std::vector<Color32> pixels(color.GetPixels32().size());
+  std::vector<Color32> pixels;
+  ReservePopulated(pixels, color.GetPixels32().size());
+  pixels.resize(color.GetPixels32().size());
   const Color32* in = color.GetPixels32().data();
   struct Seen {
     uint32_t colour = 0;

@@ -140,10 +140,14 @@ OpeningTexels::OpeningTexels(MipTexture& main, MipTexture& cover, MipTexture& hi
   }
 }
 
+void OpeningTexels::Block(int x0, int y0, int x1, int y1) {
+  for (MipTexture* t : textures_) t->BuildFirstLevelIn(x0, y0, x1, y1);
+}
+
 void OpeningTexels::Finish(bool tiles) {
   for (MipTexture* t : textures_) {
     if (tiles)
-      t->BuildLevels();
+      t->BuildLevels(2);
     else
       t->Reset(size_, size_);
   }

@@ -124,7 +124,12 @@ class OpeningTexels {
   }
   // A pixel that makes no tile.
   void None(size_t at) { main_[at] = cover_[at] = highlight_[at] = mask_[at] = Color32{}; }
-  // Every level above level 0; or, for a picture that made no tile, every texel clear.
+  // Level 1 above a block of level 0 the scan has written (x0, y0 even), while the
+  // block is in the cache: read again from memory at the end, the four textures' level
+  // 0 was the most of building their levels.
+  void Block(int x0, int y0, int x1, int y1);
+  // Every level above level 1 (all of them when the scan wrote every block); or, for a
+  // picture that made no tile, every texel clear.
   void Finish(bool tiles);
 
  private:

@@ -340,6 +340,7 @@ void Board::ScanTiles(Opening& o) {
           }
         }
       }
+      if (!o.tooManyColours) texels.Block(bx, by, xEnd, yEnd);
     }
   }
   m.count = o.tooManyColours ? 0 : o.paintable;

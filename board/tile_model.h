@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/math.h"
+#include "engine/page_populate.h"
 #include "engine/texture.h"
 
 namespace tesserae {
@@ -28,6 +29,11 @@ struct UnclearedAllocator : std::allocator<T> {
   UnclearedAllocator() = default;
   template <class U>
   UnclearedAllocator(const UnclearedAllocator<U>&) noexcept {}
+  T* allocate(size_t n) {
+    T* p = std::allocator<T>::allocate(n);
+    PopulatePages(p, n * sizeof(T));
+    return p;
+  }
   template <class U, class... Args>
   void construct(U* p, Args&&... args) {
     if constexpr (sizeof...(Args) > 0 || !std::is_trivially_copyable_v<U>)

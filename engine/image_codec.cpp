@@ -21,6 +21,7 @@
 #include <utility>
 
 #include "engine/log.h"
+#include "engine/page_populate.h"
 
 namespace tesserae {
 
@@ -135,7 +136,9 @@ ImageResult DecodePngQuietly(std::span<const uint8_t> original, uint64_t maxPixe
       return TooLarge(*refused);
     }
   }
-  SpngContext ctx(spng_ctx_new(0));
+  // The zlib stream's own checksum goes unchecked: the chunks' CRCs, which are, cover
+  // the same bytes, and it was a tenth of a big picture's decode.
+  SpngContext ctx(spng_ctx_new(SPNG_CTX_IGNORE_ADLER32));
   if (!ctx) return Fail("out of memory");
   spng_set_image_limits(ctx.get(), ImageCodec::kMaxDimension, ImageCodec::kMaxDimension);
   spng_set_chunk_limits(ctx.get(), kPngChunkLimit, kPngChunkCacheLimit);
@@ -155,7 +158,9 @@ ImageResult DecodePngQuietly(std::span<const uint8_t> original, uint64_t maxPixe
   }
   if (decodedSize != width * height * sizeof(Color32)) return Fail("PNG: unexpected decoded size");
 
-  std::vector<Color32> pixels(width * height);
+  std::vector<Color32> pixels;
+  ReservePopulated(pixels, width * height);
+  pixels.resize(width * height);
   // RGBA8 expands palette, grey and 16-bit data; TRNS turns the tRNS chunk into alpha.
   if (ihdr.interlace_method == SPNG_INTERLACE_NONE) {
     // Row by row, each straight into its place bottom first: no second pass to flip them.

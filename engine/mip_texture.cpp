@@ -51,15 +51,23 @@ void MipTexture::Reset(int width, int height) {
   }
 }
 
-void MipTexture::BuildLevels() {
+void MipTexture::BuildLevels(int from) {
   if (levels_.empty()) return;
   int w = levels_[0]->width(), h = levels_[0]->height();
   for (size_t k = 1; k < levels_.size(); ++k) {
     w = (w + 1) / 2;
     h = (h + 1) / 2;
+    if (static_cast<int>(k) < from) continue;
     if (levels_[k]->width() != w || levels_[k]->height() != h) levels_[k]->Reshape(w, h);
-    BuildLevel(k);
+    BuildLevel(k, 0, 0, w, h);
   }
+}
+
+void MipTexture::BuildFirstLevelIn(int x0, int y0, int x1, int y1) {
+  if (levels_.size() < 2) return;
+  const int w = (levels_[0]->width() + 1) / 2, h = (levels_[0]->height() + 1) / 2;
+  if (levels_[1]->width() != w || levels_[1]->height() != h) levels_[1]->Reshape(w, h);
+  BuildLevel(1, std::max(x0, 0) / 2, std::max(y0, 0) / 2, std::min((x1 + 1) / 2, w), std::min((y1 + 1) / 2, h));
 }
 
 namespace {
@@ -137,23 +145,26 @@ void MipTexture::AverageRow(const Color32* r0, const Color32* r1, Color32* out, 
 #endif
 }
 
-void MipTexture::BuildLevel(size_t k) {
+void MipTexture::BuildLevel(size_t k, int x0, int y0, int x1, int y1) {
   static_assert(sizeof(Color32) == 4);
   const Texture& below = *levels_[k - 1];
   Texture& level = *levels_[k];
   const int bw = below.width(), bh = below.height();
   const Color32* in = below.GetPixels32().data();
-  Color32* out = level.MutablePixels().data();
-  const int w = level.width(), h = level.height();
+  const int w = level.width();
+  Color32* out = level.MutablePixels().data() + static_cast<size_t>(y0) * w;
   // Texels with all four below them inside the level take the quick ways below; those
   // on an odd edge average with the transparent texels past it.
   const int fullW = bw / 2, fullH = bh / 2;
-  for (int y = 0; y < h; ++y, out += w) {
+  for (int y = y0; y < y1; ++y, out += w) {
     const Color32* r0 = in + static_cast<size_t>(2 * y) * bw;
     const Color32* r1 = 2 * y + 1 < bh ? r0 + bw : nullptr;
-    int x = 0;
-    if (y < fullH) AverageRow(r0, r1, out, x = fullW);
-    for (; x < w; ++x) {
+    int x = x0;
+    if (y < fullH && x0 < fullW) {
+      x = std::min(x1, fullW);
+      AverageRow(r0 + 2 * x0, r1 + 2 * x0, out + x0, x - x0);
+    }
+    for (; x < x1; ++x) {
       const int x0 = 2 * x, x1 = 2 * x + 1;
       const bool right = x1 < bw;
       out[x] = Average(r0[x0], right ? r0[x1] : Color32{}, r1 ? r1[x0] : Color32{}, r1 && right ? r1[x1] : Color32{});

@@ -27,7 +27,12 @@ class MipTexture {
   // With `overwrite` (the caller writes every texel) a level 0 of that size keeps its
   // old pixels instead of being cleared first.
   std::vector<Color32>& Begin(int width, int height, bool overwrite = false);
-  void BuildLevels();
+  // Every level from `from` up, each from the one below.
+  void BuildLevels(int from = 1);
+  // Level 1's texels above level-0 texels (x0, y0) to (x1, y1), exclusive, x0 and y0
+  // even: for a caller that writes level 0 by blocks, while a block is in the cache
+  // (then BuildLevels(2)).
+  void BuildFirstLevelIn(int x0, int y0, int x1, int y1);
   // Every level at the size for width × height, all transparent.
   void Reset(int width, int height);
   // Drops the levels' pixels (the textures stay, empty).
@@ -81,7 +86,8 @@ class MipTexture {
     return static_cast<uint8_t>((p + q + r + s + 2) / 4);
   }
   static Color32 Weighted(Color32 a, Color32 b, Color32 c, Color32 d, uint32_t sa);
-  void BuildLevel(size_t k);
+  // Level k's texels (x0, y0) to (x1, y1), exclusive, from level k - 1.
+  void BuildLevel(size_t k, int x0, int y0, int x1, int y1);
   // Average of each four texels of rows r0 and r1 (the texels at 2x, 2x + 1 of each)
   // into out[x], for x below count.
   static void AverageRow(const Color32* r0, const Color32* r1, Color32* out, int count);

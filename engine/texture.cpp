@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/log.h"
+#include "engine/page_populate.h"
 
 namespace tesserae {
 
@@ -27,7 +28,9 @@ Texture::Texture(int width, int height, Color32 fill) {
   if (width == 0 || height == 0) return;
   width_ = width;
   height_ = height;
-  pixels_.assign(static_cast<size_t>(width) * static_cast<size_t>(height), fill);
+  const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+  ReservePopulated(pixels_, count);
+  pixels_.assign(count, fill);
 }
 
 std::shared_ptr<Texture> Texture::Create(int width, int height, Color32 fill) {
@@ -106,7 +109,9 @@ void Texture::Reshape(int width, int height, Color32 fill) {
   height = std::clamp(height, 0, kMaxSize);
   width_ = width;
   height_ = height;
-  pixels_.assign(static_cast<size_t>(width) * static_cast<size_t>(height), fill);
+  const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+  ReservePopulated(pixels_, count);
+  pixels_.assign(count, fill);
   Touch();
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <utility>
 #include <vector>
@@ -52,6 +53,27 @@ TEST(MipTextureTest, ATexelIsTheAlphaWeightedAverageOfTheFourBelow) {
   BuildFrom(mip, 3, 1, {{255, 255, 255, 255}, {255, 255, 255, 255}, {255, 255, 255, 255}});
   EXPECT_EQ(mip.level(1)->GetPixel32(0, 0), (Color32{255, 255, 255, 128}));
   EXPECT_EQ(mip.level(1)->GetPixel32(1, 0), (Color32{255, 255, 255, 64}));
+}
+
+// Level 1 built block by block as level 0 is written (blocks of any even size, the
+// last ones ragged), then the rest: the same levels as one build after.
+TEST(MipTextureTest, LevelOneByBlocksThenTheRestIsTheWholeBuild) {
+  const int w = 37, h = 23;
+  const std::vector<Color32> pixels = RandomPixels(w, h, 5);
+  MipTexture whole;
+  BuildFrom(whole, w, h, pixels);
+  for (int block : {2, 8, 16, 64}) {
+    SCOPED_TRACE(block);
+    MipTexture byBlocks;
+    byBlocks.Begin(w, h) = pixels;
+    for (int y = 0; y < h; y += block)
+      for (int x = 0; x < w; x += block)
+        byBlocks.BuildFirstLevelIn(x, y, std::min(w, x + block), std::min(h, y + block));
+    byBlocks.BuildLevels(2);
+    ASSERT_EQ(byBlocks.levelCount(), whole.levelCount());
+    for (int k = 0; k < whole.levelCount(); ++k)
+      EXPECT_EQ(byBlocks.level(k)->GetPixels32(), whole.level(k)->GetPixels32()) << "level " << k;
+  }
 }
 
 TEST(MipTextureTest, EveryLevelTexelIsTheAverageOfTheFourBelowWhateverTheirAlpha) {
