@@ -352,19 +352,20 @@ BENCHMARK(BM_FinishingPaint)->Arg(1024)->Arg(4096)->Unit(benchmark::kMillisecond
 // One zoom step as the player makes it: the slider moves a twentieth of its range, a
 // frame runs (the camera follows, the numbers and the layers' level of detail switch
 // where a step crosses their thresholds) and its draw lists are built, the camera's
-// list new. The steps go from the whole picture to the closest and back, so the
-// expensive ones (the first with per-tile quads, the first with numbers) are among
-// them; zoom_step_ms_max is the slowest.
+// list new. The steps go from the whole picture to the closest and back, once each
+// repetition, so the expensive ones (the first with per-tile quads, the first with
+// numbers, and in a repetition that is the process's first, whatever a step builds
+// once for the whole run) are among them; zoom_step_ms_max is the slowest.
+constexpr int kZoomSteps = 20;
 void BM_BigZoomStep(benchmark::State& state) {
   BigScreen s(static_cast<int>(state.range(0)));
-  constexpr int kSteps = 20;
   int step = 0, direction = 1;
   double slowest = 0;
   for (auto _ : state) {
     step += direction;
-    if (step == kSteps || step == 0) direction = -direction;
+    if (step == kZoomSteps || step == 0) direction = -direction;
     auto t0 = std::chrono::steady_clock::now();
-    s.screen.zoomSlider->SetValue(static_cast<float>(step) / kSteps);
+    s.screen.zoomSlider->SetValue(static_cast<float>(step) / kZoomSteps);
     s.Frame();
     slowest =
         std::max(slowest, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
@@ -372,7 +373,7 @@ void BM_BigZoomStep(benchmark::State& state) {
   state.counters["zoom_step_ms_max"] = slowest;
   s.Report(state);
 }
-BENCHMARK(BM_BigZoomStep)->Arg(256)->Arg(1024)->Arg(4096)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BigZoomStep)->Arg(256)->Arg(1024)->Arg(4096)->Unit(benchmark::kMicrosecond)->Iterations(2 * kZoomSteps);
 
 // One frame's draw lists of a 256² board at the closest zoom, numbers shown, the
 // camera panning so no list is kept: per-tile quads of the four layers and a number
