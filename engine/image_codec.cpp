@@ -7,6 +7,7 @@
 #include <turbojpeg.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdlib>
@@ -90,150 +91,57 @@ struct TjDeleter {
 };
 using TjHandle = std::unique_ptr<void, TjDeleter>;
 
-// The file without its ancillary chunks but tRNS, or nothing when it has none to drop.
-// A chunk running past the end stops the walk: the rest goes as it is, for the
-// decoder to refuse.
-std::optional<std::vector<uint8_t>> WithoutAncillaryChunks(std::span<const uint8_t> bytes) {
-  constexpr size_t kChunkOverhead = 12;  // length, type, checksum
-  auto ancillary = [](const uint8_t* type) { return (type[0] & 0x20) != 0 && std::memcmp(type, "tRNS", 4) != 0; };
-  bool any = false;
-  for (size_t pos = sizeof kPngSignature; bytes.size() - pos >= kChunkOverhead;) {
-    const uint64_t length = ReadBigEndian32(bytes.data() + pos);
-    if (length > bytes.size() - pos - kChunkOverhead) break;
-    if (ancillary(bytes.data() + pos + 4)) {
-      any = true;
-      break;
+// The orientation tag (0x0112) of an EXIF block's TIFF data, 1 to 8; 1, as stored, when
+// it has none or the data is damaged: the way a camera held on its side says how the
+// picture is to be turned.
+int TiffOrientation(std::span<const uint8_t> tiff) {
+  if (tiff.size() < 8) return 1;
+  const bool little = tiff[0] == 'I' && tiff[1] == 'I';
+  if (!little && !(tiff[0] == 'M' && tiff[1] == 'M')) return 1;
+  auto u16 = [&](size_t at) -> uint32_t {
+    return little ? tiff[at] | tiff[at + 1] << 8 : tiff[at] << 8 | tiff[at + 1];
+  };
+  auto u32 = [&](size_t at) -> uint32_t { return little ? u16(at) | u16(at + 2) << 16 : u16(at) << 16 | u16(at + 2); };
+  const uint32_t ifd = u32(4);
+  if (ifd > tiff.size() - 2) return 1;
+  const uint32_t entries = u16(ifd);
+  for (uint32_t e = 0; e < entries; ++e) {
+    const size_t at = ifd + 2 + size_t{e} * 12;
+    if (at + 12 > tiff.size()) return 1;
+    if (u16(at) == 0x0112 && u16(at + 2) == 3) {
+      const uint32_t value = u16(at + 8);
+      return value >= 1 && value <= 8 ? static_cast<int>(value) : 1;
     }
-    pos += kChunkOverhead + length;
   }
-  if (!any) return std::nullopt;
-  std::vector<uint8_t> kept(bytes.begin(), bytes.begin() + sizeof kPngSignature);
-  kept.reserve(bytes.size());
-  size_t pos = sizeof kPngSignature;
-  while (bytes.size() - pos >= kChunkOverhead) {
-    const uint64_t length = ReadBigEndian32(bytes.data() + pos);
-    if (length > bytes.size() - pos - kChunkOverhead) break;
-    const size_t end = pos + kChunkOverhead + static_cast<size_t>(length);
-    if (!ancillary(bytes.data() + pos + 4)) kept.insert(kept.end(), bytes.begin() + pos, bytes.begin() + end);
-    pos = end;
-  }
-  kept.insert(kept.end(), bytes.begin() + pos, bytes.end());
-  return kept;
+  return 1;
 }
 
-ImageResult DecodePngQuietly(std::span<const uint8_t> original, uint64_t maxPixels) {
-  const std::optional<std::vector<uint8_t>> stripped =
-      IsPng(original) ? WithoutAncillaryChunks(original) : std::nullopt;
-  const std::span<const uint8_t> bytes = stripped ? std::span<const uint8_t>(*stripped) : original;
-  if (bytes.empty()) return Fail("no data");
-  if (!IsPng(bytes)) return Fail("not a PNG file");
-  // Header first: nothing image-sized is allocated until the size is known to be sane.
-  // The raw fields are read before libspng sees them, so every refusal says the same
-  // thing, even for sizes it rejects for reasons of its own (such as overflow).
-  if (bytes.size() >= 24 && std::memcmp(bytes.data() + 12, "IHDR", 4) == 0) {
-    if (auto refused =
-            CheckDimensions("PNG", ReadBigEndian32(bytes.data() + 16), ReadBigEndian32(bytes.data() + 20), maxPixels)) {
-      return TooLarge(*refused);
-    }
-  }
-  // The zlib stream's own checksum goes unchecked: the chunks' CRCs, which are, cover
-  // the same bytes, and it was a tenth of a big picture's decode.
-  SpngContext ctx(spng_ctx_new(SPNG_CTX_IGNORE_ADLER32));
-  if (!ctx) return Fail("out of memory");
-  spng_set_image_limits(ctx.get(), ImageCodec::kMaxDimension, ImageCodec::kMaxDimension);
-  spng_set_chunk_limits(ctx.get(), kPngChunkLimit, kPngChunkCacheLimit);
-  if (int err = spng_set_png_buffer(ctx.get(), bytes.data(), bytes.size())) {
-    return Fail(std::string("PNG: ") + spng_strerror(err));
-  }
-
-  spng_ihdr ihdr{};
-  if (int err = spng_get_ihdr(ctx.get(), &ihdr)) return Fail(std::string("PNG header: ") + spng_strerror(err));
-  if (auto refused = CheckDimensions("PNG", ihdr.width, ihdr.height, maxPixels)) return TooLarge(*refused);
-  const auto width = static_cast<size_t>(ihdr.width);
-  const auto height = static_cast<size_t>(ihdr.height);
-
-  size_t decodedSize = 0;
-  if (int err = spng_decoded_image_size(ctx.get(), SPNG_FMT_RGBA8, &decodedSize)) {
-    return Fail(std::string("PNG header: ") + spng_strerror(err));
-  }
-  if (decodedSize != width * height * sizeof(Color32)) return Fail("PNG: unexpected decoded size");
-
-  std::vector<Color32> pixels;
-  ReservePopulated(pixels, width * height);
-  pixels.resize(width * height);
-  // RGBA8 expands palette, grey and 16-bit data; TRNS turns the tRNS chunk into alpha.
-  if (ihdr.interlace_method == SPNG_INTERLACE_NONE) {
-    // Row by row, each straight into its place bottom first: no second pass to flip them.
-    if (int err = spng_decode_image(ctx.get(), nullptr, 0, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS | SPNG_DECODE_PROGRESSIVE))
-      return Fail(std::string("PNG data: ") + spng_strerror(err));
-    const size_t rowBytes = width * sizeof(Color32);
-    int err = 0;
-    spng_row_info row{};
-    while ((err = spng_get_row_info(ctx.get(), &row)) == 0) {
-      if (row.row_num >= height) {
-        err = SPNG_EOVERFLOW;
-        break;
-      }
-      err = spng_decode_row(ctx.get(), pixels.data() + (height - 1 - row.row_num) * width, rowBytes);
-      if (err != 0) break;
-    }
-    if (err != SPNG_EOI) return Fail(std::string("PNG data: ") + spng_strerror(err));
-  } else {
-    if (int err = spng_decode_image(ctx.get(), pixels.data(), decodedSize, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS)) {
-      return Fail(std::string("PNG data: ") + spng_strerror(err));
-    }
-    FlipRows(pixels, width, height);
-  }
-  return FromPixels(static_cast<int>(width), static_cast<int>(height), std::move(pixels));
-}
-
-// Whether a JPEG carries Adobe's APP14 segment, which marks CMYK stored inverted. The
-// segments before the image data are walked; the marker comes early when it is there.
-bool HasAdobeMarker(std::span<const uint8_t> bytes) {
-  for (size_t pos = 2; pos + 4 <= bytes.size() && bytes[pos] == 0xFF;) {
-    const uint8_t marker = bytes[pos + 1];
-    if (marker == 0xDA || marker == 0xD9) return false;  // image data, or the end
-    const size_t length = size_t{bytes[pos + 2]} << 8 | bytes[pos + 3];
-    if (length < 2 || length > bytes.size() - pos - 2) return false;
-    if (marker == 0xEE && length >= 7 && std::memcmp(bytes.data() + pos + 4, "Adobe", 5) == 0) return true;
-    pos += 2 + length;
-  }
-  return false;
-}
-
-// The EXIF orientation of a JPEG (1 to 8; 1, as stored, when it has none): the way a
-// camera held on its side says how the picture is to be turned.
-int ExifOrientation(std::span<const uint8_t> bytes) {
+// A JPEG's EXIF orientation, from its APP1 "Exif" segment.
+int JpegOrientation(std::span<const uint8_t> bytes) {
   for (size_t pos = 2; pos + 4 <= bytes.size() && bytes[pos] == 0xFF;) {
     const uint8_t marker = bytes[pos + 1];
     if (marker == 0xDA || marker == 0xD9) return 1;
     const size_t length = size_t{bytes[pos + 2]} << 8 | bytes[pos + 3];
     if (length < 2 || length > bytes.size() - pos - 2) return 1;
     const std::span<const uint8_t> body = bytes.subspan(pos + 4, length - 2);
-    if (marker == 0xE1 && body.size() >= 14 && std::memcmp(body.data(), "Exif\0\0", 6) == 0) {
-      const std::span<const uint8_t> tiff = body.subspan(6);
-      const bool little = tiff[0] == 'I' && tiff[1] == 'I';
-      if (!little && !(tiff[0] == 'M' && tiff[1] == 'M')) return 1;
-      auto u16 = [&](size_t at) -> uint32_t {
-        return little ? tiff[at] | tiff[at + 1] << 8 : tiff[at] << 8 | tiff[at + 1];
-      };
-      auto u32 = [&](size_t at) -> uint32_t {
-        return little ? u16(at) | u16(at + 2) << 16 : u16(at) << 16 | u16(at + 2);
-      };
-      const uint32_t ifd = u32(4);
-      if (ifd > tiff.size() - 2) return 1;
-      const uint32_t entries = u16(ifd);
-      for (uint32_t e = 0; e < entries; ++e) {
-        const size_t at = ifd + 2 + size_t{e} * 12;
-        if (at + 12 > tiff.size()) return 1;
-        if (u16(at) == 0x0112 && u16(at + 2) == 3) {
-          const uint32_t value = u16(at + 8);
-          return value >= 1 && value <= 8 ? static_cast<int>(value) : 1;
-        }
-      }
-      return 1;
-    }
+    if (marker == 0xE1 && body.size() >= 14 && std::memcmp(body.data(), "Exif\0\0", 6) == 0)
+      return TiffOrientation(body.subspan(6));
     pos += 2 + length;
+  }
+  return 1;
+}
+
+// A PNG's EXIF orientation, from its eXIf chunk (TIFF data with no "Exif" prefix). The
+// chunk is ancillary, so it is read here, before such chunks are left out.
+int PngOrientation(std::span<const uint8_t> bytes) {
+  constexpr size_t kChunkOverhead = 12;
+  for (size_t pos = sizeof kPngSignature; bytes.size() >= pos + kChunkOverhead;) {
+    const uint64_t length = ReadBigEndian32(bytes.data() + pos);
+    if (length > bytes.size() - pos - kChunkOverhead) return 1;
+    if (std::memcmp(bytes.data() + pos + 4, "eXIf", 4) == 0)
+      return TiffOrientation(bytes.subspan(pos + 8, static_cast<size_t>(length)));
+    if (std::memcmp(bytes.data() + pos + 4, "IEND", 4) == 0) return 1;
+    pos += kChunkOverhead + static_cast<size_t>(length);
   }
   return 1;
 }
@@ -278,7 +186,210 @@ void Orient(std::vector<Color32>& pixels, int& width, int& height, int orientati
   height = static_cast<int>(oh);
 }
 
-ImageResult DecodeJpegQuietly(std::span<const uint8_t> bytes, uint64_t maxPixels) {
+// The file without its ancillary chunks but tRNS, or nothing when it has none to drop.
+// A chunk running past the end stops the walk: the rest goes as it is, for the
+// decoder to refuse.
+std::optional<std::vector<uint8_t>> WithoutAncillaryChunks(std::span<const uint8_t> bytes) {
+  constexpr size_t kChunkOverhead = 12;  // length, type, checksum
+  auto ancillary = [](const uint8_t* type) { return (type[0] & 0x20) != 0 && std::memcmp(type, "tRNS", 4) != 0; };
+  bool any = false;
+  for (size_t pos = sizeof kPngSignature; bytes.size() - pos >= kChunkOverhead;) {
+    const uint64_t length = ReadBigEndian32(bytes.data() + pos);
+    if (length > bytes.size() - pos - kChunkOverhead) break;
+    if (ancillary(bytes.data() + pos + 4)) {
+      any = true;
+      break;
+    }
+    pos += kChunkOverhead + length;
+  }
+  if (!any) return std::nullopt;
+  std::vector<uint8_t> kept(bytes.begin(), bytes.begin() + sizeof kPngSignature);
+  kept.reserve(bytes.size());
+  size_t pos = sizeof kPngSignature;
+  while (bytes.size() - pos >= kChunkOverhead) {
+    const uint64_t length = ReadBigEndian32(bytes.data() + pos);
+    if (length > bytes.size() - pos - kChunkOverhead) break;
+    const size_t end = pos + kChunkOverhead + static_cast<size_t>(length);
+    if (!ancillary(bytes.data() + pos + 4)) kept.insert(kept.end(), bytes.begin() + pos, bytes.begin() + end);
+    pos = end;
+  }
+  kept.insert(kept.end(), bytes.begin() + pos, bytes.end());
+  return kept;
+}
+
+// The block of pixels each pixel of a picture's reduced copy stands for: the smallest
+// whole number that brings the longer side within `maxSide` (1 when no copy is asked).
+size_t ReductionFactor(size_t width, size_t height, int maxSide) {
+  if (maxSide <= 0) return 1;
+  const size_t side = std::max(width, height), limit = static_cast<size_t>(maxSide);
+  return (side + limit - 1) / limit;
+}
+
+// Averages blocks of factor x factor pixels of a picture fed one row at a time, top row
+// first, so a reduced copy never needs the whole picture in memory. Colour is weighted
+// by alpha: transparent pixels' colour does not bleed into their neighbours.
+class BlockReducer {
+ public:
+  BlockReducer(size_t width, size_t height, size_t factor)
+      : width_(width),
+        height_(height),
+        factor_(factor),
+        outWidth_((width + factor - 1) / factor),
+        outHeight_((height + factor - 1) / factor),
+        sums_(outWidth_ * kSums) {
+    out_.reserve(outWidth_ * outHeight_);
+  }
+  void AddRow(const Color32* row) {
+    for (size_t ox = 0, x = 0; ox < outWidth_; ++ox) {
+      // A block's share of one row fits 32 bits; the plain sums are for a block with no
+      // alpha at all.
+      uint32_t r = 0, g = 0, b = 0, a = 0, plainR = 0, plainG = 0, plainB = 0;
+      for (const size_t end = std::min(width_, x + factor_); x < end; ++x) {
+        const Color32 c = row[x];
+        r += uint32_t{c.r} * c.a, g += uint32_t{c.g} * c.a, b += uint32_t{c.b} * c.a, a += c.a;
+        plainR += c.r, plainG += c.g, plainB += c.b;
+      }
+      uint64_t* s = &sums_[ox * kSums];
+      s[0] += r, s[1] += g, s[2] += b, s[3] += a, s[4] += plainR, s[5] += plainG, s[6] += plainB;
+    }
+    if (++row_ % factor_ != 0 && row_ != height_) return;
+    const uint64_t rows = row_ - (row_ - 1) / factor_ * factor_;
+    for (size_t ox = 0; ox < outWidth_; ++ox) {
+      uint64_t* s = &sums_[ox * kSums];
+      const uint64_t count = rows * (std::min(width_, (ox + 1) * factor_) - ox * factor_);
+      auto byte = [](uint64_t v) { return static_cast<uint8_t>(v); };
+      out_.push_back(s[3] > 0 ? Color32{byte(s[0] / s[3]), byte(s[1] / s[3]), byte(s[2] / s[3]), byte(s[3] / count)}
+                              : Color32{byte(s[4] / count), byte(s[5] / count), byte(s[6] / count), 0});
+      std::fill(s, s + kSums, 0);
+    }
+  }
+  int width() const { return static_cast<int>(outWidth_); }
+  int height() const { return static_cast<int>(outHeight_); }
+  // Top row first.
+  std::vector<Color32> Take() { return std::move(out_); }
+
+ private:
+  static constexpr size_t kSums = 7;
+  size_t width_, height_, factor_, outWidth_, outHeight_, row_ = 0;
+  std::vector<uint64_t> sums_;
+  std::vector<Color32> out_;
+};
+
+// Pixels in texture order (bottom row first) reduced by `factor`, in the same order.
+void Reduce(std::vector<Color32>& pixels, int& width, int& height, size_t factor) {
+  if (factor <= 1) return;
+  const auto w = static_cast<size_t>(width), h = static_cast<size_t>(height);
+  BlockReducer reducer(w, h, factor);
+  for (size_t y = h; y-- > 0;) reducer.AddRow(pixels.data() + y * w);
+  width = reducer.width(), height = reducer.height();
+  pixels = reducer.Take();
+  FlipRows(pixels, static_cast<size_t>(width), static_cast<size_t>(height));
+}
+
+ImageResult DecodePngQuietly(std::span<const uint8_t> original, uint64_t maxPixels, int maxSide = 0) {
+  const std::optional<std::vector<uint8_t>> stripped =
+      IsPng(original) ? WithoutAncillaryChunks(original) : std::nullopt;
+  const std::span<const uint8_t> bytes = stripped ? std::span<const uint8_t>(*stripped) : original;
+  if (bytes.empty()) return Fail("no data");
+  if (!IsPng(bytes)) return Fail("not a PNG file");
+  // Header first: nothing image-sized is allocated until the size is known to be sane.
+  // The raw fields are read before libspng sees them, so every refusal says the same
+  // thing, even for sizes it rejects for reasons of its own (such as overflow).
+  if (bytes.size() >= 24 && std::memcmp(bytes.data() + 12, "IHDR", 4) == 0) {
+    if (auto refused =
+            CheckDimensions("PNG", ReadBigEndian32(bytes.data() + 16), ReadBigEndian32(bytes.data() + 20), maxPixels)) {
+      return TooLarge(*refused);
+    }
+  }
+  // The zlib stream's own checksum goes unchecked: the chunks' CRCs, which are, cover
+  // the same bytes, and it was a tenth of a big picture's decode.
+  SpngContext ctx(spng_ctx_new(SPNG_CTX_IGNORE_ADLER32));
+  if (!ctx) return Fail("out of memory");
+  spng_set_image_limits(ctx.get(), ImageCodec::kMaxDimension, ImageCodec::kMaxDimension);
+  spng_set_chunk_limits(ctx.get(), kPngChunkLimit, kPngChunkCacheLimit);
+  if (int err = spng_set_png_buffer(ctx.get(), bytes.data(), bytes.size())) {
+    return Fail(std::string("PNG: ") + spng_strerror(err));
+  }
+
+  spng_ihdr ihdr{};
+  if (int err = spng_get_ihdr(ctx.get(), &ihdr)) return Fail(std::string("PNG header: ") + spng_strerror(err));
+  if (auto refused = CheckDimensions("PNG", ihdr.width, ihdr.height, maxPixels)) return TooLarge(*refused);
+  const auto width = static_cast<size_t>(ihdr.width);
+  const auto height = static_cast<size_t>(ihdr.height);
+
+  size_t decodedSize = 0;
+  if (int err = spng_decoded_image_size(ctx.get(), SPNG_FMT_RGBA8, &decodedSize)) {
+    return Fail(std::string("PNG header: ") + spng_strerror(err));
+  }
+  if (decodedSize != width * height * sizeof(Color32)) return Fail("PNG: unexpected decoded size");
+
+  int outWidth = static_cast<int>(width), outHeight = static_cast<int>(height);
+  std::vector<Color32> pixels;
+  const size_t factor = ReductionFactor(width, height, maxSide);
+  const bool interlaced = ihdr.interlace_method != SPNG_INTERLACE_NONE;
+  // RGBA8 expands palette, grey and 16-bit data; TRNS turns the tRNS chunk into alpha.
+  if (!interlaced) {
+    if (int err = spng_decode_image(ctx.get(), nullptr, 0, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS | SPNG_DECODE_PROGRESSIVE))
+      return Fail(std::string("PNG data: ") + spng_strerror(err));
+    std::vector<Color32> row;
+    std::optional<BlockReducer> reducer;
+    if (factor > 1) {
+      row.resize(width);
+      reducer.emplace(width, height, factor);
+    } else {
+      ReservePopulated(pixels, width * height);
+      pixels.resize(width * height);
+    }
+    const size_t rowBytes = width * sizeof(Color32);
+    int err = 0;
+    spng_row_info info{};
+    while ((err = spng_get_row_info(ctx.get(), &info)) == 0) {
+      if (info.row_num >= height) {
+        err = SPNG_EOVERFLOW;
+        break;
+      }
+      // Straight into its place bottom first (no second pass to flip them), or through
+      // the reduction: the whole picture is then never in memory.
+      Color32* into = reducer ? row.data() : pixels.data() + (height - 1 - info.row_num) * width;
+      err = spng_decode_row(ctx.get(), into, rowBytes);
+      if (reducer && (err == 0 || err == SPNG_EOI)) reducer->AddRow(row.data());
+      if (err != 0) break;
+    }
+    if (err != SPNG_EOI) return Fail(std::string("PNG data: ") + spng_strerror(err));
+    if (reducer) {
+      outWidth = reducer->width(), outHeight = reducer->height();
+      pixels = reducer->Take();
+      FlipRows(pixels, static_cast<size_t>(outWidth), static_cast<size_t>(outHeight));
+    }
+  } else {
+    // An interlaced file's rows come in passes, so only a whole decode can be reduced.
+    ReservePopulated(pixels, width * height);
+    pixels.resize(width * height);
+    if (int err = spng_decode_image(ctx.get(), pixels.data(), decodedSize, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS)) {
+      return Fail(std::string("PNG data: ") + spng_strerror(err));
+    }
+    FlipRows(pixels, width, height);
+    Reduce(pixels, outWidth, outHeight, factor);
+  }
+  Orient(pixels, outWidth, outHeight, PngOrientation(original));
+  return FromPixels(outWidth, outHeight, std::move(pixels));
+}
+
+// Whether a JPEG carries Adobe's APP14 segment, which marks CMYK stored inverted. The
+// segments before the image data are walked; the marker comes early when it is there.
+bool HasAdobeMarker(std::span<const uint8_t> bytes) {
+  for (size_t pos = 2; pos + 4 <= bytes.size() && bytes[pos] == 0xFF;) {
+    const uint8_t marker = bytes[pos + 1];
+    if (marker == 0xDA || marker == 0xD9) return false;  // image data, or the end
+    const size_t length = size_t{bytes[pos + 2]} << 8 | bytes[pos + 3];
+    if (length < 2 || length > bytes.size() - pos - 2) return false;
+    if (marker == 0xEE && length >= 7 && std::memcmp(bytes.data() + pos + 4, "Adobe", 5) == 0) return true;
+    pos += 2 + length;
+  }
+  return false;
+}
+
+ImageResult DecodeJpegQuietly(std::span<const uint8_t> bytes, uint64_t maxPixels, int maxSide = 0) {
   if (bytes.empty()) return Fail("no data");
   if (!IsJpeg(bytes)) return Fail("not a JPEG file");
   TjHandle handle(tjInitDecompress());
@@ -289,6 +400,12 @@ ImageResult DecodeJpegQuietly(std::span<const uint8_t> bytes, uint64_t maxPixels
     return Fail(std::string("JPEG header: ") + tjGetErrorStr2(handle.get()));
   }
   if (auto refused = CheckDimensions("JPEG", width, height, maxPixels)) return TooLarge(*refused);
+  // A reduced copy is decoded at 1/2, 1/4 or 1/8 scale where that still leaves enough,
+  // which the decoder does for a fraction of the work and memory.
+  const size_t factor = ReductionFactor(static_cast<size_t>(width), static_cast<size_t>(height), maxSide);
+  const int scale = factor >= 8 ? 8 : factor >= 4 ? 4 : factor >= 2 ? 2 : 1;
+  width = TJSCALED(width, (tjscalingfactor{1, scale}));
+  height = TJSCALED(height, (tjscalingfactor{1, scale}));
 
   std::vector<Color32> pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
   // BOTTOMUP writes the rows in texture order. A warning (such as a cut-off file) is a
@@ -311,14 +428,15 @@ ImageResult DecodeJpegQuietly(std::span<const uint8_t> bytes, uint64_t maxPixels
                   static_cast<uint8_t>(y * k / 255), 255};
     }
   }
-  Orient(pixels, width, height, ExifOrientation(bytes));
+  Reduce(pixels, width, height, ReductionFactor(static_cast<size_t>(width), static_cast<size_t>(height), maxSide));
+  Orient(pixels, width, height, JpegOrientation(bytes));
   return FromPixels(width, height, std::move(pixels));
 }
 
-ImageResult DecodeQuietly(std::span<const uint8_t> bytes, uint64_t maxPixels) {
+ImageResult DecodeQuietly(std::span<const uint8_t> bytes, uint64_t maxPixels, int maxSide = 0) {
   if (bytes.empty()) return Fail("no data");
-  if (IsPng(bytes)) return DecodePngQuietly(bytes, maxPixels);
-  if (IsJpeg(bytes)) return DecodeJpegQuietly(bytes, maxPixels);
+  if (IsPng(bytes)) return DecodePngQuietly(bytes, maxPixels, maxSide);
+  if (IsJpeg(bytes)) return DecodeJpegQuietly(bytes, maxPixels, maxSide);
   return Fail("not a PNG or JPEG file");
 }
 
@@ -471,9 +589,15 @@ ImageResult ImageCodec::Decode(std::span<const uint8_t> bytes, uint64_t maxPixel
   return Logged(Guarded([&] { return DecodeQuietly(bytes, maxPixels); }));
 }
 
+ImageResult ImageCodec::DecodeThumbnail(std::span<const uint8_t> bytes, int maxSide, uint64_t maxPixels) {
+  return Logged(Guarded([&] { return DecodeQuietly(bytes, maxPixels, std::max(maxSide, 1)); }));
+}
+
 ImageResult ImageCodec::Decode(std::string_view bytes, uint64_t maxPixels) {
   return Decode(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), maxPixels);
 }
+
+bool ImageCodec::IsPng(std::span<const uint8_t> bytes) { return tesserae::IsPng(bytes); }
 
 std::vector<uint8_t> ImageCodec::EncodePng(const Texture& texture) {
   std::string error;
@@ -483,6 +607,14 @@ std::vector<uint8_t> ImageCodec::EncodePng(const Texture& texture) {
 }
 
 ImageResult ImageCodec::LoadFile(const std::string& path, uint64_t maxPixels) {
+  return LoadReduced(path, maxPixels, 0);
+}
+
+ImageResult ImageCodec::LoadThumbnail(const std::string& path, int maxSide, uint64_t maxPixels) {
+  return LoadReduced(path, maxPixels, std::max(maxSide, 1));
+}
+
+ImageResult ImageCodec::LoadReduced(const std::string& path, uint64_t maxPixels, int maxSide) {
   std::string error;
   std::optional<std::vector<uint8_t>> bytes;
   try {
@@ -494,7 +626,7 @@ ImageResult ImageCodec::LoadFile(const std::string& path, uint64_t maxPixels) {
     Log::Error("Couldn't read image: " + path + ": " + error);
     return Fail(error);
   }
-  ImageResult result = Guarded([&] { return DecodeQuietly(*bytes, maxPixels); });
+  ImageResult result = Guarded([&] { return DecodeQuietly(*bytes, maxPixels, maxSide); });
   if (!result) Log::Error("Couldn't decode image: " + path + ": " + result.error);
   return result;
 }

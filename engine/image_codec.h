@@ -1,6 +1,6 @@
-// PNG and JPEG in, PNG out, for Texture. Files store the top row first; textures
-// store the bottom row first, so every decode and encode flips rows.
-// Never throws: bad input gives a result with an error and one log line
+// PNG and JPEG in (turned upright by their EXIF orientation), PNG out, for Texture. Files store the top row first;
+// textures store the bottom row first, so every decode and encode flips rows. Never throws: bad input gives a result
+// with an error and one log line
 // ("Couldn't decode image: ..."). Safe to call from the HTTP worker thread.
 #pragma once
 #include <cstdint>
@@ -40,14 +40,26 @@ class ImageCodec {
   // PNG or JPEG, told apart by their leading signature bytes.
   static ImageResult Decode(std::span<const uint8_t> bytes, uint64_t maxPixels = kNoPixelLimit);
   static ImageResult Decode(std::string_view bytes, uint64_t maxPixels = kNoPixelLimit);
+  // A copy at most `maxSide` pixels on its longer side, each pixel the average of a
+  // whole block of the picture's (the picture itself when it fits). A PNG's rows are
+  // streamed through, a JPEG decoded at a reduced scale, so the whole picture is never
+  // in memory (except for an interlaced PNG). The limits apply to the picture's size.
+  static ImageResult DecodeThumbnail(std::span<const uint8_t> bytes, int maxSide, uint64_t maxPixels = kNoPixelLimit);
+
+  // Whether `bytes` start as a PNG file does.
+  static bool IsPng(std::span<const uint8_t> bytes);
 
   // 8-bit RGBA PNG; empty on failure (an empty texture has no PNG form).
   static std::vector<uint8_t> EncodePng(const Texture& texture);
 
   static ImageResult LoadFile(const std::string& path, uint64_t maxPixels = kNoPixelLimit);
+  static ImageResult LoadThumbnail(const std::string& path, int maxSide, uint64_t maxPixels = kNoPixelLimit);
   // Writes a temporary file beside `path`, syncs it and renames it over `path`, so an
   // existing file is either fully replaced or left as it was.
   static bool SavePng(const std::string& path, const Texture& texture);
+
+ private:
+  static ImageResult LoadReduced(const std::string& path, uint64_t maxPixels, int maxSide);
 };
 
 }  // namespace tesserae

@@ -355,8 +355,16 @@ void GameController::OnLibraryItemClicked(LibraryItem* item) {
     if (Toast::instance) Toast::instance->ShowMessage("Picture is still loading", LibraryItem::kToastSeconds);
     return;
   }
-  GameState::colorImage = item->colorImage;
-  GameState::grayImage = item->grayImage;
+  std::shared_ptr<Sprite> color, gray;
+  bool tooLarge = false;
+  if (!item->OpenPictures(color, gray, tooLarge)) {
+    Log::Error("Picture " + item->itemName + ": its files could not be read; not opened");
+    if (Toast::instance)
+      Toast::instance->ShowMessage(tooLarge ? kPictureTooLarge : kPictureUnreadable, LibraryItem::kToastSeconds);
+    return;
+  }
+  GameState::colorImage = std::move(color);
+  GameState::grayImage = std::move(gray);
   GameState::libraryItemName = item->itemName;
   GotoMainScreen();
 }

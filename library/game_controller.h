@@ -43,6 +43,8 @@ class GameController : public BaseController, public CompleteScreen {
   static constexpr const char* kReplayQuestion = "Paint this picture again?";
   static constexpr const char* kReplayWarning = "Your finished picture will be cleared.";
   static constexpr const char* kPictureTooLarge = "This picture is too large to paint";
+  // A card whose picture files have gone or were damaged since it was shown.
+  static constexpr const char* kPictureUnreadable = "Couldn't read this picture";
   // When the catalogue cannot be fetched, for whatever reason (the log says which):
   // once a run, as the library tab fetches again at every visit.
   static constexpr const char* kCatalogueFailed = "Couldn't load new pictures";

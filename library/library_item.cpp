@@ -1,17 +1,21 @@
 #include "library/library_item.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include "ads/admob_controller.h"
 #include "ads/rewarded_video_call_back.h"
 #include "engine/game_object.h"
+#include "engine/image_codec.h"
 #include "engine/log.h"
 #include "engine/player_prefs.h"
 #include "engine/sprite.h"
 #include "engine/texture.h"
 #include "engine/ui/image.h"
 #include "engine/world.h"
+#include "library/card_pictures.h"
 #include "library/game_controller.h"
 #include "services/cutils.h"
 #include "services/game_config.h"
@@ -63,15 +67,19 @@ void LibraryItem::StartUp() {
     videoToUnlock = lItem.videoToUnlock;
     colorImageFileName = "colorImage_" + itemName + ".png";
     grayImageFileName = "grayImage_" + itemName + ".png";
-    StartCoroutine(CUtils::LoadPicture(lItem.colorImageUrl, colorImageFileName,
-                                       [this](std::shared_ptr<Texture> t) { ApplyColorImage(std::move(t)); }));
-    StartCoroutine(CUtils::LoadPicture(lItem.grayImageUrl, grayImageFileName,
-                                       [this](std::shared_ptr<Texture> t) { ApplyGrayImage(std::move(t)); }));
+    copies_ = true;
+    StartCoroutine(CUtils::LoadPicture(lItem.colorImageUrl, colorImageFileName, CopyTo(&LibraryItem::ApplyColorImage),
+                                       CardPictures::NextSide));
+    StartCoroutine(CUtils::LoadPicture(lItem.grayImageUrl, grayImageFileName, CopyTo(&LibraryItem::ApplyGrayImage),
+                                       CardPictures::NextSide));
   } else {
-    CUtils::LoadFromLocal([this](std::shared_ptr<Texture> t) { ApplyColorImage(std::move(t)); },
-                          CUtils::GetLocalPath(world(), "colorImage_" + itemName + ".png"));
-    CUtils::LoadFromLocal([this](std::shared_ptr<Texture> t) { ApplyGrayImage(std::move(t)); },
-                          CUtils::GetLocalPath(world(), "grayImage_" + itemName + ".png"));
+    colorImageFileName = "colorImage_" + itemName + ".png";
+    grayImageFileName = "grayImage_" + itemName + ".png";
+    copies_ = true;
+    CUtils::LoadFromLocal(CopyTo(&LibraryItem::ApplyColorImage), CUtils::GetLocalPath(world(), colorImageFileName),
+                          CardPictures::NextSide);
+    CUtils::LoadFromLocal(CopyTo(&LibraryItem::ApplyGrayImage), CUtils::GetLocalPath(world(), grayImageFileName),
+                          CardPictures::NextSide);
   }
   if (!itemName.empty()) gameObject()->name = "Item_" + itemName;
   initialized = true;
@@ -127,12 +135,42 @@ void LibraryItem::UpdateUI() {
   }
 }
 
+CUtils::PictureCallback LibraryItem::CopyTo(void (LibraryItem::*apply)(std::shared_ptr<Texture>)) {
+  return [this, apply](std::shared_ptr<Texture> texture) {
+    CardPictures::Keep(texture);
+    (this->*apply)(std::move(texture));
+  };
+}
+
 std::shared_ptr<Sprite> LibraryItem::LoadSnapshot() {
-  std::shared_ptr<Texture> snapshot;
-  CUtils::LoadFromLocal([&snapshot](std::shared_ptr<Texture> t) { snapshot = std::move(t); },
-                        CUtils::GetLocalPath(world(), itemName + ".png"));
+  // The board's snapshot is as large as the picture: the card keeps a copy of it too.
+  const std::string path = CUtils::GetLocalPath(world(), itemName + ".png");
+  std::error_code ec;
+  if (path.empty() || !std::filesystem::exists(path, ec)) return nullptr;
+  std::shared_ptr<Texture> snapshot = CardPictures::Load(path, GameConfig::MaxTiles());
   if (!snapshot || snapshot->empty()) return nullptr;
   return MakeSprite(snapshot, itemName);
+}
+
+bool LibraryItem::OpenPictures(std::shared_ptr<Sprite>& color, std::shared_ptr<Sprite>& gray, bool& tooLarge) {
+  tooLarge = false;
+  if (!copies_) {
+    color = colorImage, gray = grayImage;
+    return color && gray;
+  }
+  std::shared_ptr<Sprite> whole[2];
+  const std::string* files[2] = {&colorImageFileName, &grayImageFileName};
+  for (int i = 0; i < 2; ++i) {
+    const std::string path = CUtils::GetLocalPath(world(), *files[i]);
+    ImageResult image = ImageCodec::LoadFile(path, GameConfig::MaxTiles());
+    if (!image) {
+      tooLarge = image.tooLarge;
+      return false;
+    }
+    whole[i] = MakeSprite(image.texture, itemName);
+  }
+  color = std::move(whole[0]), gray = std::move(whole[1]);
+  return color && gray;
 }
 
 void LibraryItem::OnClick() {

@@ -1,5 +1,6 @@
 // One cell of the home screen's grids (library, my works, create). It gets its two
-// pictures (handed over, downloaded and cached, or read from the data folder), reads
+// pictures (handed over, or downloaded and cached, or read from the data folder as
+// copies of at most CardPictures::kMaxSide pixels a side), reads
 // the picture's status and shows the matching picture: grey when untouched, the saved
 // snapshot while being painted, colour when complete. A catalogue picture may be
 // locked until the player watches a rewarded video.
@@ -13,6 +14,7 @@
 
 #include "engine/component.h"
 #include "library/l_item.h"
+#include "services/cutils.h"
 #include "services/game_state.h"
 
 namespace tesserae {
@@ -61,6 +63,11 @@ class LibraryItem : public Component {
   void MarkPainted();
   void MarkUnPainted();
 
+  // The pictures to open the board with: the whole pictures, read from the item's files
+  // now where the item keeps copies for its card. False when they cannot be read;
+  // `tooLarge` then says whether it was for their size.
+  bool OpenPictures(std::shared_ptr<Sprite>& color, std::shared_ptr<Sprite>& gray, bool& tooLarge);
+
   // Both pictures are here, so the item can open the board.
   bool loaded() const { return colorImage && grayImage; }
   std::string statusKey() const { return "item_status_" + itemName; }
@@ -77,6 +84,11 @@ class LibraryItem : public Component {
   void StartUp();
   // The snapshot of an unfinished painting, or null when it cannot be read.
   std::shared_ptr<Sprite> LoadSnapshot();
+  // A picture callback that counts the card's copy and hands it to `apply`.
+  CUtils::PictureCallback CopyTo(void (LibraryItem::*apply)(std::shared_ptr<Texture>));
+
+  // The pictures are the card's copies of the files (CardPictures), not the pictures.
+  bool copies_ = false;
 };
 
 }  // namespace tesserae

@@ -45,9 +45,13 @@ class CUtils : public ActionTimes {
   // The picture cache in the data folder (services/cutils_cache.cpp).
   // The data folder is the world's; a name that is not a plain file name gives "".
   using PictureCallback = std::function<void(std::shared_ptr<Texture>)>;
+  // With a PictureSide, the callback gets a copy at most that many pixels a side (asked
+  // as each picture is read), never the whole picture in memory; without, the picture.
+  using PictureSide = std::function<int()>;
   static std::string GetLocalPath(World& world, const std::string& fileName);
-  static bool LoadFromLocal(const PictureCallback& callback, const std::string& localPath);
-  static Routine LoadPicture(std::string url, std::string fileName, PictureCallback callback);
+  static bool LoadFromLocal(const PictureCallback& callback, const std::string& localPath,
+                            const PictureSide& side = {});
+  static Routine LoadPicture(std::string url, std::string fileName, PictureCallback callback, PictureSide side = {});
 
   // Paced advert requests and the banner (services/cutils_ads.cpp).
   static void ShowInterstitialAd();

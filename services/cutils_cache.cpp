@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "engine/data_folder.h"
+#include "engine/file_io.h"
 #include "engine/http_get.h"
 #include "engine/image_codec.h"
 #include "engine/log.h"
@@ -36,11 +37,12 @@ std::string CUtils::GetLocalPath(World& world, const std::string& fileName) {
   return world.services.dataFolder->Path(fileName).value_or(std::string());
 }
 
-bool CUtils::LoadFromLocal(const PictureCallback& callback, const std::string& localPath) {
+bool CUtils::LoadFromLocal(const PictureCallback& callback, const std::string& localPath, const PictureSide& side) {
   std::error_code ec;
   if (localPath.empty() || !std::filesystem::exists(localPath, ec)) return false;
   // A file that does not decode is not a picture: false, so the caller fetches it again.
-  ImageResult image = ImageCodec::LoadFile(localPath, GameConfig::MaxTiles());
+  ImageResult image = side ? ImageCodec::LoadThumbnail(localPath, side(), GameConfig::MaxTiles())
+                           : ImageCodec::LoadFile(localPath, GameConfig::MaxTiles());
   if (!image) {
     Log::Warning("Couldn't load cached picture " + FileNameOf(localPath) + ": " + image.error);
     return false;
@@ -49,12 +51,12 @@ bool CUtils::LoadFromLocal(const PictureCallback& callback, const std::string& l
   return true;
 }
 
-Routine CUtils::LoadPicture(std::string url, std::string fileName, PictureCallback callback) {
+Routine CUtils::LoadPicture(std::string url, std::string fileName, PictureCallback callback, PictureSide side) {
   World* world = co_await HostWorld{};
   if (!world) co_return;
   const std::string localPath = GetLocalPath(*world, fileName);
   if (localPath.empty()) co_return;
-  if (LoadFromLocal(callback, localPath)) co_return;
+  if (LoadFromLocal(callback, localPath, side)) co_return;
 
   HttpRequest request{url};
   request.timeoutSeconds = kPictureTimeoutSeconds;
@@ -65,18 +67,29 @@ Routine CUtils::LoadPicture(std::string url, std::string fileName, PictureCallba
   // or larger than it accepts) is no better than a failed download.
   ImageResult image;
   if (response.ok) {
-    image = ImageCodec::Decode(response.body, GameConfig::MaxTiles());
+    image = side ? ImageCodec::DecodeThumbnail(response.body, side(), GameConfig::MaxTiles())
+                 : ImageCodec::Decode(response.body, GameConfig::MaxTiles());
     if (!image) Log::Warning("Couldn't use downloaded picture " + fileName + ": " + image.error);
   }
   if (!image) {
     // Another routine may have fetched it meanwhile.
-    LoadFromLocal(callback, localPath);
+    LoadFromLocal(callback, localPath, side);
     co_return;
   }
   if (callback) callback(image.texture);
   // Atomic replace: a failed write leaves any old file whole, and the picture is
   // simply downloaded again next run.
-  ImageCodec::SavePng(localPath, *image.texture);
+  if (!side) {
+    ImageCodec::SavePng(localPath, *image.texture);
+  } else if (ImageCodec::IsPng(response.body)) {
+    // Its every row has just been decoded, so it is kept as it came: making a PNG of a
+    // big picture again costs far more than the reading did.
+    std::string error;
+    if (!FileIo::WriteAtomically(localPath, response.body, error))
+      Log::Error("Couldn't save image: " + localPath + ": " + error);
+  } else if (ImageResult whole = ImageCodec::Decode(response.body, GameConfig::MaxTiles())) {
+    ImageCodec::SavePng(localPath, *whole.texture);  // the cache keeps PNG files only
+  }
 }
 
 }  // namespace tesserae

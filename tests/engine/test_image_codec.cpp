@@ -60,12 +60,13 @@ struct SpngImage {
   Bytes rows;  // as stored in the file: top row first, PNG sample packing, host-endian 16-bit
   std::vector<spng_plte_entry> palette;
   std::optional<spng_trns> trns;
+  uint8_t interlace = 0;
 };
 
 Bytes SpngEncode(const SpngImage& image) {
   spng_ctx* ctx = spng_ctx_new(SPNG_CTX_ENCODER);
   spng_set_option(ctx, SPNG_ENCODE_TO_BUFFER, 1);
-  spng_ihdr ihdr{image.width, image.height, image.bitDepth, image.colorType, 0, 0, 0};
+  spng_ihdr ihdr{image.width, image.height, image.bitDepth, image.colorType, 0, 0, image.interlace};
   EXPECT_EQ(spng_set_ihdr(ctx, &ihdr), 0);
   if (!image.palette.empty()) {
     spng_plte plte{};
@@ -310,13 +311,37 @@ TEST_F(ImageCodecTest, CmykJpegDecodesToItsColours) {
   EXPECT_PRED3(Near, result.texture->GetPixel32(3, 0), (Color32{0, 0, 255, 255}), 24);
 }
 
+// The TIFF data of an EXIF block with one entry, the orientation, in either byte order.
+Bytes OrientationTiff(uint8_t orientation, bool bigEndian) {
+  if (bigEndian)
+    return {'M', 'M', 0, 42, 0, 0, 0, 8, 0, 1, 0x01, 0x12, 0, 3, 0, 0, 0, 1, 0, orientation, 0, 0, 0, 0, 0, 0};
+  return {'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0, orientation, 0, 0, 0, 0, 0, 0, 0};
+}
+
+// The left half red, the right half blue.
+Bytes HalvesJpeg(int width, int height) {
+  Bytes rgb;
+  for (int row = 0; row < height; ++row)
+    for (int x = 0; x < width; ++x)
+      rgb.insert(rgb.end(),
+                 {static_cast<uint8_t>(x < width / 2 ? 255 : 0), 0, static_cast<uint8_t>(x < width / 2 ? 0 : 255)});
+  return MakeJpeg(rgb, width, height, TJPF_RGB, TJSAMP_444);
+}
+
+// `plain` with an APP1 "Exif" segment of `tiff` as its first.
+Bytes JpegWithExif(const Bytes& plain, const Bytes& tiff) {
+  Bytes exif = {'E', 'x', 'i', 'f', 0, 0};
+  exif.insert(exif.end(), tiff.begin(), tiff.end());
+  Bytes file(plain.begin(), plain.begin() + 2);
+  file.insert(file.end(), {0xFF, 0xE1, 0, static_cast<uint8_t>(exif.size() + 2)});
+  file.insert(file.end(), exif.begin(), exif.end());
+  file.insert(file.end(), plain.begin() + 2, plain.end());
+  return file;
+}
+
 // A photo taken with the camera on its side: its EXIF orientation turns it upright.
 TEST_F(ImageCodecTest, JpegIsTurnedAsItsExifOrientationSays) {
-  Bytes rgb;  // 16 × 8: the left half red, the right half blue
-  for (int row = 0; row < 8; ++row)
-    for (int x = 0; x < 16; ++x)
-      rgb.insert(rgb.end(), {static_cast<uint8_t>(x < 8 ? 255 : 0), 0, static_cast<uint8_t>(x < 8 ? 0 : 255)});
-  const Bytes plain = MakeJpeg(rgb, 16, 8, TJPF_RGB, TJSAMP_444);
+  const Bytes plain = HalvesJpeg(16, 8);
   const Color32 red{255, 0, 0, 255}, blue{0, 0, 255, 255};
   struct Case {
     uint8_t orientation;
@@ -326,13 +351,7 @@ TEST_F(ImageCodecTest, JpegIsTurnedAsItsExifOrientationSays) {
   for (const Case& c : {Case{1, 16, 8, red, blue}, Case{3, 16, 8, blue, red}, Case{6, 8, 16, red, blue},
                         Case{8, 8, 16, blue, red}, Case{2, 16, 8, blue, red}}) {
     SCOPED_TRACE("orientation " + std::to_string(c.orientation));
-    // APP1: "Exif", a little-endian TIFF header and one IFD entry: orientation, a SHORT.
-    Bytes exif = {'E',  'x', 'i', 'f', 0, 0, 'I', 'I',           42, 0, 8, 0, 0, 0, 1, 0, 0x12,
-                  0x01, 3,   0,   1,   0, 0, 0,   c.orientation, 0,  0, 0, 0, 0, 0, 0};
-    Bytes file(plain.begin(), plain.begin() + 2);
-    file.insert(file.end(), {0xFF, 0xE1, 0, static_cast<uint8_t>(exif.size() + 2)});
-    file.insert(file.end(), exif.begin(), exif.end());
-    file.insert(file.end(), plain.begin() + 2, plain.end());
+    const Bytes file = JpegWithExif(plain, OrientationTiff(c.orientation, false));
     ImageResult result = ImageCodec::Decode(file);
     ASSERT_TRUE(result) << result.error;
     const Texture& t = *result.texture;
@@ -469,6 +488,100 @@ TEST_F(ImageCodecTest, PngRowsLandBottomFirstInterlacedOrNot) {
     ImageResult result = ImageCodec::Decode(file);
     ASSERT_TRUE(result) << result.error;
     EXPECT_EQ(result.texture->GetPixels32(), picture.GetPixels32());
+  }
+}
+
+// A PNG's eXIf chunk turns it upright as a JPEG's EXIF does.
+TEST_F(ImageCodecTest, PngIsTurnedAsItsExifChunkSays) {
+  Texture picture(16, 8);  // the left half red, the right half blue
+  const Color32 red{255, 0, 0, 255}, blue{0, 0, 255, 255};
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 16; ++x) picture.SetPixel32(x, y, x < 8 ? red : blue);
+  const Bytes plain = ImageCodec::EncodePng(picture);
+  const size_t afterHeader = 8 + 12 + 13;
+  Bytes damaged = OrientationTiff(6, false);
+  damaged[4] = 200;  // the entries' offset points past the data
+  struct Case {
+    const char* what;
+    Bytes tiff;
+    int width, height;
+    Color32 topLeft, bottomRight;
+  };
+  for (const Case& c :
+       {Case{"1", OrientationTiff(1, false), 16, 8, red, blue}, Case{"3", OrientationTiff(3, false), 16, 8, blue, red},
+        Case{"6", OrientationTiff(6, false), 8, 16, red, blue},
+        Case{"8, big-endian", OrientationTiff(8, true), 8, 16, blue, red},
+        Case{"2", OrientationTiff(2, false), 16, 8, blue, red},
+        Case{"damaged: as stored", damaged, 16, 8, red, blue}}) {
+    SCOPED_TRACE(c.what);
+    Bytes file(plain.begin(), plain.begin() + afterHeader);
+    const Bytes chunk = Chunk("eXIf", c.tiff);
+    file.insert(file.end(), chunk.begin(), chunk.end());
+    file.insert(file.end(), plain.begin() + afterHeader, plain.end());
+    for (ImageResult result : {ImageCodec::Decode(file), ImageCodec::DecodeThumbnail(file, 4)}) {
+      ASSERT_TRUE(result) << result.error;
+      const Texture& t = *result.texture;
+      const int scale = t.width() + t.height() == 24 ? 1 : 4;  // the thumbnail: blocks of four
+      ASSERT_EQ(t.width(), c.width / scale);
+      ASSERT_EQ(t.height(), c.height / scale);
+      EXPECT_EQ(t.GetPixel32(0, t.height() - 1), c.topLeft);
+      EXPECT_EQ(t.GetPixel32(t.width() - 1, 0), c.bottomRight);
+    }
+  }
+}
+
+// A 7 × 5 picture in blocks of three (at most 3 a side): 3 × 2, the blocks at the right
+// and bottom edges short. Colour is weighted by alpha, so a block of one red pixel among
+// transparent green ones is faint red, not brown; a block with no alpha keeps its colour.
+TEST_F(ImageCodecTest, AThumbnailAveragesWholeBlocksTheEdgesShortAndTransparencyKeptOut) {
+  const Color32 clearGreen{0, 255, 0, 0}, red{255, 0, 0, 255}, white{255, 255, 255, 255}, black{0, 0, 0, 255},
+      blue{0, 0, 255, 255}, clearInk{10, 20, 30, 0};
+  std::vector<std::vector<Color32>> rows(5, std::vector<Color32>(7));  // top row first
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 7; ++x) {
+      Color32& p = rows[y][x];
+      if (y < 3)
+        p = x < 3 ? (x == 1 && y == 1 ? red : clearGreen) : x < 6 ? white : Color32{uint8_t(30 * (y + 1)), 0, 0, 255};
+      else
+        p = x < 3 ? clearInk : x < 6 ? (y == 3 ? white : black) : blue;
+    }
+  Bytes raw;
+  for (const auto& row : rows)
+    for (Color32 p : row) raw.insert(raw.end(), {p.r, p.g, p.b, p.a});
+  const std::vector<Color32> expected = {// bottom row first
+                                         clearInk, {127, 127, 127, 255}, blue, {255, 0, 0, 28}, white, {60, 0, 0, 255}};
+  for (uint8_t interlace : {0, 1}) {
+    SCOPED_TRACE(interlace ? "interlaced" : "rows in order");
+    SpngImage image{7, 5, 8, SPNG_COLOR_TYPE_TRUECOLOR_ALPHA, raw, {}, std::nullopt, interlace};
+    ImageResult result = ImageCodec::DecodeThumbnail(SpngEncode(image), 3);
+    ASSERT_TRUE(result) << result.error;
+    EXPECT_EQ(result.texture->width(), 3);
+    EXPECT_EQ(result.texture->height(), 2);
+    EXPECT_EQ(result.texture->GetPixels32(), expected);
+  }
+  // A picture that fits is itself.
+  const Bytes fits = ImageCodec::EncodePng(Pattern(3, 2));
+  EXPECT_EQ(ImageCodec::DecodeThumbnail(fits, 3).texture->GetPixels32(), Pattern(3, 2).GetPixels32());
+}
+
+// A JPEG is decoded at a reduced scale, then turned by its EXIF orientation.
+TEST_F(ImageCodecTest, AJpegThumbnailIsDecodedSmallAndTurned) {
+  const Bytes plain = HalvesJpeg(64, 32);
+  const Bytes turned = JpegWithExif(plain, OrientationTiff(6, false));
+  const Color32 red{255, 0, 0, 255}, blue{0, 0, 255, 255};
+  struct Case {
+    const Bytes* file;
+    int maxSide, width, height;
+  };
+  for (const Case& c : {Case{&plain, 8, 8, 4}, Case{&plain, 5, 4, 2}, Case{&turned, 8, 4, 8}}) {
+    SCOPED_TRACE("at most " + std::to_string(c.maxSide) + (c.file == &turned ? ", turned" : ""));
+    ImageResult result = ImageCodec::DecodeThumbnail(*c.file, c.maxSide);
+    ASSERT_TRUE(result) << result.error;
+    const Texture& t = *result.texture;
+    ASSERT_EQ(t.width(), c.width);
+    ASSERT_EQ(t.height(), c.height);
+    EXPECT_PRED3(Near, t.GetPixel32(0, t.height() - 1), red, 24);
+    EXPECT_PRED3(Near, t.GetPixel32(t.width() - 1, 0), blue, 24);
   }
 }
 
