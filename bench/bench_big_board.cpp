@@ -19,6 +19,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -271,8 +272,10 @@ BENCHMARK(BM_BigPaint)
 
 // One correct paint with its share of the store's commit: a player who paints a tile a
 // frame gives the second-long progress commit 60 paints to share, so every 60th paint
-// here also hands the board's progress to the store and commits the frame (the copy of
-// its bits and the hand-over; the write runs on the store's own thread, off the frame).
+// here also commits the board's progress (the recording's flush, the paints' words
+// handed to the store) and the frame's changes. The write runs on the store's own
+// thread, off the frame, in the second before the next commit: it is waited for
+// untimed, so on one core it is not counted as the paints' (BM_ProgressWrite times it).
 void BM_BigPaintWithItsCommit(benchmark::State& state) {
   BigScreen s(static_cast<int>(state.range(0)));
   Board& b = s.board();
@@ -284,6 +287,9 @@ void BM_BigPaintWithItsCommit(benchmark::State& state) {
     if (++paints % 60 == 0) {
       b.CommitProgress();
       prefs.Commit();
+      state.PauseTiming();
+      while (prefs.Writing()) std::this_thread::yield();
+      state.ResumeTiming();
     }
   }
   prefs.Save();

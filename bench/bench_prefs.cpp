@@ -9,6 +9,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 
 #include "engine/pref_store.h"
 #include "library/l_item.h"
@@ -40,27 +41,37 @@ BitString Progress(size_t tiles, unsigned seed) {
 }
 
 // The commit of one picture's progress as the board makes it every second while it is
-// painted (status, works list, the bits): the time is the frame's share (the copy and
-// the hand-over); writer_ms is the write on the store's own thread, to the end of the
-// transaction.
+// painted (status, works list, the words of the bits that a second's 60 paints changed):
+// the time is the frame's share (the words and the hand-over); writer_ms is the write
+// on the store's own thread, to the end of the transaction, with its sync.
 void BM_ProgressCommit(benchmark::State& state) {
   const size_t side = static_cast<size_t>(state.range(0));
   Folder folder("commit");
   PrefStore store(folder.Database());
   store.Load();
   BitString bits = Progress(side * side, 3);
+  BitChanges changes;
+  store.SetBits("game_progress_big", bits);
+  std::mt19937 rng(5);
   double writerSeconds = 0;
-  size_t flip = 0;
   for (auto _ : state) {
-    bits.Set(flip++ % bits.size(), true);  // a paint since the last commit
+    state.PauseTiming();
+    for (int paint = 0; paint < 60; ++paint) {
+      const size_t tile = rng() % bits.size();
+      bits.Set(tile, true);
+      changes.Mark(tile);
+    }
+    state.ResumeTiming();
     store.SetString("item_status_big", "painting");
     store.SetString("mywork_items", "big");
-    store.SetBits("game_progress_big", bits);
+    store.SetBits("game_progress_big", bits, changes.Words());
+    changes.Clear();
     store.Commit();
     state.PauseTiming();
     const auto start = std::chrono::steady_clock::now();
     store.Save();  // waits for the write (and syncs, which is not counted below)
     writerSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (store.GetBits("game_progress_big") != bits) state.SkipWithError("the store's bits are not the board's");
     state.ResumeTiming();
   }
   state.counters["writer_ms_with_sync"] = writerSeconds * 1000 / static_cast<double>(state.iterations());
@@ -80,8 +91,7 @@ void BM_ProgressWrite(benchmark::State& state) {
     bits.Set(flip++ % bits.size(), true);
     store.SetBits("game_progress_big", bits);
     store.Commit();
-    while (store.Writing()) {
-    }
+    while (store.Writing()) std::this_thread::yield();
     state.PauseTiming();
     store.Save();
     state.ResumeTiming();

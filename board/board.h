@@ -324,8 +324,11 @@ class Board : public Component, public IWorldPointerTarget, public IDrawSource {
   std::vector<int32_t> errors_;      // errored tiles, in the order they went wrong
   std::vector<bool> patterned_;
   std::vector<Hold> holding_;
-  std::string extraDigits_;  // progress digits beyond the tiles, kept for the save
-  BitString progressBits_;   // the progress digits, kept up to date by every paint
+  std::string extraDigits_;      // progress digits beyond the tiles, kept for the save
+  BitString progressBits_;       // the progress digits, kept up to date by every paint
+  BitChanges progressChanges_;   // the words of progressBits_ painted since the last commit
+  bool progressHanded_ = false;  // the store has progressBits_ as of the last commit
+  void ResetProgressBits(BitString bits = {});
   bool progressDirty_ = false;
   double dirtySince_ = 0;                                 // game seconds of the first paint not committed
   std::chrono::steady_clock::time_point dirtySinceWall_;  // the same, by the wall

@@ -156,7 +156,7 @@ void Board::RunEnablingRoutine() {
   holding_.clear();
   errors_.clear();
   extraDigits_.clear();
-  progressBits_ = {};
+  ResetProgressBits();
   progressDirty_ = false;
 
   myWorkItem = CUtils::BuildListFromString(PlayerPrefs::GetString(GameState::kMyWorkKey), '|');
@@ -228,10 +228,11 @@ void Board::LoadUncompleteGame() {
   OpenLayers(o);
   FrameBoard();
   const TileModel& m = model();
-  progressBits_ = BitString(m.count);
+  BitString bits(m.count);
   for (size_t i = 0; i < m.count; ++i)
-    if (m.Painted(i)) progressBits_.Set(i, true);
-  progressBits_.AppendDigits(extraDigits_);
+    if (m.Painted(i)) bits.Set(i, true);
+  bits.AppendDigits(extraDigits_);
+  ResetProgressBits(std::move(bits));
   timeLapse.Open(world().services.dataFolder, GameState::libraryItemName, static_cast<uint32_t>(m.count));
   // The recording is flushed before the progress it goes with is committed, so after
   // a kill it may hold paints the store never got: they are not played back.
@@ -496,7 +497,7 @@ void Board::ResetVariables() {
   holding_.clear();
   errors_.clear();
   extraDigits_.clear();
-  progressBits_ = {};
+  ResetProgressBits();
   progressDirty_ = false;
   paintedCount_ = unpaintedCount_ = 0;
   ++changes_;

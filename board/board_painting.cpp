@@ -36,6 +36,7 @@ void Board::PaintTiles(std::span<const int32_t> indices) {
     const bool wasErrored = m.Errored(i);
     m.status[i] = TileModel::kPainted;
     progressBits_.Set(i, true);
+    progressChanges_.Mark(i);
     if (!progressDirty_) {
       progressDirty_ = true;
       dirtySince_ = world().time.time;

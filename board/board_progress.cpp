@@ -29,7 +29,22 @@ void Board::CommitProgress(bool sync) {
   timeLapse.Flush(sync);
   PlayerPrefs::SetString(itemStatusPrefKey, kPainting);
   UpdateMywork();
-  if (PrefStore* store = PlayerPrefs::store()) store->SetBits(progressPrefKey, progressBits_);
+  if (PrefStore* store = PlayerPrefs::store()) {
+    // The paints since the last commit are a few words of the whole; the first commit
+    // of an open hands over the whole, which the store shares rather than copies.
+    if (progressHanded_)
+      store->SetBits(progressPrefKey, progressBits_, progressChanges_.Words());
+    else
+      store->SetBits(progressPrefKey, progressBits_);
+    progressHanded_ = true;
+  }
+  progressChanges_.Clear();
+}
+
+void Board::ResetProgressBits(BitString bits) {
+  progressBits_ = std::move(bits);
+  progressChanges_.Clear();
+  progressHanded_ = false;
 }
 
 void Board::DeleteProgress() {

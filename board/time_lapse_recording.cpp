@@ -68,8 +68,11 @@ bool GetVarint(std::span<const uint8_t> bytes, size_t& pos, uint64_t& v) {
 // `bytes` and syncs them.
 bool AppendToFile(const std::string& path, uint64_t keep, std::span<const uint8_t> bytes, bool sync,
                   std::string& error) {
-  int fd = FileIo::OpenOwnFile(path, O_WRONLY | O_APPEND);
-  if (fd < 0 || ::ftruncate(fd, static_cast<off_t>(keep)) != 0) {
+  // Non-blocking means nothing to a regular file, and spares the open two calls. The
+  // tail is cut only when there is one (a torn append): a truncate is a journal write.
+  int fd = FileIo::OpenOwnFile(path, O_WRONLY | O_APPEND | O_NONBLOCK);
+  if (fd < 0 ||
+      (::lseek(fd, 0, SEEK_END) != static_cast<off_t>(keep) && ::ftruncate(fd, static_cast<off_t>(keep)) != 0)) {
     error = std::strerror(errno);
     if (fd >= 0) ::close(fd);
     return false;
@@ -118,6 +121,12 @@ uint64_t TimeLapseRecording::MaxFileBytes(uint32_t tileCount) {
   // checksum of four), twice over (a kill between a flush and the progress save can
   // have tiles painted again), and a megabyte.
   return kHeaderBytes + uint64_t{tileCount} * 20 + (uint64_t{1} << 20);
+}
+
+std::optional<uint32_t> TimeLapseRecording::TileCountOf(std::span<const uint8_t> bytes) {
+  if (bytes.size() < kHeaderBytes || std::memcmp(bytes.data(), kMagic, 4) != 0 || bytes[4] != kVersion)
+    return std::nullopt;
+  return GetU32(bytes.data() + 5);
 }
 
 std::optional<TimeLapseRecording::Decoded> TimeLapseRecording::Decode(std::span<const uint8_t> bytes,

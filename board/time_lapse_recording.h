@@ -68,6 +68,8 @@ class TimeLapseRecording {
     size_t goodBytes = 0;
     std::string damage;
   };
+  // The tile count a recording's header was made for; nothing when it is not one.
+  static std::optional<uint32_t> TileCountOf(std::span<const uint8_t> bytes);
   // Nothing, with `error` set, when the header is bad or made for another tile count.
   static std::optional<Decoded> Decode(std::span<const uint8_t> bytes, uint32_t tileCount, std::string& error);
   // The largest file kept for a picture of `tileCount` tiles (a bound on what its

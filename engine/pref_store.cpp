@@ -88,6 +88,7 @@ void PrefStore::Load() {
   values_.clear();
   dirty_.clear();
   retry_.clear();
+  ownBits_.clear();
 #ifndef __EMSCRIPTEN__
   if (!backend_ && !given_ && !filePath_.empty()) backend_ = SqlitePrefs::Open(filePath_, limits_.maxDatabaseBytes);
 #endif
@@ -151,6 +152,7 @@ void PrefStore::Set(const std::string& key, PrefValue value) {
     Log::Warning("preference key \"" + ToValidUtf8(key) + "\" is not valid UTF-8; not stored");
     return;
   }
+  if (!ownBits_.empty()) ownBits_.erase(key);
   if (std::string* s = std::get_if<std::string>(&value); s && s->size() >= kBitsFrom)
     if (auto bits = BitString::FromDigits(*s)) value = std::move(*bits);
   auto it = values_.find(key);
@@ -167,10 +169,30 @@ void PrefStore::SetInt(const std::string& key, int value) { Set(key, value); }
 void PrefStore::SetFloat(const std::string& key, float value) { Set(key, value); }
 void PrefStore::SetString(const std::string& key, std::string value) { Set(key, std::move(value)); }
 void PrefStore::SetBits(const std::string& key, BitString bits) {
-  if (bits.size() < kBitsFrom)
+  if (bits.size() < kBitsFrom) {
     Set(key, bits.ToDigits());
-  else
-    Set(key, std::move(bits));
+    return;
+  }
+  Set(key, std::move(bits));
+  if (values_.count(key)) ownBits_.insert(key);
+}
+
+void PrefStore::SetBits(const std::string& key, const BitString& bits, std::span<const uint32_t> changedWords) {
+  auto it = ownBits_.count(key) ? values_.find(key) : values_.end();
+  BitString* held = it == values_.end() ? nullptr : std::get_if<BitString>(&it->second);
+  if (!held || held->size() != bits.size()) {
+    SetBits(key, bits);
+    return;
+  }
+  bool changed = false;
+  for (uint32_t w : changedWords)
+    if (const uint64_t word = bits.Word(w); held->Word(w) != word) {
+      // The store's thread may still be reading the last commit's copy: then this one
+      // copy is made, and the words change in place again from the next commit on.
+      held->SetWord(w, word);
+      changed = true;
+    }
+  if (changed) dirty_.insert(key);
 }
 
 int PrefStore::GetInt(const std::string& key, int defaultValue) const {
@@ -206,12 +228,14 @@ std::optional<BitString> PrefStore::GetBits(const std::string& key) const {
 bool PrefStore::HasKey(const std::string& key) const { return values_.count(key) != 0; }
 
 void PrefStore::DeleteKey(const std::string& key) {
+  ownBits_.erase(key);
   if (values_.erase(key)) dirty_.insert(key);
 }
 
 void PrefStore::DeleteAll() {
   for (const auto& [key, value] : values_) dirty_.insert(key);
   values_.clear();
+  ownBits_.clear();
 }
 
 Json PrefStore::Keys() const {
@@ -284,6 +308,7 @@ bool PrefStore::Save() { return Commit(true); }
 void PrefStore::TakeOthersChanges() {
   for (PrefChange& c : backend_->TakeOthersChanges()) {
     if (dirty_.count(c.key) || retry_.count(c.key)) continue;
+    ownBits_.erase(c.key);
     if (c.value)
       values_[c.key] = std::move(*c.value);
     else

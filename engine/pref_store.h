@@ -32,6 +32,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <span>
 #include <string>
 
 #include "engine/pref_value.h"
@@ -89,6 +90,10 @@ class PrefStore {
   void SetString(const std::string& key, std::string value);
   // The same as SetString of bits.ToDigits(), without the digits.
   void SetBits(const std::string& key, BitString bits);
+  // The same as SetBits(key, bits), where `bits` differs from what this game last set
+  // for the key with SetBits only in the words listed: costs those words, not the
+  // whole. When the key has been set or read in otherwise since, it takes the whole.
+  void SetBits(const std::string& key, const BitString& bits, std::span<const uint32_t> changedWords);
 
   // The default comes back when the key is missing or holds another type.
   int GetInt(const std::string& key, int defaultValue = 0) const;
@@ -148,6 +153,8 @@ class PrefStore {
   PrefValues values_;
   std::set<std::string, std::less<>> dirty_;
   std::set<std::string, std::less<>> retry_;  // keys whose write failed
+  // Keys whose value was last set by SetBits, so a change of a few words can be added.
+  std::set<std::string, std::less<>> ownBits_;
 };
 
 }  // namespace tesserae

@@ -2,6 +2,11 @@
 
 #include <sqlite3.h>
 
+#ifdef __linux__
+#include <pthread.h>
+#include <sched.h>
+#endif
+
 #include <bit>
 #include <chrono>
 #include <filesystem>
@@ -275,6 +280,12 @@ bool SqlitePrefs::Busy() {
 }
 
 void SqlitePrefs::Run() {
+#ifdef __linux__
+  // A batch thread: its wake-up at a commit never takes the core from the frame that
+  // committed; it runs when that frame is done, or at the next tick, at its full share.
+  sched_param batch{};
+  pthread_setschedparam(pthread_self(), SCHED_BATCH, &batch);
+#endif
   std::unique_lock lock(mutex_);
   for (;;) {
     wake_.wait(lock, [&] { return stop_ || !queue_.empty(); });

@@ -153,6 +153,58 @@ TEST_F(PrefStoreTest, LongDigitStringsAreKeptAsBitsAndReadBackAsDigits) {
   EXPECT_LT(fs::file_size(file) + fs::file_size(file + "-wal"), million.size() / 4);
 }
 
+// A commit of a few painted tiles hands the store only their words. What lands is the
+// whole progress; a copy read earlier keeps its own bits; and once another game has
+// written the key, the next commit takes the whole rather than mixing the two.
+TEST_F(PrefStoreTest, BitsChangedInAFewWordsLandWhole) {
+  auto a = Restart();
+  BitString bits(5000);
+  bits.Set(7, true);
+  BitChanges changes;
+  a->SetBits("progress", bits, changes.Words());  // never set before: the whole
+  ASSERT_TRUE(a->Save());
+  const std::optional<BitString> before = a->GetBits("progress");
+  for (size_t tile : {0, 64, 4999}) {
+    bits.Set(tile, true);
+    changes.Mark(tile);
+  }
+  a->SetBits("progress", bits, changes.Words());
+  changes.Clear();
+  EXPECT_TRUE(a->Dirty());
+  ASSERT_TRUE(a->Save());
+  EXPECT_EQ(a->GetBits("progress"), bits);
+  EXPECT_EQ(Restart()->GetBits("progress"), bits);
+  ASSERT_TRUE(before);
+  EXPECT_EQ(before->Count(), 1u);
+
+  a->SetBits("progress", bits, changes.Words());  // nothing new: nothing to write
+  EXPECT_FALSE(a->Dirty());
+
+  // Commits that do not wait: each change lands while the last is still being written.
+  for (size_t tile = 1000; tile < 1640; tile += 32) {
+    bits.Set(tile, true);
+    changes.Mark(tile);
+    a->SetBits("progress", bits, changes.Words());
+    changes.Clear();
+    a->Commit();
+  }
+  ASSERT_TRUE(a->Save());
+  EXPECT_EQ(Restart()->GetBits("progress"), bits);
+
+  auto b = Restart();
+  BitString theirs(5000);
+  theirs.Set(100, true);
+  b->SetBits("progress", theirs);
+  ASSERT_TRUE(b->Save());
+  ASSERT_TRUE(a->Save());  // a reads b's write
+  ASSERT_EQ(a->GetBits("progress"), theirs);
+  bits.Set(200, true);
+  changes.Mark(200);
+  a->SetBits("progress", bits, changes.Words());
+  ASSERT_TRUE(a->Save());
+  EXPECT_EQ(Restart()->GetBits("progress"), bits);
+}
+
 // The store's earlier file is imported once: every good entry, each unreadable one
 // set aside alone (in the file's own form, with a line naming its key).
 TEST_F(PrefStoreTest, AnOldPrefsFileIsImportedOnceWithEveryGoodValue) {
