@@ -1,6 +1,9 @@
 #include "app/works_backup_actions.h"
 
 #include <filesystem>
+#include <vector>
+
+#include "board/time_lapse_recording.h"
 
 #include "engine/data_folder.h"
 #include "engine/file_picker.h"
@@ -15,6 +18,49 @@
 namespace tesserae {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// A picture the import added tiles to or finished gets them in its recording, as if
+// painted after what it holds: first the backup's recorded paints it lacks, in the
+// backup's order, then any tile the stored progress has that neither recorded. Without
+// them its replay would show them painted before the first paint.
+void AddImportedPaints(const DataFolder& folder, const PrefStore& store, const WorksBackup::MergedPicture& picture) {
+  const std::string file = TimeLapseRecording::FileName(picture.name);
+  std::optional<uint32_t> tiles;
+  if (folder.Exists(file))
+    if (auto bytes = folder.ReadFile(file)) tiles = TimeLapseRecording::TileCountOf(*bytes);
+  if (!tiles) tiles = TimeLapseRecording::TileCountOf(picture.backupRecording);
+  // A finished picture keeps no progress: every tile recorded anywhere is painted.
+  std::optional<BitString> progress;
+  if (store.GetString("item_status_" + picture.name) != "complete") {
+    progress = store.GetBits("game_progress_" + picture.name);
+    if (!progress) return;
+    if (!tiles) tiles = static_cast<uint32_t>(progress->size());
+  }
+  if (!tiles || *tiles == 0) return;
+
+  TimeLapseRecording recording;
+  recording.Open(&folder, picture.name, *tiles);
+  std::vector<bool> recorded(*tiles);
+  for (uint32_t tile : recording.paints()) recorded[tile] = true;
+  auto add = [&](uint32_t tile) {
+    if (recorded[tile] || (progress && (tile >= progress->size() || !progress->Get(tile)))) return;
+    recorded[tile] = true;
+    recording.Record(tile);
+  };
+  std::string error;
+  if (!picture.backupRecording.empty())
+    if (auto theirs = TimeLapseRecording::Decode(picture.backupRecording, *tiles, error))
+      for (uint32_t tile : theirs->paints) add(tile);
+  if (progress)
+    for (uint32_t tile = 0; tile < *tiles && tile < progress->size(); ++tile) add(tile);
+  const size_t added = recording.pendingCount();
+  if (added > 0 && recording.Flush())
+    Log::Info("Backup: " + std::to_string(added) + " imported paint(s) added to " + file);
+}
+
+}  // namespace
 
 std::string WorksBackupActions::Export(World& world) {
   const Services& s = world.services;
@@ -80,6 +126,7 @@ bool WorksBackupActions::ImportFile(World& world, const std::string& path) {
     Toast::Say(WorksBackup::kNotABackupMessage, kToastSeconds);
     return false;
   }
+  for (const WorksBackup::MergedPicture& picture : result.pictures) AddImportedPaints(*s.dataFolder, *s.prefs, picture);
   if (!result.error.empty()) Log::Warning("Backup: imported with a problem: " + result.error);
   Log::Info("Backup: imported " + std::to_string(result.values) + " values and " + std::to_string(result.files) +
             " files");

@@ -6,6 +6,7 @@
 
 #include <ctime>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -23,6 +24,8 @@ namespace fs = std::filesystem;
 // The keys whose merge is more than "take it where missing".
 constexpr std::string_view kStatusPrefix = "item_status_";
 constexpr std::string_view kProgressPrefix = "game_progress_";
+// A picture's recording, as the board names it (TimeLapseRecording::FileName).
+constexpr std::string_view kRecordingSuffix = ".timelapse";
 constexpr std::string_view kUnlockPrefix = "adUnlocked_";
 constexpr std::string_view kComplete = "complete";
 const std::set<std::string, std::less<>> kLists = {"mywork_items", "mycreate_items"};
@@ -296,11 +299,24 @@ WorksBackup::ImportResult WorksBackup::Import(const std::string& path, PrefStore
   }
   result.isBackup = true;
 
+  std::map<std::string, size_t, std::less<>> pictureAt;  // in result.pictures
+  auto merges = [&](std::string_view picture) {
+    if (pictureAt.try_emplace(std::string(picture), result.pictures.size()).second)
+      result.pictures.push_back({std::string(picture), {}});
+  };
   for (const auto& [key, theirs] : backup) {
     auto mine = store.Values().find(key);
     auto merged = Merged(key, mine == store.Values().end() ? nullptr : &mine->second, theirs, store.Values(), backup);
     if (!merged) continue;
     ++result.values;
+    if (StartsWith(key, kProgressPrefix)) merges(std::string_view(key).substr(kProgressPrefix.size()));
+    if (const std::string* status = std::get_if<std::string>(&*merged);
+        StartsWith(key, kStatusPrefix) && status && *status == kComplete) {
+      const std::string_view picture = std::string_view(key).substr(kStatusPrefix.size());
+      merges(picture);
+      // Finished is one state with no progress left, as the board leaves it.
+      store.DeleteKey(std::string(kProgressPrefix) + std::string(picture));
+    }
     const std::string& name = key;  // clang 14 cannot capture a structured binding
     std::visit(
         [&store, &name](auto&& v) {
@@ -326,11 +342,19 @@ WorksBackup::ImportResult WorksBackup::Import(const std::string& path, PrefStore
       Log::Warning("Backup: skipped a file that is not a plain name of the data folder");
       continue;
     }
-    if (folder.Exists(name)) continue;  // the player's own copy stays
+    const bool kept = folder.Exists(name);  // the player's own copy stays
     const auto* bytes = static_cast<const uint8_t*>(sqlite3_column_blob(files.s, 1));
     const size_t size = static_cast<size_t>(sqlite3_column_bytes(files.s, 1));
     if (size > maxFileBytes || static_cast<uint64_t>(sqlite3_column_int64(files.s, 2)) > maxFileBytes) {
-      Log::Warning("Backup: skipped " + name + ", larger than any file the game keeps");
+      if (!kept) Log::Warning("Backup: skipped " + name + ", larger than any file the game keeps");
+      continue;
+    }
+    if (kept) {
+      // The backup's order of the tiles it adds to a picture.
+      if (name.ends_with(kRecordingSuffix))
+        if (auto at = pictureAt.find(std::string_view(name).substr(0, name.size() - kRecordingSuffix.size()));
+            at != pictureAt.end() && bytes)
+          result.pictures[at->second].backupRecording.assign(bytes, bytes + size);
       continue;
     }
     if (folder.WriteFile(name, std::span<const uint8_t>(bytes, bytes ? size : 0)))

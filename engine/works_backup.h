@@ -9,12 +9,14 @@
 // Importing merges into what the game has, never replacing a player's work: a picture's
 // painted tiles are the union of both, a finished picture stays finished, an unlock is
 // kept, the works and created lists are united in order, any other value is taken only
-// where the game has none. A file is written only under a plain name and only where the
-// folder has none. The backup is opened read-only and only read by fixed queries.
+// where the game has none; a picture the backup finished loses its progress here, as a
+// picture finished on the board does. A file is written only under a plain name and only
+// where the folder has none. The backup is opened read-only and only read by fixed queries.
 #pragma once
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/data_folder.h"
 
@@ -34,12 +36,22 @@ class WorksBackup {
   // with `error` set when it could not be written whole; nothing is left at `path` then.
   static bool Write(const PrefStore& store, const DataFolder& folder, const std::string& path, std::string& error);
 
+  // A picture the import added painted tiles to or finished: its recording lacks them
+  // until they are added (the board's recording codec is above this layer).
+  struct MergedPicture {
+    std::string name;
+    // The backup's recording of it where the folder kept its own (the backup's is
+    // restored whole where the folder had none); empty when there is none.
+    std::vector<uint8_t> backupRecording;
+  };
   struct ImportResult {
     bool isBackup = false;  // false: not a backup, nothing changed
     int values = 0;         // values added or merged
     int files = 0;          // files written
     std::string error;      // why it is not a backup, or what went wrong
+    std::vector<MergedPicture> pictures;
   };
+
   // Merges the backup at `path` into the store (saved before returning) and the folder;
   // files over `maxFileBytes` are skipped.
   static ImportResult Import(const std::string& path, PrefStore& store, const DataFolder& folder,
