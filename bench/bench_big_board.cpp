@@ -355,6 +355,36 @@ void BM_FinishingPaint(benchmark::State& state) {
 }
 BENCHMARK(BM_FinishingPaint)->Arg(1024)->Arg(4096)->Unit(benchmark::kMillisecond)->Iterations(8);
 
+// The snapshot a save makes of a 4096² picture half painted (every other tile), from
+// the save to the file written: made beside the game while the world steps its frames
+// at 60 Hz, as a window's vsync paces them. longest_frame_ms is the longest
+// main-thread frame meanwhile, the save's own included (budget ≤ 50 ms).
+void BM_SnapshotSave4096(benchmark::State& state) {
+  BigScreen s(4096);
+  Board& b = s.board();
+  std::vector<int32_t> half;
+  for (int32_t i = 0; i < static_cast<int32_t>(b.model().count); i += 2) half.push_back(i);
+  b.PaintTiles(half);
+  s.Frame();
+  double longest = 0;
+  for (auto _ : state) {
+    auto frame = std::chrono::steady_clock::now();
+    bool first = true;
+    do {
+      const auto start = std::chrono::steady_clock::now();
+      if (first) b.SavePaintingImage();
+      first = false;
+      s.Frame();
+      longest = std::max(longest,
+                         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+      frame += std::chrono::microseconds(16667);
+      std::this_thread::sleep_until(frame);
+    } while (b.SavingSnapshot());
+  }
+  state.counters["longest_frame_ms"] = longest;
+}
+BENCHMARK(BM_SnapshotSave4096)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
 // One zoom step as the player makes it: the slider moves a twentieth of its range, a
 // frame runs (the camera follows, the numbers and the layers' level of detail switch
 // where a step crosses their thresholds) and its draw lists are built, the camera's

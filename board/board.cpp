@@ -31,6 +31,9 @@ Board* Board::instance = nullptr;
 Board::Board() { instance = this; }
 
 Board::~Board() {
+  // A snapshot saved on the way home, with the game closed right after, is written;
+  // nobody is left to hear of it.
+  snapshots_.RunToEnd(/*handOn=*/false);
   if (instance == this) instance = nullptr;
 }
 
@@ -52,6 +55,7 @@ void Board::OnDisable() {
 }
 
 void Board::Update() {
+  PollSnapshots();
   if (world().screenChanges() != laidOutScreen_) Relayout();
   RunHoldingChecks();
   if (highlightLayer) highlightLayer->SweepStep();
@@ -63,12 +67,18 @@ void Board::Update() {
     CommitProgress();
 }
 
+// A paused game may be stopped without another frame: the snapshot is on disk first.
 void Board::OnApplicationPause(bool pause) {
-  if (pause) SaveProgress();
+  if (!pause) return;
+  SaveProgress();
+  FinishSnapshots();
 }
 
 // Closing the window, SIGTERM and a script's quit come here.
-void Board::OnApplicationQuit() { SaveProgress(); }
+void Board::OnApplicationQuit() {
+  SaveProgress();
+  FinishSnapshots();
+}
 
 BottomInfo Board::GetBottomInfo() const {
   BottomInfo info;

@@ -15,6 +15,7 @@
 #pragma once
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <span>
@@ -29,6 +30,7 @@
 #include "engine/bit_string.h"
 #include "engine/component.h"
 #include "engine/draw_source.h"
+#include "engine/job_runner.h"
 #include "engine/math.h"
 #include "engine/mip_texture.h"
 #include "engine/ui/event_system.h"
@@ -224,8 +226,18 @@ class Board : public Component, public IWorldPointerTarget, public IDrawSource {
   void OnUpdateValue(float value);
 
   // Progress.
-  // Saves everything at once, the snapshot too, and waits until it is on disk.
+  // Saves everything at once: the progress and the recording synced now, the snapshot
+  // made and written beside the game (SavingSnapshot), from the tiles as they are now.
   void SaveProgress();
+  // A snapshot is being made or written.
+  bool SavingSnapshot() const { return snapshots_.busy(); }
+  // Main thread, once a frame (the board's own Update, and the home screen's while the
+  // board is away): hands on the snapshots written.
+  void PollSnapshots() { snapshots_.Poll(); }
+  // Waits for the snapshots under way: for a pause or a quit, where frames may stop.
+  void FinishSnapshots() { snapshots_.RunToEnd(); }
+  // Told on the main thread when the snapshot of a picture (by name) is on disk.
+  std::function<void(const std::string& pictureName)> onSnapshotWritten;
   // Hands the painted tiles to the store (committed at the end of the frame) and
   // flushes the recording; paints are kept this way within a second.
   // With `sync`, the recording is synced to disk too (the store's Save() syncs).
@@ -329,6 +341,7 @@ class Board : public Component, public IWorldPointerTarget, public IDrawSource {
   BitChanges progressChanges_;   // the words of progressBits_ painted since the last commit
   bool progressHanded_ = false;  // the store has progressBits_ as of the last commit
   void ResetProgressBits(BitString bits = {});
+  JobRunner snapshots_;  // the snapshots being made, in the order they were saved
   bool progressDirty_ = false;
   double dirtySince_ = 0;                                 // game seconds of the first paint not committed
   std::chrono::steady_clock::time_point dirtySinceWall_;  // the same, by the wall

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "board/board.h"
+#include "board/snapshot_job.h"
 #include "engine/data_folder.h"
 #include "engine/image_codec.h"
 #include "engine/log.h"
@@ -74,17 +75,16 @@ void Board::SavePaintingImage() {
     Log::Warning("Board: no data folder; snapshot not saved");
     return;
   }
-  if (size <= 0) return;
-  Texture image(size, size);
-  const TileModel& m = model();
-  for (size_t i = 0; i < m.count; ++i)
-    image.SetPixel(m.X(i), m.Y(i), m.Painted(i) ? ColorOfNumber(m.number[i]) : Lighten(m.Gray(i)));
-  std::vector<uint8_t> png = ImageCodec::EncodePng(image);
-  if (png.empty()) {
-    Log::Error("Board: snapshot of '" + GameState::libraryItemName + "' could not be encoded");
+  if (size <= 0 || !colorImage) return;
+  const std::string& name = GameState::libraryItemName;
+  const std::optional<std::string> path = folder->Path(name + ".png");
+  if (!path || !folder->Ensure()) {
+    Log::Error("Board: snapshot of '" + name + "' not saved: no place for it in the data folder");
     return;
   }
-  folder->WriteFile(GameState::libraryItemName + ".png", png);
+  // A 4096² snapshot takes a tenth of a second and more to make: beside the frames.
+  snapshots_.Add(
+      std::make_unique<SnapshotJob>(name, *path, colorImage, grayImage, size, progressBits_, onSnapshotWritten));
 }
 
 std::vector<int> Board::TileStatus() const {

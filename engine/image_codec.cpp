@@ -457,21 +457,16 @@ ImageResult Guarded(Decoder decode) {
 // pixel, a quarter of the data to deflate.
 class PngPalette {
  public:
-  // False when the picture has more colours than a palette holds.
-  bool Build(const std::vector<Color32>& pixels) {
-    keys_.fill(0);
-    used_.fill(0);
-    colours.clear();
-    uint32_t last = 0;
-    bool any = false;
-    for (Color32 c : pixels) {
-      const uint32_t k = Key(c);
-      if (any && k == last) continue;
-      any = true, last = k;
+  // False once the picture has more colours than a palette holds.
+  bool Add(const Color32* pixels, size_t count) {
+    for (const Color32* p = pixels; p != pixels + count; ++p) {
+      const uint32_t k = Key(*p);
+      if (any_ && k == last_) continue;
+      any_ = true, last_ = k;
       if (Find(k) >= 0) continue;
       if (colours.size() == 256) return false;
       Insert(k, static_cast<uint8_t>(colours.size()));
-      colours.push_back(c);
+      colours.push_back(*p);
     }
     return true;
   }
@@ -496,66 +491,16 @@ class PngPalette {
   std::array<uint32_t, kSlots> keys_{};
   std::array<uint8_t, kSlots> values_{};
   std::array<uint8_t, kSlots> used_{};
+  bool any_ = false;
+  uint32_t last_ = 0;
 };
 
 std::vector<uint8_t> EncodePngQuietly(const Texture& texture, std::string& error) {
-  auto fail = [&](const std::string& reason) {
-    error = reason;
-    return std::vector<uint8_t>{};
-  };
-  if (texture.empty()) return fail("the texture is empty");
-  SpngContext ctx(spng_ctx_new(SPNG_CTX_ENCODER));
-  if (!ctx) return fail("out of memory");
-  spng_set_option(ctx.get(), SPNG_ENCODE_TO_BUFFER, 1);
-  auto palette = std::make_unique<PngPalette>();
-  const bool indexed = palette->Build(texture.GetPixels32());
-  spng_ihdr ihdr{};
-  ihdr.width = static_cast<uint32_t>(texture.width());
-  ihdr.height = static_cast<uint32_t>(texture.height());
-  ihdr.bit_depth = 8;
-  ihdr.color_type = indexed ? SPNG_COLOR_TYPE_INDEXED : SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
-  if (int err = spng_set_ihdr(ctx.get(), &ihdr)) return fail(spng_strerror(err));
-  if (indexed) {
-    spng_plte plte{};
-    spng_trns trns{};
-    plte.n_entries = static_cast<uint32_t>(palette->colours.size());
-    bool opaque = true;
-    for (size_t i = 0; i < palette->colours.size(); ++i) {
-      const Color32 c = palette->colours[i];
-      plte.entries[i] = {c.r, c.g, c.b, 255};
-      trns.type3_alpha[i] = c.a;
-      if (c.a != 255) opaque = false, trns.n_type3_entries = static_cast<uint32_t>(i) + 1;
-    }
-    if (int err = spng_set_plte(ctx.get(), &plte)) return fail(spng_strerror(err));
-    if (!opaque)
-      if (int err = spng_set_trns(ctx.get(), &trns)) return fail(spng_strerror(err));
+  PngEncoder encoder(texture);
+  while (encoder.Next()) {
   }
-
-  // Row by row, top row first, so no flipped copy of the whole image is made.
-  int err = spng_encode_image(ctx.get(), nullptr, 0, SPNG_FMT_PNG, SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE);
-  if (err) return fail(spng_strerror(err));
-  const auto width = static_cast<size_t>(texture.width());
-  const Color32* pixels = texture.GetPixels32().data();
-  std::vector<uint8_t> row(indexed ? width : 0);
-  for (int y = texture.height() - 1; y >= 0; --y) {
-    const Color32* line = pixels + static_cast<size_t>(y) * width;
-    if (indexed) {
-      for (size_t x = 0; x < width; ++x) row[x] = palette->IndexOf(line[x]);
-      err = spng_encode_row(ctx.get(), row.data(), width);
-    } else {
-      err = spng_encode_row(ctx.get(), line, width * sizeof(Color32));
-    }
-    if (err) break;
-  }
-  if (err != SPNG_EOI) return fail(spng_strerror(err));
-
-  size_t size = 0;
-  void* buffer = spng_get_png_buffer(ctx.get(), &size, &err);
-  if (!buffer) return fail(spng_strerror(err));
-  const auto* begin = static_cast<const uint8_t*>(buffer);
-  std::vector<uint8_t> bytes(begin, begin + size);
-  std::free(buffer);  // spng hands the buffer over; it was made with the default allocator
-  return bytes;
+  error = encoder.error();
+  return encoder.Take();
 }
 
 // A picture's copy for the disk needs a buffer as large as its PNG; running out is a
@@ -576,6 +521,131 @@ ImageResult Logged(ImageResult result) {
 }
 
 }  // namespace
+
+struct PngEncoder::State {
+  SpngContext ctx;
+  PngPalette palette;
+  std::vector<uint8_t> row;
+};
+
+PngEncoder::PngEncoder(const Texture& texture) : texture_(texture), state_(std::make_unique<State>()) {
+  if (texture.empty()) Fail("the texture is empty");
+}
+
+PngEncoder::~PngEncoder() = default;
+
+void PngEncoder::Fail(std::string reason) {
+  error_ = std::move(reason);
+  state_.reset();
+  phase_ = Phase::Done;
+}
+
+size_t PngEncoder::RowsAStep() const {
+  return std::max<size_t>(1, kPixelsAStep / static_cast<size_t>(std::max(1, texture_.width())));
+}
+
+float PngEncoder::progress() const {
+  const float rows = static_cast<float>(std::max(1, texture_.height()));
+  // The palette's pass is quick beside the deflating: a tenth of the bar.
+  switch (phase_) {
+    case Phase::Palette:
+      return 0.1f * static_cast<float>(next_) / rows;
+    case Phase::Rows:
+      return 0.1f + 0.9f * static_cast<float>(next_) / rows;
+    case Phase::Done:
+      return 1;
+  }
+  return 0;
+}
+
+bool PngEncoder::Next() {
+  if (phase_ == Phase::Done) return false;
+  const auto width = static_cast<size_t>(texture_.width());
+  const auto height = static_cast<size_t>(texture_.height());
+  const Color32* pixels = texture_.GetPixels32().data();
+  State& s = *state_;
+  if (phase_ == Phase::Palette) {
+    const size_t end = std::min(height, next_ + RowsAStep());
+    if (!s.palette.Add(pixels + next_ * width, (end - next_) * width)) {
+      indexed_ = false;
+      next_ = height;
+    } else {
+      next_ = end;
+    }
+    if (next_ < height) return true;
+    Start();
+    return phase_ != Phase::Done;
+  }
+  // Row by row, top row first, so no flipped copy of the whole image is made.
+  int err = 0;
+  for (const size_t end = std::min(height, next_ + RowsAStep()); next_ < end && err == 0; ++next_) {
+    const Color32* line = pixels + (height - 1 - next_) * width;
+    if (indexed_) {
+      for (size_t x = 0; x < width; ++x) s.row[x] = s.palette.IndexOf(line[x]);
+      err = spng_encode_row(s.ctx.get(), s.row.data(), width);
+    } else {
+      err = spng_encode_row(s.ctx.get(), line, width * sizeof(Color32));
+    }
+  }
+  if (err == 0 && next_ < height) return true;
+  if (err != SPNG_EOI) {
+    Fail(err ? spng_strerror(err) : "the encoder wanted more rows");
+    return false;
+  }
+  size_t size = 0;
+  void* buffer = spng_get_png_buffer(s.ctx.get(), &size, &err);
+  if (!buffer) {
+    Fail(spng_strerror(err));
+    return false;
+  }
+  const auto* begin = static_cast<const uint8_t*>(buffer);
+  try {
+    bytes_.assign(begin, begin + size);
+  } catch (...) {
+    std::free(buffer);
+    throw;
+  }
+  std::free(buffer);  // spng hands the buffer over; it was made with the default allocator
+  state_.reset();
+  phase_ = Phase::Done;
+  return false;
+}
+
+void PngEncoder::Start() {
+  State& s = *state_;
+  s.ctx.reset(spng_ctx_new(SPNG_CTX_ENCODER));
+  if (!s.ctx) return Fail("out of memory");
+  spng_set_option(s.ctx.get(), SPNG_ENCODE_TO_BUFFER, 1);
+  spng_ihdr ihdr{};
+  ihdr.width = static_cast<uint32_t>(texture_.width());
+  ihdr.height = static_cast<uint32_t>(texture_.height());
+  ihdr.bit_depth = 8;
+  ihdr.color_type = indexed_ ? SPNG_COLOR_TYPE_INDEXED : SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
+  if (int err = spng_set_ihdr(s.ctx.get(), &ihdr)) return Fail(spng_strerror(err));
+  if (indexed_) {
+    spng_plte plte{};
+    spng_trns trns{};
+    plte.n_entries = static_cast<uint32_t>(s.palette.colours.size());
+    bool opaque = true;
+    for (size_t i = 0; i < s.palette.colours.size(); ++i) {
+      const Color32 c = s.palette.colours[i];
+      plte.entries[i] = {c.r, c.g, c.b, 255};
+      trns.type3_alpha[i] = c.a;
+      if (c.a != 255) opaque = false, trns.n_type3_entries = static_cast<uint32_t>(i) + 1;
+    }
+    if (int err = spng_set_plte(s.ctx.get(), &plte)) return Fail(spng_strerror(err));
+    if (!opaque)
+      if (int err = spng_set_trns(s.ctx.get(), &trns)) return Fail(spng_strerror(err));
+    s.row.resize(static_cast<size_t>(texture_.width()));
+  }
+  if (int err =
+          spng_encode_image(s.ctx.get(), nullptr, 0, SPNG_FMT_PNG, SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE))
+    return Fail(spng_strerror(err));
+  phase_ = Phase::Rows;
+  next_ = 0;
+}
+
+std::vector<uint8_t> PngEncoder::Take() { return std::move(bytes_); }
 
 ImageResult ImageCodec::DecodePng(std::span<const uint8_t> bytes, uint64_t maxPixels) {
   return Logged(Guarded([&] { return DecodePngQuietly(bytes, maxPixels); }));

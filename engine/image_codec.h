@@ -23,6 +23,43 @@ struct ImageResult {
   explicit operator bool() const { return texture != nullptr; }
 };
 
+// A PNG made a piece at a time, for work beside the frames: each Next does about
+// kPixelsAStep pixels' worth (the palette's pass, then the rows, deflated as they go),
+// about a millisecond; the file is the one ImageCodec::EncodePng makes. The texture
+// must outlive the encoder and not change while it works. Out of memory throws
+// std::bad_alloc from Next.
+class PngEncoder {
+ public:
+  static constexpr size_t kPixelsAStep = size_t{1} << 16;
+
+  explicit PngEncoder(const Texture& texture);
+  ~PngEncoder();
+  PngEncoder(const PngEncoder&) = delete;
+  PngEncoder& operator=(const PngEncoder&) = delete;
+
+  // True while more remains.
+  bool Next();
+  float progress() const;  // 0 to 1
+  // The file once Next has returned false; empty when encoding failed (error says why).
+  std::vector<uint8_t> Take();
+  const std::string& error() const { return error_; }
+
+ private:
+  struct State;
+  enum class Phase { Palette, Rows, Done };
+  void Start();
+  void Fail(std::string reason);
+  size_t RowsAStep() const;
+
+  const Texture& texture_;
+  std::unique_ptr<State> state_;
+  Phase phase_ = Phase::Palette;
+  size_t next_ = 0;  // the next row: from the bottom in the palette's pass, from the top after
+  bool indexed_ = true;
+  std::vector<uint8_t> bytes_;
+  std::string error_;
+};
+
 class ImageCodec {
  public:
   // A header claiming a wider or taller image than this (or an empty one) is refused

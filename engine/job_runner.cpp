@@ -95,11 +95,28 @@ void JobRunner::Poll() {
     if (!run.done.load(std::memory_order_acquire)) return;
     run.thread.join();
   }
+  Complete();
+}
+
+void JobRunner::RunToEnd(bool handOn) {
+  while (running_) {
+    Run& run = *running_;
+    if (run.thread.joinable()) {
+      run.thread.join();
+    } else {
+      while (StepOnce(run)) {
+      }
+    }
+    Complete(handOn);
+  }
+}
+
+void JobRunner::Complete(bool handOn) {
   // Out of the runner before it is handed on, so Finish may add the next job.
   std::unique_ptr<Run> finished = std::move(running_);
-  if (finished->error.empty()) {
+  if (handOn && finished->error.empty()) {
     finished->job->Finish();
-  } else {
+  } else if (handOn) {
     Log::Error("Jobs: '" + finished->job->title + "' failed: " + finished->error);
     finished->job->Fail(finished->error);
     if (onFailed) onFailed(*finished->job, finished->error);

@@ -59,6 +59,10 @@ class JobRunner {
   // Main thread, once a frame: finishes (or fails) the job whose steps are over and
   // starts the next. Without threads, also runs steps for up to kSliceSeconds.
   void Poll();
+  // Main thread: the running job and those waiting run to their ends now, each finished
+  // (or failed) as Poll would; for a pause or a quit, after which frames may not come.
+  // Without `handOn`, none is finished or failed: for an owner going away.
+  void RunToEnd(bool handOn = true);
 
   // A job running or waiting.
   bool busy() const { return running_ != nullptr || !queue_.empty(); }
@@ -81,6 +85,9 @@ class JobRunner {
   // One step with its failure caught; false once the steps are over.
   static bool StepOnce(Run& run);
   void StartNext();
+  // The running job's steps are over: finished or failed (with `handOn`), and the next
+  // started.
+  void Complete(bool handOn = true);
   void Reap();  // joins cancelled runs whose step has ended
 
   bool threads_;

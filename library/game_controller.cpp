@@ -79,6 +79,11 @@ void GameController::Awake() {
 
 void GameController::Start() {
   BaseController::Start();
+  // Cards read the snapshot as they show; one written after they did is shown again.
+  if (board)
+    board->onSnapshotWritten = [](const std::string& name) {
+      if (instance) instance->RefreshCards(name);
+    };
   SetFooterActive(kLibraryTab);
   laidOutScreen_ = world().screenChanges();
   UpdateGridLayout();
@@ -425,6 +430,14 @@ void GameController::OnMainBackClick() {
   DoTab(currentTab);
 }
 
+void GameController::RefreshCards(const std::string& name) {
+  for (LibraryItem* item : world().FindObjectsOfType<LibraryItem>())
+    if (item->itemName == name && item->initialized) {
+      item->UpdateStatus();
+      item->UpdateUI();
+    }
+}
+
 bool GameController::IsHomeShown() const { return canvasHome && canvasHome->activeInHierarchy(); }
 
 bool GameController::IsPaintingShown() const { return canvasMain && canvasMain->activeInHierarchy(); }
@@ -544,6 +557,7 @@ void GameController::Relayout() {
 }
 
 void GameController::Update() {
+  if (board && !board->gameObject()->activeInHierarchy()) board->PollSnapshots();  // a snapshot saved by Back
   if (world().screenChanges() != laidOutScreen_) Relayout();
   const Input& input = world().input;
   if (!input.GetKey(KeyCode::Escape)) {

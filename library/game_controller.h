@@ -139,6 +139,9 @@ class GameController : public BaseController, public CompleteScreen {
   // Opens the gallery picker; the create screen fills this in.
   virtual void PickImage(int maxSize);
 
+  // The cards of this picture (by name) show its status and snapshot as they are now.
+  void RefreshCards(const std::string& name);
+
   // Which screen shows.
   bool IsHomeShown() const;
   bool IsPaintingShown() const;

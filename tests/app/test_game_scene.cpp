@@ -70,6 +70,8 @@ TEST_F(GameSceneTest, PaintingOneTileAndGoingBackShowsTheSnapshotInTheLibrary) {
   EXPECT_FALSE(scene.painting.screenObjects->activeSelf());
   EXPECT_EQ(PlayerPrefs::GetString("item_status_heart"), "painting");
   EXPECT_EQ(PlayerPrefs::GetString("mywork_items"), "heart");
+  // The snapshot is made beside the game; the card shows it once it is written.
+  WaitForSnapshots();
   ASSERT_TRUE(std::filesystem::exists(hw->dataDir() + "/heart.png"));
 
   LibraryItem* heart = Item("heart");

@@ -2,6 +2,8 @@
 // reopening a finished picture.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "engine/data_folder.h"
 #include "engine/image_codec.h"
 #include "engine/player_prefs.h"
@@ -63,6 +65,41 @@ TEST_F(ProgressTest, PauseSavesStatusDigitsWorksListAndSnapshot) {
 
   hw->Kill();
   EXPECT_EQ(hw->prefs().GetString("game_progress_framed"), digits);
+}
+
+// Leaving makes the snapshot beside the game, from the tiles as they were: the board
+// goes on to another picture meanwhile, and a game closed right after still writes it.
+TEST_F(ProgressTest, LeavingSavesTheSnapshotBesideTheGameAsThePictureWasThen) {
+  Start();
+  auto picture = FramedPicture();
+  Open("first", picture);
+  TapTile(1, 2);
+  const Color32 painted = Color32::From(tile(1, 2).color()), gray = Color32::From(tile(1, 1).gray());
+  Leave();
+  Open("second", picture);
+  TapTile(1, 1);
+  for (long i = 0; i < 10'000'000 && board().SavingSnapshot(); ++i) {
+    hw->Frames(1);
+    std::this_thread::yield();
+  }
+  auto snapshotOf = [&](const char* file) {
+    auto bytes = hw->platform().dataFolder().ReadFile(file);
+    return bytes ? ImageCodec::DecodePng(*bytes).texture : nullptr;
+  };
+  std::shared_ptr<Texture> first = snapshotOf("first.png");
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->GetPixel32(1, 2), painted);
+  EXPECT_EQ(first->GetPixel32(1, 1), gray) << "the second picture's paint is not the first's";
+  EXPECT_EQ(first->GetPixel32(0, 0), (Color32{0, 0, 0, 0}));
+
+  TapTile(4, 4);
+  Leave();
+  hw->Restart();
+  std::shared_ptr<Texture> second = snapshotOf("second.png");
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->GetPixel32(4, 4), painted);
+  EXPECT_EQ(second->GetPixel32(1, 1), painted);
+  EXPECT_NE(second->GetPixel32(1, 2), painted);
 }
 
 TEST_F(ProgressTest, SavedProgressComesBackWhenThePictureIsOpenedAgain) {

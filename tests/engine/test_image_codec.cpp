@@ -239,6 +239,36 @@ TEST_F(ImageCodecTest, EncodedPngStoresTheTopRowFirstAsFilesDo) {
   }
 }
 
+// Made a piece at a time (several steps for a picture of more than one step's pixels),
+// with a palette or without, the file is EncodePng's and decodes to the picture.
+TEST_F(ImageCodecTest, APngMadeAPieceAtATimeIsWholeAndTheSameAsInOneGo) {
+  const int width = 300, height = 2 * static_cast<int>(PngEncoder::kPixelsAStep) / 300 + 7;
+  Texture few(width, height), many(width, height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      few.SetPixel32(x, y, {static_cast<uint8_t>(x % 7 * 30), static_cast<uint8_t>(y % 5 * 50), 9, 255});
+      many.SetPixel32(x, y, {static_cast<uint8_t>(x), static_cast<uint8_t>(y), static_cast<uint8_t>(x ^ y), 200});
+    }
+  for (const Texture* picture : {&few, &many}) {
+    SCOPED_TRACE(picture == &few ? "a palette" : "no palette");
+    PngEncoder encoder(*picture);
+    int steps = 1;
+    float last = encoder.progress();
+    while (encoder.Next()) {
+      ++steps;
+      EXPECT_GE(encoder.progress(), last);
+      last = encoder.progress();
+    }
+    EXPECT_GT(steps, 2);
+    EXPECT_EQ(encoder.progress(), 1.0f);
+    const Bytes png = encoder.Take();
+    EXPECT_EQ(png, ImageCodec::EncodePng(*picture));
+    ImageResult back = ImageCodec::Decode(png);
+    ASSERT_TRUE(back) << back.error;
+    EXPECT_EQ(back.texture->GetPixels32(), picture->GetPixels32());
+  }
+}
+
 TEST_F(ImageCodecTest, EncodingAnEmptyTextureFails) {
   EXPECT_TRUE(ImageCodec::EncodePng(Texture()).empty());
   EXPECT_TRUE(Log::Contains("Couldn't encode image: the texture is empty"));

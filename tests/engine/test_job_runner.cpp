@@ -62,6 +62,27 @@ TEST(JobRunnerTest, CancelledJobsNeverFinishAndTheNextStartsAtOnce) {
   EXPECT_EQ(held->finished + held->failed + queued->finished + queued->steps, 0);
 }
 
+// For a pause or a quit: every job to its end before RunToEnd returns, handed on in
+// order, or, for an owner going away, not handed on at all.
+TEST(JobRunnerTest, RunToEndFinishesEveryJobNowOrHandsNoneOn) {
+  for (bool threads : {true, false})
+    for (bool handOn : {true, false}) {
+      SCOPED_TRACE(std::string(threads ? "threads" : "no threads") + (handOn ? "" : ", not handed on"));
+      JobRunner runner(threads);
+      auto first = std::make_shared<Gate>(), second = std::make_shared<Gate>();
+      std::vector<std::string> order;
+      runner.Add(std::make_unique<GatedJob>(first, 3, false, [&] { order.push_back("first"); }));
+      runner.Add(std::make_unique<GatedJob>(second, 2, false, [&] { order.push_back("second"); }));
+      first->Open();
+      second->Open();
+      runner.RunToEnd(handOn);
+      EXPECT_FALSE(runner.busy());
+      EXPECT_EQ(first->steps, 3);
+      EXPECT_EQ(second->steps, 2);
+      EXPECT_EQ(order, handOn ? (std::vector<std::string>{"first", "second"}) : std::vector<std::string>{});
+    }
+}
+
 TEST(JobRunnerTest, AThrowingStepFailsItsJobOnTheMainThread) {
   for (bool threads : {true, false}) {
     JobRunner runner(threads);

@@ -222,6 +222,15 @@ class HomeTest : public ::testing::Test {
     }
   }
 
+  // Frames until the board's snapshots are written and handed on.
+  void WaitForSnapshots() {
+    for (long i = 0; i < 10'000'000 && board().SavingSnapshot(); ++i) {
+      hw->Frames(1);
+      std::this_thread::yield();
+    }
+    ASSERT_FALSE(board().SavingSnapshot());
+  }
+
   // The items of a grid (or the waiting holder), in sibling order.
   static std::vector<LibraryItem*> ItemsUnder(const Transform* parent) {
     std::vector<LibraryItem*> out;
