@@ -4,6 +4,8 @@
 
 #include <bit>
 #include <cstdlib>
+#include <string>
+#include <string_view>
 
 namespace tesserae {
 
@@ -34,6 +36,23 @@ EM_JS(void, tesserae_prefs_put, (const char* key, int type, double number, const
 EM_JS(void, tesserae_prefs_delete, (const char* key), { Module.tesseraePrefs.put(UTF8ToString(key), null); });
 EM_JS(void, tesserae_prefs_commit, (), { Module.tesseraePrefs.commit(); });
 EM_JS(int, tesserae_prefs_busy, (), { return Module.tesseraePrefs.busy() ? 1 : 0; });
+// A key whose stored value is merged with ours inside the write; the merge runs here.
+EM_JS(void, tesserae_prefs_merge_key, (const char* key), {
+  const prefs = Module.tesseraePrefs;
+  prefs.merges.add(UTF8ToString(key));
+  prefs.merge = prefs.merge || function(key, stored, mine) {
+    const n = lengthBytesUTF8(key) + 1, k = _malloc(n), a = _malloc(stored.length + 1), b = _malloc(mine.length + 1);
+    stringToUTF8(key, k, n);
+    HEAPU8.set(stored, a);
+    HEAPU8.set(mine, b);
+    const size = _tesserae_web_prefs_merge(k, a, stored.length, b, mine.length);
+    const out = size >= 0 ? HEAPU8.slice(_tesserae_web_prefs_merged(), _tesserae_web_prefs_merged() + size) : null;
+    _free(k);
+    _free(a);
+    _free(b);
+    return out;
+  };
+});
 EM_JS(char*, tesserae_prefs_failed, (), {
   const f = Module.tesseraePrefs.takeFailed();
   if (!f) return 0;
@@ -90,11 +109,43 @@ std::vector<PrefChange> TakeList(bool news) {
   return out;
 }
 
+WebPrefs* livePrefs = nullptr;
+std::string lastMerged;
+
 }  // namespace
+
+// merge(stored, mine) of `key`, kept for tesserae_web_prefs_merged; its size, or -1
+// when the key has no merge or the merge keeps ours as it is.
+extern "C" EMSCRIPTEN_KEEPALIVE int tesserae_web_prefs_merge(const char* key, const char* stored, int storedSize,
+                                                             const char* mine, int mineSize) {
+  const PrefMerge* merge = livePrefs && key ? livePrefs->MergeOf(key) : nullptr;
+  if (!merge || storedSize < 0 || mineSize < 0) return -1;
+  const std::string_view ours(mine, static_cast<size_t>(mineSize));
+  lastMerged = (*merge)(std::string_view(stored, static_cast<size_t>(storedSize)), ours);
+  return lastMerged == ours ? -1 : static_cast<int>(lastMerged.size());
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE const char* tesserae_web_prefs_merged() { return lastMerged.data(); }
 
 std::unique_ptr<WebPrefs> WebPrefs::Open() {
   if (!tesserae_prefs_ready()) return nullptr;
-  return std::make_unique<WebPrefs>();
+  auto prefs = std::make_unique<WebPrefs>();
+  livePrefs = prefs.get();
+  return prefs;
+}
+
+WebPrefs::~WebPrefs() {
+  if (livePrefs == this) livePrefs = nullptr;
+}
+
+void WebPrefs::SetMerge(const std::string& key, PrefMerge merge) {
+  merges_[key] = std::move(merge);
+  tesserae_prefs_merge_key(key.c_str());
+}
+
+const PrefMerge* WebPrefs::MergeOf(const std::string& key) const {
+  auto it = merges_.find(key);
+  return it == merges_.end() ? nullptr : &it->second;
 }
 
 bool WebPrefs::ReadAll(PrefValues& out) {

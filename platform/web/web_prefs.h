@@ -3,13 +3,18 @@
 // (site/pre.js) and written as keys change, a transaction a commit. Two tabs never
 // write each other's keys: a tab tells the others (BroadcastChannel) which keys its
 // commit wrote, and they read those records unless they have a write of their own on
-// the way. Pictures and snapshots stay files in the data folder.
+// the way. A key with a merge (the works and created lists) is read inside its
+// write's transaction: when another tab wrote it last, merge(theirs, ours) is written
+// instead, and this tab takes it as another tab's news. Pictures and snapshots stay
+// files in the data folder.
 //
 // Lacks: a wait for the disk. The browser writes a transaction when it can; Save()
 // returns once it is handed over. A failed write (a full quota) is told once
 // through WebStorage and tried again at the next save.
 #pragma once
+#include <map>
 #include <memory>
+#include <string>
 
 #include "engine/pref_store.h"
 
@@ -26,6 +31,14 @@ class WebPrefs : public PrefBackend {
   std::vector<PrefChange> TakeOthersChanges() override;
   std::vector<std::string> TakeFailedKeys(std::string& reason) override;
   bool Busy() override;
+  void SetMerge(const std::string& key, PrefMerge merge) override;
+  ~WebPrefs() override;
+
+  // The page's call inside a write's transaction; null when `key` has no merge.
+  const PrefMerge* MergeOf(const std::string& key) const;
+
+ private:
+  std::map<std::string, PrefMerge, std::less<>> merges_;
 };
 
 }  // namespace tesserae

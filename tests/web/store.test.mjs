@@ -1,6 +1,7 @@
 // The store in the browser: two tabs of the game on one profile paint different
-// pictures and neither loses the other's work, and a tab that dies (no pagehide, no
-// pause) keeps what it painted a second before.
+// pictures and neither loses the other's work, even when neither has heard of the
+// other's list, and a tab that dies (no pagehide, no pause) keeps what it painted a
+// second before.
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 import { DESKTOP, Game, launchBrowser, paintedCount, startSite, unpainted } from "./support.mjs";
@@ -24,8 +25,8 @@ after(async () => {
   if (site) await site.stop();
 });
 
-async function tab() {
-  const game = new Game(await context.newPage(), context);
+async function tab(on = context) {
+  const game = new Game(await on.newPage(), on);
   await game.goto(site.url);
   await game.waitFor("the home screen", home);
   return game;
@@ -59,6 +60,29 @@ test("two tabs painting different pictures keep both after a reload of each", as
   }
   await a.page.close();
   await b.page.close();
+});
+
+test("two tabs adding to the works list at once, neither hearing the other, keep both", async () => {
+  // A profile of its own, so the list starts empty.
+  const profile = await browser.newContext(DESKTOP);
+  try {
+    const a = await tab(profile);
+    const b = await tab(profile);
+    // B hears nothing of A's commits, as when both write in the same moment.
+    await b.page.evaluate(() => {
+      Module.tesseraePrefs.channel.close();
+      Module.tesseraePrefs.channel = null;
+    });
+    await paintOne(a, "cat");
+    await paintOne(b, "heart");
+    const works = (d) => (d.prefs.mywork_items ? d.prefs.mywork_items.value.split("|").sort() : []);
+    // B's write found A's list and wrote both, and B took that as its own.
+    await b.waitFor("B's list merged", (d) => works(d).join() === "cat,heart");
+    const c = await tab(profile);
+    assert.deepEqual(works(await c.dump()), ["cat", "heart"], "stored merged");
+  } finally {
+    await profile.close();
+  }
 });
 
 test("a tab killed without pagehide after painting keeps the tile", async () => {

@@ -61,9 +61,13 @@
   }
 
   // The preference store: a record per key in a database of its own, so that a
-  // tab writes only the keys it changed (web_prefs.h). Records: {t, v, n}.
+  // tab writes only the keys it changed (web_prefs.h). Records: {t, v, n, w}, w the
+  // tab that wrote it (0: a merge, which every tab merges with again).
   const prefs = (Module.tesseraePrefs = {
     db: null,
+    writer: 1 + Math.floor(Math.random() * 2 ** 52),
+    merges: new Set(), // keys merged with the stored value inside the write
+    merge: null, // (key, stored bytes, our bytes) -> merged bytes, or null to keep ours
     records: [], // read at start, handed over once
     list: [],
     news: [], // [key, record or null] that other tabs wrote
@@ -96,6 +100,7 @@
       });
       prefs.writing++;
       let done = false;
+      const merged = []; // [key, record] this commit wrote in place of ours
       function finish(error) {
         if (done) return;
         done = true;
@@ -105,6 +110,11 @@
           if (n > 0) prefs.inflight.set(k, n);
           else prefs.inflight.delete(k);
         });
+        // The merged value is this tab's too, unless a newer write of ours is on its way.
+        if (!error)
+          merged.forEach(function (m) {
+            if (!prefs.inflight.has(m[0])) prefs.news.push(m);
+          });
         if (error) {
           const f = prefs.failed || { keys: [], reason: "" };
           f.keys = f.keys.concat(keys);
@@ -119,8 +129,31 @@
         const tx = prefs.db.transaction("prefs", "readwrite");
         const os = tx.objectStore("prefs");
         batch.forEach(function (c) {
-          if (c[1]) os.put(c[1], c[0]);
-          else os.delete(c[0]);
+          const key = c[0],
+            record = c[1];
+          if (!record) {
+            os.delete(key);
+            return;
+          }
+          record.w = prefs.writer;
+          if (record.t !== 3 || !prefs.merges.has(key) || !prefs.merge) {
+            os.put(record, key);
+            return;
+          }
+          // Read under this transaction, so no other tab's write comes between.
+          const stored = os.get(key);
+          stored.onsuccess = function () {
+            const theirs = stored.result;
+            let out = record;
+            if (theirs && theirs.t === 3 && theirs.w !== prefs.writer) {
+              const v = prefs.merge(key, theirs.v, record.v);
+              if (v) {
+                out = { t: 3, v: v, n: 0, w: 0 };
+                merged.push([key, out]);
+              }
+            }
+            os.put(out, key);
+          };
         });
         tx.oncomplete = function () {
           finish(null);
