@@ -61,7 +61,7 @@ void SdlRenderer::Draw(const DrawFrame& frame) {
     }
     const auto* vertices = reinterpret_cast<const SDL_Vertex*>(list.vertices.data());
     const int vertexCount = static_cast<int>(list.vertices.size());
-    bool clipped = false;
+    bool clipped = false, turned = false;
     for (const DrawCommand& cmd : list.commands) {
       if (cmd.clip) {
         const int x0 = static_cast<int>(std::floor(cmd.clipRect.x));
@@ -79,13 +79,25 @@ void SdlRenderer::Draw(const DrawFrame& frame) {
         continue;
       }
       if (cmd.count == 0) continue;
-      SDL_Texture* texture = nullptr;
-      if (cmd.texture) {
-        texture = textures_.Get(*cmd.texture);
-        if (!texture) continue;
+      if (!cmd.texture) {
+        SDL_RenderGeometry(renderer_, nullptr, vertices, vertexCount, list.indices.data() + cmd.first,
+                           static_cast<int>(cmd.count));
+        continue;
       }
-      SDL_RenderGeometry(renderer_, texture, vertices, vertexCount, list.indices.data() + cmd.first,
-                         static_cast<int>(cmd.count));
+      SDL_Texture* texture = textures_.Get(*cmd.texture);
+      if (!texture) continue;
+      // The cache keeps a texture's rows bottom first, as the engine does: v turned over.
+      if (!turned) {
+        turnedUv_.resize(list.vertices.size() * 2);
+        for (size_t v = 0; v < list.vertices.size(); ++v) {
+          turnedUv_[2 * v] = list.vertices[v].uv.x;
+          turnedUv_[2 * v + 1] = 1 - list.vertices[v].uv.y;
+        }
+        turned = true;
+      }
+      SDL_RenderGeometryRaw(renderer_, texture, &vertices[0].position.x, sizeof(SDL_Vertex), &vertices[0].color,
+                            sizeof(SDL_Vertex), turnedUv_.data(), 2 * sizeof(float), vertexCount,
+                            list.indices.data() + cmd.first, static_cast<int>(cmd.count), sizeof(int32_t));
     }
     if (clipped) SDL_RenderSetClipRect(renderer_, nullptr);
   }

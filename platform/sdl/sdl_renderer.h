@@ -15,6 +15,7 @@
 //   - render to texture
 #pragma once
 #include <memory>
+#include <vector>
 
 #include "engine/draw_list.h"
 #include "engine/redraw_gate.h"
@@ -59,6 +60,7 @@ class SdlRenderer : public RenderBackend {
   bool built_ = false;
   bool drawn_ = false;  // this frame was drawn, so Present shows it
   RedrawGate gate_;
+  std::vector<float> turnedUv_;  // a list's texture coordinates, v turned over
 };
 
 }  // namespace tesserae

@@ -3,7 +3,8 @@
 // Implements:
 //   - upload on first use and again whenever the texture's version changes: only the
 //     changed rectangle when the copy was current before (a paint sends one texel)
-//   - rows flipped on upload (engine textures keep the bottom row first)
+//   - rows as the engine keeps them, bottom row first, sent from the texture itself with
+//     no copy on the way (SdlRenderer samples them with v turned over)
 //   - point or linear sampling from the texture's filterMode
 //   - alpha blending
 //   - eviction of copies not drawn for 300 frames
@@ -15,7 +16,6 @@
 
 #include <SDL.h>
 
-#include <cstring>
 #include <string>
 
 #include "engine/log.h"
@@ -67,18 +67,19 @@ SDL_Texture* SdlTextureCache::Get(const Texture& texture) {
       e.scaleMode = -1;
       e.uploaded = false;
     }
-    // Engine rows run bottom to top; the renderer's run top to bottom. A copy that was
-    // current when the texture was last marked clean needs only what changed since.
+    // The renderer's copy keeps the engine's rows as they are, bottom row first (the
+    // renderer turns v over to draw it): what changed goes straight from the texture,
+    // with no copy of it made on the way. A copy that was current when the texture was
+    // last marked clean needs only what changed since.
     const bool current = e.version == texture.cleanVersion() && e.uploaded;
     const Texture::Region r = current ? texture.dirtyRegion() : Texture::Region{0, 0, w, h};
     if (!r.empty()) {
-      const size_t rowBytes = static_cast<size_t>(r.width) * 4, stride = static_cast<size_t>(w) * 4;
-      staging_.resize(rowBytes * r.height);
+      const size_t stride = static_cast<size_t>(w) * 4;
       const auto* src = reinterpret_cast<const uint8_t*>(texture.GetPixels32().data());
-      for (int row = 0; row < r.height; ++row)
-        std::memcpy(&staging_[rowBytes * row], src + stride * (r.y + r.height - 1 - row) + size_t{4} * r.x, rowBytes);
-      const SDL_Rect area{r.x, h - r.y - r.height, r.width, r.height};
-      SDL_UpdateTexture(e.texture, &area, staging_.data(), static_cast<int>(rowBytes));
+      const SDL_Rect area{r.x, r.y, r.width, r.height};
+      SDL_UpdateTexture(e.texture, &area,
+                        src + stride * static_cast<size_t>(r.y) + size_t{4} * static_cast<size_t>(r.x),
+                        static_cast<int>(stride));
       ++(current ? partialUploads_ : fullUploads_);
     }
     e.uploaded = true;
@@ -103,7 +104,6 @@ void SdlTextureCache::EndFrame() {
     if (kv.second.texture) SDL_DestroyTexture(kv.second.texture);
     return true;
   });
-  if (staging_.capacity() > (size_t{16} << 20)) std::vector<uint8_t>().swap(staging_);
 }
 
 }  // namespace tesserae

@@ -3,7 +3,8 @@
 // Implements:
 //   - upload on first use and again whenever the texture's version changes: only the
 //     changed rectangle when the copy was current before (a paint sends one texel)
-//   - rows flipped on upload (engine textures keep the bottom row first)
+//   - rows as the engine keeps them, bottom row first, sent from the texture itself with
+//     no copy on the way (SdlRenderer samples them with v turned over)
 //   - point or linear sampling from the texture's filterMode
 //   - alpha blending
 //   - eviction of copies not drawn for 300 frames
@@ -53,7 +54,6 @@ class SdlTextureCache {
   };
   SDL_Renderer* renderer_;
   std::unordered_map<const Texture*, Entry> entries_;
-  std::vector<uint8_t> staging_;
   long frame_ = 0;
   long fullUploads_ = 0, partialUploads_ = 0;
   int maxWidth_ = 0, maxHeight_ = 0;
