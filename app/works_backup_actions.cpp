@@ -1,18 +1,21 @@
 #include "app/works_backup_actions.h"
 
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 #include "board/time_lapse_recording.h"
 
 #include "engine/data_folder.h"
 #include "engine/file_picker.h"
+#include "engine/job_runner.h"
 #include "engine/log.h"
 #include "engine/pref_store.h"
 #include "engine/share_sheet.h"
 #include "engine/works_backup.h"
 #include "engine/world.h"
 #include "library/library_item.h"
+#include "services/export_progress.h"
 #include "services/toast.h"
 
 namespace tesserae {
@@ -62,27 +65,52 @@ void AddImportedPaints(const DataFolder& folder, const PrefStore& store, const W
 
 }  // namespace
 
-std::string WorksBackupActions::Export(World& world) {
+namespace {
+
+// The backup made on the export worker from what the store held at the tap; the files
+// are read as the worker reaches them.
+class BackupJob : public BackgroundJob {
+ public:
+  BackupJob(World& world, std::string name, const std::string& temporary)
+      : world_(world),
+        name_(std::move(name)),
+        temporary_(temporary),
+        writer_(world.services.prefs->Values(), *world.services.dataFolder, temporary) {
+    title = WorksBackupActions::kExportTitle;
+  }
+  bool Step() override { return writer_.Next(); }
+  float Progress() const override { return writer_.progress(); }
+  void Finish() override {
+    if (!writer_.ok()) {
+      Log::Warning("Backup: not saved: " + writer_.error());
+      Toast::Say(WorksBackupActions::kExportFailedMessage, WorksBackupActions::kToastSeconds);
+      return;
+    }
+    WorksBackupActions::Keep(world_, name_, temporary_);
+  }
+
+ private:
+  World& world_;
+  std::string name_, temporary_;
+  WorksBackup::Writer writer_;
+};
+
+}  // namespace
+
+void WorksBackupActions::Export(World& world) {
   const Services& s = world.services;
   const std::string name = WorksBackup::FileName();
   const std::string temporary = s.prefs && s.dataFolder && s.shareSheet ? s.shareSheet->TemporaryPathFor(name) : "";
-  std::string error = "no folder to save in";
-  if (temporary.empty() || !WorksBackup::Write(*s.prefs, *s.dataFolder, temporary, error)) {
-    Log::Warning("Backup: not saved: " + error);
+  if (temporary.empty()) {
+    Log::Warning("Backup: not saved: no folder to save in");
     Toast::Say(kExportFailedMessage, kToastSeconds);
-    return {};
+    return;
   }
-#ifdef __EMSCRIPTEN__
-  // A page has no folder of the player's: the browser downloads the file.
-  if (!s.shareSheet->ShareWrittenFile(name, temporary)) {
-    std::error_code ec;
-    fs::remove(temporary, ec);
-    Toast::Say(kExportFailedMessage, kToastSeconds);
-    return {};
-  }
-  Log::Info("Backup: handed " + name + " to the browser");
-  return name;
-#else
+  ExportProgress::Run(std::make_unique<BackupJob>(world, name, temporary));
+}
+
+std::string WorksBackupActions::Keep(World& world, const std::string& name, const std::string& temporary) {
+  (void)world;
   // Beside the shares under the backup's own name; an earlier one of the same day stays.
   const fs::path folder = fs::path(temporary).parent_path();
   const fs::path stem = fs::path(name).stem();
@@ -100,7 +128,6 @@ std::string WorksBackupActions::Export(World& world) {
   Log::Info("Backup: saved to " + path.string());
   Toast::Say("Saved to " + path.string(), kToastSeconds);
   return path.string();
-#endif
 }
 
 void WorksBackupActions::Import(World& world) {

@@ -13,8 +13,14 @@ struct WorksBackupActions {
   static constexpr const char* kImportedMessage = "Your works were imported";
   static constexpr const char* kExportFailedMessage = "Couldn't save the backup";
 
-  // The path saved to; empty (and toasted) when nothing was saved.
-  static std::string Export(World& world);
+  static constexpr const char* kExportTitle = "Saving your works";
+
+  // Starts the backup beside the game (ExportProgress shows it, and cancels it); the
+  // frame that sees it written keeps it and says where, or that it could not.
+  static void Export(World& world);
+  // Moves a backup written at `temporary` to where it is kept, and says so: the path
+  // kept at, empty (and toasted) when it could not be.
+  static std::string Keep(World& world, const std::string& name, const std::string& temporary);
   // Asks for a file, then merges it.
   static void Import(World& world);
   // Merges the backup at `path` and shows what changed in the library.

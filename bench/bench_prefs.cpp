@@ -1,18 +1,32 @@
 // The store (tesserae.db): a picture's progress committed, at 1024² and 4096²; the
-// start-up read of a store of 50 started 256² pictures and two 1024² ones; and a save
-// (commit and sync) beside the largest catalogue kept. Budgets: bench/budgets.json.
+// start-up read of a store of 50 started 256² pictures and two 1024² ones; a save
+// (commit and sync) beside the largest catalogue kept; and the backup of a store of two
+// started 4096² pictures. Budgets: bench/budgets.json.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <numeric>
 #include <random>
 #include <string>
 #include <thread>
 
+#include "app/desktop_share_sheet.h"
+#include "app/works_backup_actions.h"
+#include "bench/bench_pictures.h"
+#include "board/time_lapse_recording.h"
+#include "engine/data_folder.h"
+#include "engine/image_codec.h"
+#include "engine/job_runner.h"
+#include "engine/log.h"
 #include "engine/pref_store.h"
+#include "engine/world.h"
 #include "library/l_item.h"
+#include "platform/headless/headless_platform.h"
+#include "services/export_progress.h"
 
 namespace tesserae {
 namespace {
@@ -183,6 +197,78 @@ BENCHMARK(BM_SavePrefsWithFullCatalogue)
     ->Arg(1)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(1);
+
+// "Export my works" with a large store: two 4096² pictures started, half their tiles
+// painted, each with its progress bits, its recording (the painted tiles in random
+// order), and its colour, grey and snapshot pictures as PNG files (of 40 random
+// colours, as the big board benchmarks) in the data folder; about 110 MB of backup.
+// Run as the game runs it: the tap's frame starts it, a headless world steps its frames
+// at 60 Hz while it is made (the loop waits for the next frame as a window's vsync
+// does), and the frame that finishes it keeps the file. The time is from the tap to
+// the file kept; longest_frame_ms the longest main-thread frame meanwhile, the tap's
+// included.
+void BM_ExportWorksBackup(benchmark::State& state) {
+  Log::SetEcho(false);
+  Folder folder("backup");
+  HeadlessOptions options;
+  options.dataDir = (folder.path / "data").string();
+  HeadlessPlatform platform(options);
+  World& world = platform.world();
+  DesktopShareSheet share(world);
+  share.picturesFolder = (folder.path / "shared").string();
+  world.services.shareSheet = &share;
+  world.CreateObject("ExportProgress")->AddComponent<ExportProgress>();
+  const std::vector<uint8_t> png = ImageCodec::EncodePng(*bench::RandomPicture(4096, 7));
+  std::mt19937 rng(3);
+  for (const std::string name : {"valley", "harbour"}) {
+    const uint32_t tiles = 4096 * 4096;
+    std::vector<uint32_t> order(tiles);
+    std::iota(order.begin(), order.end(), 0u);
+    std::shuffle(order.begin(), order.end(), rng);
+    order.resize(tiles / 2);
+    BitString bits(tiles);
+    TimeLapseRecording recording;
+    recording.Open(world.services.dataFolder, name, tiles);
+    for (uint32_t tile : order) {
+      bits.Set(tile, true);
+      recording.Record(tile);
+    }
+    recording.Flush();
+    platform.prefs().SetString("item_status_" + name, "painting");
+    platform.prefs().SetBits("game_progress_" + name, bits);
+    for (const std::string& file : {"colorImage_" + name + ".png", "grayImage_" + name + ".png", name + ".png"})
+      world.services.dataFolder->WriteFile(file, png);
+  }
+  platform.prefs().SetString("mywork_items", "valley|harbour");
+  platform.prefs().Save();
+  double longest = 0;
+  double megabytes = 0;
+  for (auto _ : state) {
+    auto frame = std::chrono::steady_clock::now();
+    bool tap = true;
+    while (tap || ExportProgress::instance->runner().busy()) {
+      const auto start = std::chrono::steady_clock::now();
+      if (tap) WorksBackupActions::Export(world);
+      tap = false;
+      platform.RunFrames(1);
+      const auto end = std::chrono::steady_clock::now();
+      longest = std::max(longest, std::chrono::duration<double, std::milli>(end - start).count());
+      frame += std::chrono::microseconds(16667);
+      std::this_thread::sleep_until(frame);
+    }
+    state.PauseTiming();
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(share.picturesFolder, ec)) {
+      megabytes = static_cast<double>(entry.file_size(ec)) / (1 << 20);
+      fs::remove(entry.path(), ec);
+    }
+    state.ResumeTiming();
+  }
+  world.services.shareSheet = nullptr;
+  state.counters["longest_frame_ms"] = longest;
+  state.counters["MiB"] = megabytes;
+}
+BENCHMARK(BM_ExportWorksBackup)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 }  // namespace
 }  // namespace tesserae

@@ -4,7 +4,9 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <ctime>
+#include <exception>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -159,7 +161,8 @@ bool SyncFile(const std::string& path) {
   return ok;
 }
 
-bool WriteTables(sqlite3* db, const PrefStore& store, const DataFolder& folder, std::string& error) {
+// The tables, the marker and every value, in the transaction the files join.
+bool WriteValues(sqlite3* db, const PrefValues& values, std::string& error) {
   if (!Exec(db,
             "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; BEGIN;"
             "CREATE TABLE backup(format INTEGER NOT NULL);"
@@ -175,15 +178,17 @@ bool WriteTables(sqlite3* db, const PrefStore& store, const DataFolder& folder, 
   }
   Statement row(db, "INSERT INTO prefs(key, type, value, length) VALUES(?, ?, ?, ?)");
   if (!row) return error = sqlite3_errmsg(db), false;
-  for (const auto& [key, value] : store.Values()) {
+  for (const auto& [key, value] : values) {
     sqlite3_reset(row.s);
     sqlite3_clear_bindings(row.s);
     sqlite3_bind_text(row.s, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
     SqlitePrefs::BindValue(row.s, 2, value);
     if (sqlite3_step(row.s) != SQLITE_DONE) return error = sqlite3_errmsg(db), false;
   }
-  Statement file(db, "INSERT INTO files(name, bytes) VALUES(?, ?)");
-  if (!file) return error = sqlite3_errmsg(db), false;
+  return true;
+}
+
+std::vector<std::string> FileNames(const DataFolder& folder) {
   std::error_code ec;
   std::vector<std::string> names;
   for (const fs::directory_entry& entry : fs::directory_iterator(folder.Root(), ec)) {
@@ -193,19 +198,7 @@ bool WriteTables(sqlite3* db, const PrefStore& store, const DataFolder& folder, 
     names.push_back(name);
   }
   std::sort(names.begin(), names.end());
-  for (const std::string& name : names) {
-    auto bytes = folder.ReadFile(name);
-    if (!bytes) continue;  // logged by the folder
-    sqlite3_reset(file.s);
-    sqlite3_bind_text(file.s, 1, name.data(), static_cast<int>(name.size()), SQLITE_STATIC);
-    // An empty file's data may be null, which would bind NULL, not an empty blob.
-    if (bytes->empty())
-      sqlite3_bind_zeroblob(file.s, 2, 0);
-    else
-      sqlite3_bind_blob64(file.s, 2, bytes->data(), bytes->size(), SQLITE_STATIC);
-    if (sqlite3_step(file.s) != SQLITE_DONE) return error = sqlite3_errmsg(db), false;
-  }
-  return Exec(db, "COMMIT", error);
+  return names;
 }
 
 // Refuses what a crafted file could make a query do beyond reading our tables.
@@ -238,21 +231,83 @@ bool WorksBackup::MayRestoreFile(std::string_view name) {
 }
 
 bool WorksBackup::Write(const PrefStore& store, const DataFolder& folder, const std::string& path, std::string& error) {
-  std::error_code ec;
-  fs::remove(path, ec);
-  bool ok = false;
-  {
-    Db out;
-    if (sqlite3_open_v2(path.c_str(), &out.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
-      error = out.db ? sqlite3_errmsg(out.db) : "out of memory";
-    else
-      ok = WriteTables(out.db, store, folder, error);
-    if (ok && sqlite3_close_v2(out.db) != SQLITE_OK) ok = false, error = "cannot close the file";
-    if (ok) out.db = nullptr;
+  Writer writer(store.Values(), folder, path);
+  while (writer.Next()) {
   }
-  if (ok && !SyncFile(path)) ok = false, error = "cannot sync the file";
-  if (!ok) fs::remove(path, ec);
-  return ok;
+  error = writer.error();
+  return writer.ok();
+}
+
+WorksBackup::Writer::Writer(PrefValues values, DataFolder folder, std::string path)
+    : values_(std::move(values)), folder_(std::move(folder)), path_(std::move(path)) {}
+
+WorksBackup::Writer::~Writer() {
+  sqlite3_close_v2(db_);
+  std::error_code ec;
+  if (begun_ && !ok()) fs::remove(path_, ec);
+}
+
+bool WorksBackup::Writer::Next() {
+  if (done_) return false;
+  bool more = false;
+  try {
+    if (!begun_)
+      more = Begin();
+    else if (next_ < names_.size())
+      more = AddFile(names_[next_++]);
+    else
+      End();
+  } catch (const std::exception& e) {  // out of memory, most likely
+    error_ = e.what();
+  }
+  if (!error_.empty()) more = false;
+  done_ = !more;
+  return more;
+}
+
+float WorksBackup::Writer::progress() const {
+  if (done_) return 1;
+  if (!begun_) return 0;
+  return 0.1f + 0.85f * static_cast<float>(next_) / static_cast<float>(std::max<size_t>(names_.size(), 1));
+}
+
+bool WorksBackup::Writer::Begin() {
+  begun_ = true;
+  std::error_code ec;
+  fs::remove(path_, ec);
+  if (sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+    error_ = db_ ? sqlite3_errmsg(db_) : "out of memory";
+    return false;
+  }
+  if (!WriteValues(db_, values_, error_)) return false;
+  PrefValues().swap(values_);
+  names_ = FileNames(folder_);
+  return true;
+}
+
+bool WorksBackup::Writer::AddFile(const std::string& name) {
+  auto bytes = folder_.ReadFile(name);
+  if (!bytes) return true;  // gone since it was listed, or unreadable (logged by the folder)
+  Statement file(db_, "INSERT INTO files(name, bytes) VALUES(?, ?)");
+  if (!file) return error_ = sqlite3_errmsg(db_), false;
+  sqlite3_bind_text(file.s, 1, name.data(), static_cast<int>(name.size()), SQLITE_STATIC);
+  // An empty file's data may be null, which would bind NULL, not an empty blob.
+  if (bytes->empty())
+    sqlite3_bind_zeroblob(file.s, 2, 0);
+  else
+    sqlite3_bind_blob64(file.s, 2, bytes->data(), bytes->size(), SQLITE_STATIC);
+  if (sqlite3_step(file.s) != SQLITE_DONE) return error_ = sqlite3_errmsg(db_), false;
+  return true;
+}
+
+void WorksBackup::Writer::End() {
+  if (!Exec(db_, "COMMIT", error_)) return;
+  const int closed = sqlite3_close_v2(db_);
+  db_ = nullptr;
+  if (closed != SQLITE_OK)
+    error_ = "cannot close the file";
+  else if (!SyncFile(path_))
+    error_ = "cannot sync the file";
 }
 
 WorksBackup::ImportResult WorksBackup::Import(const std::string& path, PrefStore& store, const DataFolder& folder,

@@ -19,6 +19,9 @@
 #include <vector>
 
 #include "engine/data_folder.h"
+#include "engine/pref_value.h"
+
+struct sqlite3;
 
 namespace tesserae {
 
@@ -35,6 +38,37 @@ class WorksBackup {
   // Writes the backup at `path` (a new file, which the caller moves into place). False
   // with `error` set when it could not be written whole; nothing is left at `path` then.
   static bool Write(const PrefStore& store, const DataFolder& folder, const std::string& path, std::string& error);
+
+  // The same a piece at a time, for work beside the game: the values as they were when
+  // it was made (copied from the store, a picture's bits shared rather than copied), the
+  // folder's files as each is reached. Made on one thread, it may be stepped on another.
+  class Writer {
+   public:
+    Writer(PrefValues values, DataFolder folder, std::string path);
+    ~Writer();  // a backup not written whole is removed
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
+    // The next piece (the values, then a file at a time, then the close and the sync);
+    // false once done, when ok() tells how it went. Never throws.
+    bool Next();
+    float progress() const;
+    bool ok() const { return done_ && error_.empty(); }
+    const std::string& error() const { return error_; }
+
+   private:
+    bool Begin();
+    bool AddFile(const std::string& name);
+    void End();
+
+    PrefValues values_;
+    DataFolder folder_;
+    std::string path_;
+    sqlite3* db_ = nullptr;
+    std::vector<std::string> names_;  // the files to carry
+    size_t next_ = 0;
+    bool begun_ = false, done_ = false;
+    std::string error_;
+  };
 
   // A picture the import added painted tiles to or finished: its recording lacks them
   // until they are added (the board's recording codec is above this layer).

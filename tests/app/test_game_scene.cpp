@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "ads/simulated_ad_network.h"
 #include "app/desktop_file_picker.h"
@@ -23,6 +24,7 @@
 #include "engine/ui/image.h"
 #include "engine/ui/slider.h"
 #include "engine/works_backup.h"
+#include "services/export_progress.h"
 #include "services/game_master.h"
 #include "services/toast.h"
 #include "tests/library/home_fixture.h"
@@ -516,6 +518,11 @@ TEST_F(GameSceneTest, TheSettingsDialogExportsTheWorksAndImportsThemBackButNotAn
   };
 
   tapInSettings("ExportWorksButton");
+  // Made beside the game: kept a few frames later.
+  for (long i = 0; i < 10'000'000 && ExportProgress::instance && ExportProgress::instance->runner().busy(); ++i) {
+    hw->Frames(1);
+    std::this_thread::yield();
+  }
   const std::string saved = sheet.picturesFolder + "/" + WorksBackup::FileName();
   EXPECT_TRUE(std::filesystem::exists(saved));
   EXPECT_EQ(ToastShown(), "Saved to " + saved);

@@ -1,18 +1,25 @@
-// A backup's import, as the settings dialog runs it: what it adds to a picture is in
-// that picture's recording too, so the replay paints every tile the store has.
+// "Export my works" and "Import" as the settings dialog runs them: the export is made
+// beside the game, and what an import adds to a picture is in that picture's recording
+// too, so the replay paints every tile the store has.
 #include "app/works_backup_actions.h"
 
 #include <gtest/gtest.h>
+
+#include <set>
+#include <thread>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "app/desktop_share_sheet.h"
 #include "board/time_lapse_recording.h"
 #include "engine/data_folder.h"
 #include "engine/log.h"
 #include "engine/pref_store.h"
 #include "engine/works_backup.h"
+#include "engine/world.h"
+#include "services/export_progress.h"
 #include "tests/support/headless_world.h"
 
 namespace tesserae {
@@ -69,6 +76,56 @@ TEST(WorksBackupActionsTest, AnImportAddsThePaintsItBringsToTheRecording) {
   ASSERT_TRUE(WorksBackupActions::ImportFile(hw.world(), backup));
   EXPECT_EQ(TimeLapseRecording::Load(folder, "fish", 8), (std::vector<uint32_t>{1, 0, 3, 2, 4}));
   fs::remove_all(theirsDir);
+  Log::SetEcho(true);
+}
+
+std::set<std::string> Names(const std::string& folder) {
+  std::set<std::string> out;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(folder, ec)) out.insert(entry.path().filename().string());
+  return out;
+}
+
+// Cancelled, it leaves nothing, its half-written file included; let run, the file is
+// kept under the day's name and holds the store as it was at the tap.
+TEST(WorksBackupActionsTest, AnExportRunsBesideTheGameAndACancelLeavesNothing) {
+  Log::SetEcho(false);
+  testing::HeadlessWorld hw;
+  DesktopShareSheet sheet(hw.world());
+  sheet.picturesFolder = hw.dataDir() + "/Pictures";
+  hw.world().services.shareSheet = &sheet;
+  hw.world().CreateObject("ExportProgress")->AddComponent<ExportProgress>();
+  JobRunner& runner = ExportProgress::instance->runner();
+  hw.prefs().SetString("item_status_fish", "painting");
+  hw.prefs().SetString("game_progress_fish", std::string(300, '1'));
+
+  WorksBackupActions::Export(hw.world());
+  ASSERT_TRUE(runner.busy());
+  EXPECT_EQ(runner.current()->title, WorksBackupActions::kExportTitle);
+  ExportProgress::instance->Cancel();
+  for (long i = 0; i < 10'000'000 && runner.draining() > 0; ++i) {
+    hw.Frames(1);
+    std::this_thread::yield();
+  }
+  EXPECT_EQ(runner.draining(), 0u);
+  EXPECT_EQ(Names(sheet.picturesFolder), std::set<std::string>{});
+
+  WorksBackupActions::Export(hw.world());
+  hw.prefs().SetString("item_status_fish", "complete");  // after the tap: not in this backup
+  for (long i = 0; i < 10'000'000 && runner.busy(); ++i) {
+    hw.Frames(1);
+    std::this_thread::yield();
+  }
+  const std::string kept = WorksBackup::FileName();
+  ASSERT_EQ(Names(sheet.picturesFolder), std::set<std::string>{kept});
+  PrefStore restored((fs::path(testing::MakeTempDir("backup-restored")) / "tesserae.db").string());
+  restored.Load();
+  DataFolder empty(fs::path(restored.FilePath()).parent_path().string());
+  ASSERT_TRUE(WorksBackup::Import(sheet.picturesFolder + "/" + kept, restored, empty).isBackup);
+  EXPECT_EQ(restored.GetString("item_status_fish"), "painting");
+  EXPECT_EQ(restored.GetString("game_progress_fish"), std::string(300, '1'));
+  fs::remove_all(fs::path(restored.FilePath()).parent_path());
+  hw.world().services.shareSheet = nullptr;
   Log::SetEcho(true);
 }
 
