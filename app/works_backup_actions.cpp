@@ -110,6 +110,18 @@ void WorksBackupActions::Export(World& world) {
 }
 
 std::string WorksBackupActions::Keep(World& world, const std::string& name, const std::string& temporary) {
+#ifdef __EMSCRIPTEN__
+  // A page has no folder of the player's: the browser downloads the file.
+  ShareSheet* sheet = world.services.shareSheet;
+  if (!sheet || !sheet->ShareWrittenFile(name, temporary)) {
+    std::error_code ec;
+    fs::remove(temporary, ec);
+    Toast::Say(kExportFailedMessage, kToastSeconds);
+    return {};
+  }
+  Log::Info("Backup: handed " + name + " to the browser");
+  return name;
+#else
   (void)world;
   // Beside the shares under the backup's own name; an earlier one of the same day stays.
   const fs::path folder = fs::path(temporary).parent_path();
@@ -128,6 +140,7 @@ std::string WorksBackupActions::Keep(World& world, const std::string& name, cons
   Log::Info("Backup: saved to " + path.string());
   Toast::Say("Saved to " + path.string(), kToastSeconds);
   return path.string();
+#endif
 }
 
 void WorksBackupActions::Import(World& world) {
