@@ -63,7 +63,7 @@ GameObject* MakeRoot(World& world, const std::string& name, int sortingOrder) {
 
 GameObject* MakePanel(GameObject* root, float height) {
   GameObject* panel = MakeCentred(root, "Panel", {0, 0}, {kPanelWidth, height});
-  AddImage(panel, kPanelColor);
+  MakeRounded(AddImage(panel, kPanelColor), ui::kPanelRadius);
   return panel;
 }
 
@@ -122,22 +122,31 @@ D* MakeDialog(World& world, const std::string& name, float height, const std::st
 
 GameObject* PanelOf(Dialog* dialog) { return dialog->gameObject()->Find("Panel"); }
 
-// A switch picture drawn in code: a rounded track with a white knob at one end.
+// A switch picture drawn in code: a rounded track with a white knob at one end, at
+// the size it shows at on the reference phone and four samples a pixel each way, so
+// its edges are smooth.
 std::shared_ptr<Sprite> MakeSwitchSprite(bool on) {
-  constexpr int kWidth = 96, kHeight = 48;
-  constexpr float kRadius = kHeight / 2.0f;
-  const Color32 track = Color32::From(on ? Color{0.30f, 0.69f, 0.31f, 1} : Color{0.62f, 0.62f, 0.62f, 1});
-  const Color32 knob = Color32::From(Color::White());
+  constexpr int kWidth = 192, kHeight = 96, kSamples = 4;
+  constexpr float kRadius = kHeight / 2.0f, kKnobInset = 10;
+  const Color track = on ? Color{0.30f, 0.69f, 0.31f, 1} : Color{0.62f, 0.62f, 0.62f, 1};
   const float knobX = on ? kWidth - kRadius : kRadius;
   auto texture = Texture::Create(kWidth, kHeight);
   for (int y = 0; y < kHeight; ++y)
     for (int x = 0; x < kWidth; ++x) {
-      float px = x + 0.5f, py = y + 0.5f;
-      // Distance to the track's centre line, clamped to its straight part.
-      float cx = std::clamp(px, kRadius, kWidth - kRadius);
-      if (std::hypot(px - cx, py - kRadius) > kRadius) continue;
-      bool inKnob = std::hypot(px - knobX, py - kRadius) <= kRadius - 5;
-      texture->SetPixel32(x, y, inKnob ? knob : track);
+      float inTrack = 0, inKnob = 0;
+      for (int sy = 0; sy < kSamples; ++sy)
+        for (int sx = 0; sx < kSamples; ++sx) {
+          const float px = x + (sx + 0.5f) / kSamples, py = y + (sy + 0.5f) / kSamples;
+          // Distance to the track's centre line, clamped to its straight part.
+          const float cx = std::clamp(px, kRadius, kWidth - kRadius);
+          if (std::hypot(px - cx, py - kRadius) > kRadius) continue;
+          inTrack += 1;
+          if (std::hypot(px - knobX, py - kRadius) <= kRadius - kKnobInset) inKnob += 1;
+        }
+      if (inTrack == 0) continue;
+      const float k = inKnob / inTrack;  // the knob's share of what the track covers
+      const Color c = Color::Lerp(track, Color::White(), k);
+      texture->SetPixel(x, y, {c.r, c.g, c.b, inTrack / (kSamples * kSamples)});
     }
   auto sprite = Sprite::Create(texture);
   if (sprite) sprite->name = on ? "switch_on" : "switch_off";

@@ -61,7 +61,7 @@ GameObject* BuildHelpOverlay(World& w) {
   const auto& lines = KeyBindings::Help();
   const float rowH = 70, height = 200 + rowH * static_cast<float>(lines.size());
   GameObject* panel = MakeCentred(overlay, "HelpPanel", {0, 0}, {900, height});
-  AddImage(panel, kPanel, false);
+  MakeRounded(AddImage(panel, kPanel, false), ui::kPanelRadius);
   AddLabel(MakeCentred(panel, "Title", {0, height / 2 - 70}, {800, 80}), "Keyboard keys", 54, kInk);
   for (size_t i = 0; i < lines.size(); ++i) {
     float y = height / 2 - 160 - rowH * static_cast<float>(i);

@@ -50,11 +50,28 @@ Text* AddLabel(GameObject* o, const std::string& text, float fontSize, Color col
   return t;
 }
 
+void MakeRounded(Image* image, float radius, Relief relief) {
+  image->sprite = rounded::Sprite(radius, ui::kDepth, relief, image->world().screen.pixelRatio);
+  image->type = Image::Type::Sliced;
+  image->preserveAspect = false;
+}
+
+namespace {
+SpriteState Reliefs(World& w, float radius) {
+  const float ratio = w.screen.pixelRatio;
+  return {rounded::Sprite(radius, ui::kDepth, Relief::Raised, ratio),
+          rounded::Sprite(radius, ui::kDepth, Relief::Pressed, ratio),
+          rounded::Sprite(radius, ui::kDepth, Relief::Flat, ratio)};
+}
+}  // namespace
+
 Button* AddButton(GameObject* o, Color color) {
   Image* image = AddImage(o, color);
   image->minRaycastSize = {ui::kTouch, ui::kTouch};
+  MakeRounded(image, ui::kRadius, Relief::Raised);
   auto* button = o->AddComponent<Button>();
   button->targetGraphic = image;
+  button->sprites = Reliefs(o->world(), ui::kRadius);
   return button;
 }
 
@@ -63,20 +80,22 @@ void EnsureTouchArea(GameObject* o) {
 }
 
 Slider* AddSlider(GameObject* o, Color track, Color fill, Color handle, float inset, Vec2 handleSize) {
-  AddImage(o, track);
+  MakeRounded(AddImage(o, track), ui::kTrackRadius);
   // The fill starts at the track's own left end and ends under the handle's centre.
   GameObject* fillArea = MakeRect(o, "Fill Area", {0, 0}, {1, 1}, kCentre, {-inset / 4, 0}, {-inset / 2, 0});
   GameObject* fillRect = MakeRect(fillArea, "Fill", {0, 0}, {0, 1}, kCentre, {0, 0}, {0, 0});
-  AddImage(fillRect, fill, false);
+  MakeRounded(AddImage(fillRect, fill, false), ui::kTrackRadius);
   GameObject* slideArea = MakeRect(o, "Handle Slide Area", {0, 0}, {1, 1}, kCentre, {0, 0}, {-inset, 0});
   GameObject* handleRect = MakeRect(slideArea, "Handle", {0, 0}, {0, 1}, kCentre, {0, 0}, handleSize);
   Image* handleImage = AddImage(handleRect, handle);
+  MakeRounded(handleImage, ui::kTrackRadius, Relief::Raised);
   // The track catches the pointer too: a finger-tall band along it.
   o->GetComponent<Image>()->minRaycastSize = {0, ui::kTouch};
   auto* slider = o->AddComponent<Slider>();
   slider->fillRect = &fillRect->transform();
   slider->handleRect = &handleRect->transform();
   slider->targetGraphic = handleImage;
+  slider->sprites = Reliefs(o->world(), ui::kTrackRadius);
   return slider;
 }
 

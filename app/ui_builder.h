@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/math.h"
+#include "engine/ui/rounded_rect.h"
 
 namespace tesserae {
 
@@ -31,6 +32,9 @@ inline constexpr float kTouch = 132;  // the least touch area a side: 44 CSS px
 inline constexpr float kGap = 24;     // the least room between two controls: 8 CSS px
 // Spacing: 4, 8, 16, 24 and 40 CSS px.
 inline constexpr float kSpaceXs = 12, kSpaceS = 24, kSpaceM = 48, kSpaceL = 72, kSpaceXl = 120;
+// Corners and relief, in CSS px: controls, panels and dialogs, and the depth of a
+// raised control's shadow (what a press pushes it down by).
+inline constexpr float kRadius = 8, kPanelRadius = 16, kTrackRadius = 4, kDepth = 2;
 // Type: caption, body, label, heading, title (12 to 24 CSS px at the floor).
 inline constexpr float kTypeCaption = 34, kTypeBody = 40, kTypeLabel = 44, kTypeHeading = 56, kTypeTitle = 72;
 }  // namespace ui
@@ -45,11 +49,16 @@ GameObject* MakeStretched(GameObject* parent, const std::string& name);
 Image* AddImage(GameObject* o, Color color, bool raycast = true);
 // Text that lets clicks through to what lies under it.
 Text* AddLabel(GameObject* o, const std::string& text, float fontSize, Color color);
-// A button drawn by a plain image of `color`, which it tints as it is pressed; its
-// touch area is at least ui::kTouch a side, whatever is drawn.
+// A button drawn by a raised rounded image of `color`: pressed, it darkens and sinks
+// (no shadow); disabled, it fades, flat. Its touch area is at least ui::kTouch a
+// side, whatever is drawn.
 Button* AddButton(GameObject* o, Color color);
-// A left-to-right slider on `o`: the track, a fill and a handle of `handleSize`. The
-// fill and the handle's travel stop `inset` short of the track's length.
+// `image` drawn as a rounded rectangle of corner `radius` CSS px, sliced, rasterised
+// for this screen's pixel ratio.
+void MakeRounded(Image* image, float radius, Relief relief = Relief::Flat);
+// A left-to-right slider on `o`: the track, a fill and a handle of `handleSize`, all
+// rounded, the handle raised like a button. The fill and the handle's travel stop
+// `inset` short of the track's length.
 Slider* AddSlider(GameObject* o, Color track, Color fill, Color handle, float inset, Vec2 handleSize);
 // The touch area of `o`'s graphic grown to at least ui::kTouch a side.
 void EnsureTouchArea(GameObject* o);

@@ -48,6 +48,7 @@ struct Material;
 class Mesh;
 class MeshRenderer;
 class SpriteRenderer;
+struct SpriteBorder;
 class Text;
 class TextMesh;
 class World;
@@ -180,6 +181,8 @@ class DrawListBuilder {
   void DrawCanvas(const Canvas& canvas);
   void DrawCanvasObject(GameObject* object, const Canvas& canvas);
   void DrawImage(const Image& image);
+  void DrawSliced(Rect r, Color color, const std::shared_ptr<Texture>& texture, Rect uv, const SpriteBorder& border,
+                  float scale);
   void DrawUIText(const Text& text);
   QuadGrid& GridFor(const std::shared_ptr<Mesh>& mesh);
   void EvictGrids();

@@ -83,6 +83,10 @@ void DrawListBuilder::DrawImage(const Image& image) {
     uv = {sr.x / tw, 1 - sr.yMax() / th, sr.width / tw, sr.height / th};
   }
   Rect r{world.x, screenH - world.yMax(), world.width, world.height};
+  if (image.type == Image::Type::Sliced && texture && !image.sprite->border.empty()) {
+    DrawSliced(r, color, texture, uv, image.sprite->border, image.borderScale);
+    return;
+  }
   if (image.type == Image::Type::Filled) {
     const float a = image.ClampedFillAmount();
     if (a <= 0) return;
@@ -178,6 +182,45 @@ void DrawListBuilder::DrawImage(const Image& image) {
     }
   }
   AddQuad(r, color, texture, uv);
+}
+
+void DrawListBuilder::DrawSliced(Rect r, Color color, const std::shared_ptr<Texture>& texture, Rect uv,
+                                 const SpriteBorder& border, float scale) {
+  // Screen rows and texture rows both run downwards here: top first.
+  const float tw = static_cast<float>(texture->width()), th = static_cast<float>(texture->height());
+  float left = border.left * scale, right = border.right * scale;
+  float top = border.top * scale, bottom = border.bottom * scale;
+  if (left + right > r.width) {
+    const float k = r.width / (left + right);
+    left *= k;
+    right *= k;
+  }
+  if (top + bottom > r.height) {
+    const float k = r.height / (top + bottom);
+    top *= k;
+    bottom *= k;
+  }
+  // Whole pixels: crisp corners, and no seam where two of the nine meet.
+  const float xs[4] = {std::round(r.x), std::round(r.x + left), std::round(r.xMax() - right), std::round(r.xMax())};
+  const float ys[4] = {std::round(r.y), std::round(r.y + top), std::round(r.yMax() - bottom), std::round(r.yMax())};
+  const float us[4] = {uv.x, uv.x + border.left / tw, uv.xMax() - border.right / tw, uv.xMax()};
+  const float vs[4] = {uv.y, uv.y + border.top / th, uv.yMax() - border.bottom / th, uv.yMax()};
+  const Rect bounds =
+      clip_ ? clipRect_ : Rect{0, 0, static_cast<float>(frame_.width), static_cast<float>(frame_.height)};
+  if (!r.Overlaps(bounds)) return;
+  // One batch of a 4 × 4 grid of corners: a quad's cost for nine.
+  KeepTexture(texture);
+  const Color32 c = ToColor32(color);
+  const int32_t base = static_cast<int32_t>(BeginTriangles(texture.get(), texture->filterMode));
+  for (int j = 0; j < 4; ++j)
+    for (int i = 0; i < 4; ++i) list_->vertices.push_back({{xs[i], ys[j]}, c, {us[i], vs[j]}});
+  for (int j = 0; j < 3; ++j)
+    for (int i = 0; i < 3; ++i) {
+      const int32_t k = base + j * 4 + i;
+      list_->indices.insert(list_->indices.end(), {k + 4, k + 5, k, k + 5, k + 1, k});
+    }
+  ++stats_.quadsDrawn;
+  EndTriangles();
 }
 
 void DrawListBuilder::DrawUIText(const Text& text) {

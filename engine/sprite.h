@@ -10,12 +10,19 @@
 
 namespace tesserae {
 
+// Texels at each edge of a sprite that a sliced image keeps at their own size.
+struct SpriteBorder {
+  float left = 0, bottom = 0, right = 0, top = 0;
+  bool empty() const { return left <= 0 && bottom <= 0 && right <= 0 && top <= 0; }
+};
+
 class Sprite {
  public:
   std::shared_ptr<Texture> texture;
   Rect rect;
   Vec2 pivot{0.5f, 0.5f};
   float pixelsPerUnit = 100;
+  SpriteBorder border;  // for sliced drawing
   std::string name;
 
   // Null, and logged, when the texture is null, `rect` is not inside it or

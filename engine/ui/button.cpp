@@ -6,6 +6,19 @@
 
 namespace tesserae {
 
+void ShowSelectState(Image* target, const ColorBlock& colors, const SpriteState& sprites, SelectState state) {
+  if (!target || target->destroyed()) return;
+  const Color tint = state == SelectState::Disabled  ? colors.disabledColor
+                     : state == SelectState::Pressed ? colors.pressedColor
+                                                     : colors.normalColor;
+  target->tint = tint * colors.colorMultiplier;
+  if (!sprites.normal) return;
+  const auto& sprite = state == SelectState::Disabled  ? sprites.disabled
+                       : state == SelectState::Pressed ? sprites.pressed
+                                                       : sprites.normal;
+  target->sprite = sprite ? sprite : sprites.normal;
+}
+
 bool Button::GroupsAllowInteraction(const GameObject* object) {
   for (const GameObject* o = object; o; o = o->parent())
     for (CanvasGroup* g : o->GetComponents<CanvasGroup>())
@@ -32,13 +45,16 @@ void Button::Start() {
 }
 
 void Button::RefreshTint() {
-  if (targetGraphic && !targetGraphic->destroyed()) targetGraphic->tint = CurrentTint();
+  ShowSelectState(targetGraphic, colors, sprites,
+                  !IsInteractable() ? SelectState::Disabled
+                  : pressed_        ? SelectState::Pressed
+                                    : SelectState::Normal);
 }
 
 void Button::OnDisable() {
   pressed_ = false;
-  // Back to the plain colour, so a button shown again never comes back pressed.
-  if (targetGraphic && !targetGraphic->destroyed()) targetGraphic->tint = colors.normalColor * colors.colorMultiplier;
+  // Back to the plain look, so a button shown again never comes back pressed.
+  ShowSelectState(targetGraphic, colors, sprites, SelectState::Normal);
 }
 
 void Button::OnPointerDown(PointerEventData&) {

@@ -1,15 +1,15 @@
 // A push button: press and release on it fires onClick once.
 //
 // Implements: interactable (own flag and every CanvasGroup above), press state, a
-// colour tint on its target image for normal / pressed / disabled, and click
-// listeners. A drag that leaves the button for a scroll view above it takes the press
-// away, so that gesture never clicks (the event system does this).
-// Lacks: hover (highlighted) and selected states, keyboard navigation, tint fades,
-// sprite-swap and animation transitions.
+// colour tint on its target image for normal / pressed / disabled, a sprite swap for
+// the same states where sprites are given, and click listeners. A drag that leaves the button for a scroll view above
+// it takes the press away, so that gesture never clicks (the event system does this). Lacks: hover (highlighted) and
+// selected states, keyboard navigation, tint fades, animation transitions.
 //
 // Also home of UIEvent (the listener list the UI widgets share) and ColorBlock.
 #pragma once
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -21,6 +21,7 @@ namespace tesserae {
 
 class GameObject;
 class Image;
+class Sprite;
 
 // Listeners called in the order added. A listener may add or remove listeners, or
 // destroy the sender, while it runs: Invoke works on a copy of the list.
@@ -61,6 +62,16 @@ struct ColorBlock {
   float colorMultiplier = 1;
 };
 
+// Sprites a selectable swaps onto its graphic by state; no normal sprite: none swapped.
+struct SpriteState {
+  std::shared_ptr<Sprite> normal, pressed, disabled;
+};
+
+enum class SelectState { Normal, Pressed, Disabled };
+// Shows `state` on a selectable's graphic: the state's tint over its colour and, where
+// sprites are given, the state's sprite (the normal one where the state has none).
+void ShowSelectState(Image* target, const ColorBlock& colors, const SpriteState& sprites, SelectState state);
+
 class Button : public Component, public IPointerDownHandler, public IPointerUpHandler, public IPointerClickHandler {
  public:
   bool interactable = true;
@@ -68,6 +79,7 @@ class Button : public Component, public IPointerDownHandler, public IPointerUpHa
   // Start. Must live as long as the button (this object or a child).
   Image* targetGraphic = nullptr;
   ColorBlock colors;
+  SpriteState sprites;
   UIEvent<> onClick;
 
   // The own flag and no CanvasGroup above says otherwise.

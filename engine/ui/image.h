@@ -1,11 +1,13 @@
 // A rectangle drawn on a canvas: a sprite stretched over the rect, or a plain colour
 // quad when there is no sprite.
 //
-// Implements: simple and filled images (the fill settings are stored for the renderer;
-// nothing here cuts the quad), preserve-aspect fitting, native size, and a tint that a
-// Button or Slider multiplies over `color` without touching it.
-// Lacks: sliced (nine-patch) and tiled images, alpha hit testing (the whole rect
-// catches the pointer), materials, masking.
+// Implements: simple, sliced and filled images (the fill settings are stored for the
+// renderer; nothing here cuts the quad), preserve-aspect fitting, native size, and a
+// tint that a Button or Slider multiplies over `color` without touching it. Sliced:
+// the sprite's border texels stay at `borderScale` screen pixels each (shrunk where
+// the rect is smaller than the borders), the middle stretches, as nine quads.
+// Lacks: tiled images, alpha hit testing (the whole rect catches the pointer),
+// materials, masking.
 #pragma once
 #include <memory>
 
@@ -17,12 +19,13 @@ namespace tesserae {
 
 class Image : public Graphic {
  public:
-  enum class Type { Simple, Filled };
+  enum class Type { Simple, Sliced, Filled };
   enum class FillMethod { Horizontal, Vertical, Radial90, Radial180, Radial360 };
 
   std::shared_ptr<Sprite> sprite;  // null: a plain quad of `color`
   bool preserveAspect = false;
   Type type = Type::Simple;
+  float borderScale = 1;  // sliced: screen pixels a border texel covers
   FillMethod fillMethod = FillMethod::Radial360;
   // Horizontal: 0 left, 1 right. Vertical: 0 bottom, 1 top. Radial: 0 bottom, 1 right,
   // 2 top, 3 left (the edge the fill starts from).

@@ -47,7 +47,10 @@ void Slider::UpdateVisuals() {
     handleRect->anchorMin = {n, 0};
     handleRect->anchorMax = {n, 1};
   }
-  if (targetGraphic && !targetGraphic->destroyed()) targetGraphic->tint = CurrentTint();
+  ShowSelectState(targetGraphic, colors, sprites,
+                  !IsInteractable() ? SelectState::Disabled
+                  : pressed_        ? SelectState::Pressed
+                                    : SelectState::Normal);
 }
 
 Transform* Slider::ClickRect() const {
@@ -107,7 +110,7 @@ void Slider::LateUpdate() { UpdateVisuals(); }
 
 void Slider::OnDisable() {
   pressed_ = false;
-  if (targetGraphic && !targetGraphic->destroyed()) targetGraphic->tint = colors.normalColor * colors.colorMultiplier;
+  ShowSelectState(targetGraphic, colors, sprites, SelectState::Normal);
 }
 
 }  // namespace tesserae

@@ -37,6 +37,7 @@ class Slider : public Component,
   Transform* handleRect = nullptr;
   Image* targetGraphic = nullptr;
   ColorBlock colors;
+  SpriteState sprites;  // swapped onto targetGraphic by state where given
   UIEvent<float> onValueChanged;
 
   // Clamped to the range (and rounded when wholeNumbers), even after the range changed.

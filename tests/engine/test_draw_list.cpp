@@ -515,6 +515,51 @@ TEST_F(DrawListTest, FilledImageCutsItsQuad) {
   EXPECT_NEAR(area, 100 * 40 / 2, 0.5f);
 }
 
+TEST_F(DrawListTest, SlicedImageKeepsItsBordersAndStretchesTheMiddleInOneBatch) {
+  GameObject* root = AddCanvas();
+  auto texture = Texture::Create(10, 20);
+  auto* image = AddRect(root, "Button", 10, 10, 100, 40)->AddComponent<Image>();
+  image->sprite = Sprite::Create(texture);
+  image->sprite->border = {2, 4, 3, 5};  // left, bottom, right, top texels
+  image->type = Image::Type::Sliced;
+  struct Case {
+    float scale;
+    Vec2 size;
+    float xs[4], ys[4];  // the grid's columns and rows on screen, top first
+  };
+  const Case cases[] = {
+      {1, {100, 40}, {10, 12, 107, 110}, {10, 15, 46, 50}},
+      {2, {100, 40}, {10, 14, 104, 110}, {10, 20, 42, 50}},
+      // Smaller than its borders: they shrink in proportion, meeting in the middle.
+      {2, {5, 9}, {10, 12, 12, 15}, {10, 15, 15, 19}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scale);
+    image->borderScale = c.scale;
+    image->transform().sizeDelta = c.size;
+    const DrawList& ui = builder.Build(w).lists[1];
+    ASSERT_EQ(ui.commands.size(), 1u);
+    ASSERT_EQ(ui.vertices.size(), 16u);
+    ASSERT_EQ(ui.indices.size(), 54u);
+    EXPECT_EQ(builder.stats().quadsDrawn, 1u);
+    for (int j = 0; j < 4; ++j)
+      for (int i = 0; i < 4; ++i) {
+        const DrawVertex& v = ui.vertices[static_cast<size_t>(j * 4 + i)];
+        EXPECT_NEAR(v.position.x, c.xs[i], 1e-3f) << i << ", " << j;
+        EXPECT_NEAR(v.position.y, c.ys[j], 1e-3f) << i << ", " << j;
+      }
+    // The texture's own borders, whatever the size on screen.
+    const float us[4] = {0, 0.2f, 0.7f, 1}, vs[4] = {0, 0.25f, 0.8f, 1};
+    for (int k = 0; k < 4; ++k) {
+      EXPECT_NEAR(ui.vertices[static_cast<size_t>(k)].uv.x, us[k], 1e-5f);
+      EXPECT_NEAR(ui.vertices[static_cast<size_t>(k * 4)].uv.y, vs[k], 1e-5f);
+    }
+  }
+  // No border: a plain quad.
+  image->sprite->border = {};
+  EXPECT_EQ(builder.Build(w).lists[1].vertices.size(), 4u);
+}
+
 TEST_F(DrawListTest, ScrollViewContentIsClippedToItsViewport) {
   GameObject* root = AddCanvas();
   GameObject* viewport = AddRect(root, "Viewport", 10, 10, 50, 50);

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "engine/game_object.h"
+#include "engine/sprite.h"
+#include "engine/texture.h"
 #include "engine/ui/canvas_scaler.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/image.h"
+#include "engine/ui/rounded_rect.h"
 #include "engine/ui/scroll_rect.h"
 #include "engine/world.h"
 
@@ -95,6 +98,71 @@ TEST_F(ButtonTest, NonInteractableButtonsNeverClickAndShowTheDisabledTint) {
   grouped->gameObject()->parent()->GetComponent<CanvasGroup>()->interactable = true;
   Tap({700, 500});
   EXPECT_EQ(clicks, 1);
+}
+
+// The raised, pressed and flat reliefs of one rounded rectangle.
+TEST_F(ButtonTest, ReliefSpritesSwapWithTheStateAndTheRaisedOneComesBackWhenHidden) {
+  Button* b = MakeButton(root, {540, 960});
+  Image* image = b->targetGraphic;
+  b->sprites = {rounded::Sprite(8, 2, Relief::Raised, 1), rounded::Sprite(8, 2, Relief::Pressed, 1),
+                rounded::Sprite(8, 2, Relief::Flat, 1)};
+  w.Step(kDt);
+  EXPECT_EQ(image->sprite, b->sprites.normal);
+  Move({540, 960});
+  Press(true);
+  EXPECT_EQ(image->sprite, b->sprites.pressed);
+  EXPECT_EQ(image->tint, b->colors.pressedColor);
+  b->gameObject()->SetActive(false);  // hidden mid-press
+  EXPECT_EQ(image->sprite, b->sprites.normal);
+  b->gameObject()->SetActive(true);
+  b->interactable = false;
+  w.Step(kDt);
+  EXPECT_EQ(image->sprite, b->sprites.disabled);
+  EXPECT_EQ(image->tint, b->colors.disabledColor);
+  // No normal sprite: the graphic keeps whatever it was given.
+  b->sprites = {};
+  image->sprite = nullptr;
+  w.Step(kDt);
+  EXPECT_EQ(image->sprite, nullptr);
+}
+
+TEST(RoundedRect, CornersAreClearTheBodyWhiteAndAPressSinksItByTheShadowsDepth) {
+  constexpr float kRatio = 3;
+  const auto raised = rounded::Sprite(8, 2, Relief::Raised, kRatio);
+  const auto pressed = rounded::Sprite(8, 2, Relief::Pressed, kRatio);
+  const auto flat = rounded::Sprite(8, 2, Relief::Flat, kRatio);
+  ASSERT_TRUE(raised && pressed && flat);
+  EXPECT_EQ(raised, rounded::Sprite(8, 2, Relief::Raised, kRatio));  // made once
+  // A texel a screen pixel: a radius of 24 and a depth of 6 at ratio 3.
+  const Texture& t = *raised->texture;
+  const int w = t.width(), h = t.height();
+  EXPECT_EQ(w, 2 * 24 + 2);
+  EXPECT_EQ(h, 2 * 24 + 2 * 6 + 2);
+  EXPECT_FLOAT_EQ(raised->border.left, 24);
+  EXPECT_FLOAT_EQ(raised->border.top, 30);
+  for (const auto& s : {raised, pressed, flat}) EXPECT_EQ(s->texture->width(), w);
+  auto alpha = [](const std::shared_ptr<Sprite>& s, int x, int yFromTop) {
+    return s->texture->GetPixel(x, s->texture->height() - 1 - yFromTop).a;
+  };
+  const int mid = w / 2;
+  for (const auto& s : {raised, pressed, flat}) {
+    EXPECT_FLOAT_EQ(alpha(s, mid, h / 2), 1);
+    EXPECT_EQ(s->texture->GetPixel(mid, h / 2), Color::White());
+  }
+  // Corners clear; the top edge's middle opaque, except where a press sank it.
+  EXPECT_EQ(alpha(raised, 0, 0), 0);
+  EXPECT_EQ(alpha(flat, w - 1, h - 1), 0);
+  EXPECT_FLOAT_EQ(alpha(raised, mid, 0), 1);
+  EXPECT_EQ(alpha(pressed, mid, 0), 0);
+  EXPECT_FLOAT_EQ(alpha(pressed, mid, h - 1), 1);
+  // Under the raised body a faint black shadow; the flat and pressed ones have none.
+  const Color shadow = raised->texture->GetPixel(mid, 2);
+  EXPECT_GT(shadow.a, 0.05f);
+  EXPECT_LT(shadow.a, 0.5f);
+  EXPECT_EQ(shadow.r, 0);
+  EXPECT_EQ(alpha(flat, mid, h - 3), 0);
+  // Another pixel ratio, other texels: crisp there too.
+  EXPECT_EQ(rounded::Sprite(8, 2, Relief::Raised, 1)->texture->width(), 18);
 }
 
 TEST_F(ButtonTest, ADragStartedOnAButtonInAScrollViewScrollsInsteadOfClicking) {
