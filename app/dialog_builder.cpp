@@ -210,6 +210,11 @@ RowsDialog MakeRowsDialog(World& world, const std::string& name, float height, c
 
 }  // namespace
 
+std::shared_ptr<Sprite> DialogBuilder::SwitchSprite(bool on) {
+  static const std::shared_ptr<Sprite> sprites[2] = {MakeSwitchSprite(false), MakeSwitchSprite(true)};
+  return sprites[on ? 1 : 0];
+}
+
 Dialog* DialogBuilder::BuildOk(World& world) {
   constexpr float kHeight = 520;
   auto* dialog = MakeDialog<Dialog>(world, "OkDialog", kHeight, "Notice", "");
@@ -263,8 +268,8 @@ Dialog* DialogBuilder::BuildSettings(World& world) {
   GameObject* panel = rows.panel;
   StackLayout* stack = rows.stack;
 
-  auto on = MakeSwitchSprite(true);
-  auto off = MakeSwitchSprite(false);
+  auto on = SwitchSprite(true);
+  auto off = SwitchSprite(false);
   stack->items.push_back(MakeToggle<ButtonMusicToggle>(panel, "MusicToggle", "Music", on, off)->transform().parent());
   stack->items.push_back(MakeToggle<ButtonSoundToggle>(panel, "SoundToggle", "Sound", on, off)->transform().parent());
   stack->items.push_back(
@@ -315,8 +320,8 @@ Dialog* DialogBuilder::BuildAccessibility(World& world) {
   Dialog* dialog = rows.dialog;
   GameObject* panel = rows.panel;
   StackLayout* stack = rows.stack;
-  auto on = MakeSwitchSprite(true);
-  auto off = MakeSwitchSprite(false);
+  auto on = SwitchSprite(true);
+  auto off = SwitchSprite(false);
   auto row = [&](const std::string& name, const std::string& label, const char* key) {
     PrefToggle* toggle = MakeToggle<PrefToggle>(panel, name, label, on, off);
     toggle->prefKey = key;

@@ -21,6 +21,7 @@ class World;
 class YesNoDialog;
 
 class DialogBuilder;
+class Sprite;
 
 // What SetUp leaves in the scene, and the hooks the screens bind later.
 struct DialogSetup {
@@ -67,6 +68,8 @@ class DialogBuilder : public std::enable_shared_from_this<DialogBuilder> {
   // "ReducedMotionToggle" switches, the "ColorVisionButton" that steps through the
   // colour-vision modes, the "PreviewButton" and a "CloseButton".
   Dialog* BuildAccessibility(World& world);
+  // The settings' switch picture, on or off (made once each).
+  static std::shared_ptr<Sprite> SwitchSprite(bool on);
   // "DialogOverlay": a full-screen dimming image, off until a dialog opens.
   static DialogOverlay* BuildOverlay(World& world);
 

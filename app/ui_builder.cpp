@@ -96,6 +96,8 @@ Slider* AddSlider(GameObject* o, Color track, Color fill, Color handle, float in
   slider->handleRect = &handleRect->transform();
   slider->targetGraphic = handleImage;
   slider->sprites = Reliefs(o->world(), ui::kTrackRadius);
+  // A handle is small and dark: held, it darkens more than a button does, to show.
+  slider->colors.pressedColor = {0.6f, 0.6f, 0.6f, 1};
   return slider;
 }
 
