@@ -85,6 +85,7 @@ void BuildToast(World& world) {
   Image* box = background->AddComponent<Image>();
   box->color = {0.1f, 0.1f, 0.1f, 0.85f};
   box->raycastTarget = false;
+  MakeRounded(box, ui::kRadius);
 
   GameObject* message = world.CreateUIObject("ToastMessage", background);
   message->transform().Stretch();

@@ -14,7 +14,7 @@ A control that a dialog covers is not reachable and not checked; one in a scroll
 is checked by what shows through its viewport.
 
 usage: layout_test.py path/to/tesserae [--screenshots DIR]
-  --screenshots DIR   also save each screen of the four documented shapes as
+  --screenshots DIR   also save each screen of the five documented shapes as
                       DIR/SHAPE-SCREEN.png
 """
 
@@ -40,7 +40,7 @@ SHAPES = [
     ("small-window", (540, 960), 1, False),
     ("small-phone-window", (360, 640), 1, False),
 ]
-DOCUMENTED = ("phone-portrait", "phone-landscape", "tablet", "desktop")
+DOCUMENTED = ("phone-portrait", "phone-landscape", "tablet", "desktop", "small-window")
 SCREENS = ("home", "settings", "accessibility", "board", "keyboard-help", "create", "complete")
 KEYBOARD_ONLY = ("KeysHelpButton",)
 # Where the palette down the right side leaves the picture larger than along the bottom.
