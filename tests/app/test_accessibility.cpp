@@ -74,6 +74,36 @@ TEST_F(AccessibilityTest, LeftHandedToolsSitMirroredAndInsideTheScreen) {
   EXPECT_EQ(fill->transform().WorldRect(), rightFill);
 }
 
+TEST_F(AccessibilityTest, WithThePaletteDownTheSideTheToolsStackBesideItsFootOrAtTheLeftEdge) {
+  HeadlessOptions o;
+  o.width = 2400;
+  o.height = 1080;
+  MakeWorld(o);
+  Build();
+  Open("heart");
+  hw->Frames(2);
+  const Rect palette = world().Find("PaletteScroll")->transform().WorldRect();
+  GameObject* fill = world().Find("FillToolButton");
+  GameObject* picker = world().Find("PickerButton");
+  for (bool left : {false, true}) {
+    SCOPED_TRACE(left ? "left-handed" : "right-handed");
+    PlayerPrefs::SetInt(AccessibilitySettings::leftHandedKey, left ? 1 : 0);
+    hw->Frames(2);
+    const Rect f = fill->transform().WorldRect(), p = picker->transform().WorldRect();
+    // A column: the picker over the fill, near the bottom edge.
+    EXPECT_NEAR(p.center().x, f.center().x, 0.5f);
+    EXPECT_GT(p.y, f.yMax());
+    EXPECT_LT(f.y, palette.height / 4);
+    if (left) {
+      EXPECT_LT(f.x, 0.05f * o.width) << "at the left edge";
+      EXPECT_GE(f.x, 0);
+    } else {
+      EXPECT_LT(f.xMax(), palette.x) << "left of the palette";
+      EXPECT_GT(f.xMax(), palette.x - 0.05f * o.width) << "beside it";
+    }
+  }
+}
+
 TEST(ColorVisionPreviewTest, ThePictureIsSimulatedAndABigOneIsSampledDown) {
   auto picture = Texture::Create(1000, 10, {200, 40, 40, 255});
   auto seen = SimulatedPicture(picture.get(), ColorVisionMode::Deutan, 500);
