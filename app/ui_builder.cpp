@@ -61,7 +61,7 @@ SpriteState Reliefs(World& w, float radius) {
   const float ratio = w.screen.pixelRatio;
   return {rounded::Sprite(radius, ui::kDepth, Relief::Raised, ratio),
           rounded::Sprite(radius, ui::kDepth, Relief::Pressed, ratio),
-          rounded::Sprite(radius, ui::kDepth, Relief::Flat, ratio)};
+          rounded::Sprite(radius, ui::kDepth, Relief::Shadowless, ratio)};
 }
 }  // namespace
 

@@ -27,7 +27,7 @@ std::shared_ptr<Sprite> Rasterise(int radius, int depth, Relief relief) {
   const int w = 2 * radius + 2, h = 2 * radius + 2 * depth + 2;
   // y down here: the body's top and bottom edges.
   const float top = relief == Relief::Pressed ? static_cast<float>(depth) : 0;
-  const float bottom = top + static_cast<float>(h - depth);
+  const float bottom = relief == Relief::Flat ? static_cast<float>(h) : top + static_cast<float>(h - depth);
   const float r = static_cast<float>(radius), d = static_cast<float>(std::max(depth, 1));
   auto texture = Texture::Create(w, h);
   for (int y = 0; y < h; ++y)

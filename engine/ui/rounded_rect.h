@@ -5,7 +5,8 @@
 //
 // Three reliefs of one size, so a button swaps between them without moving: raised
 // (a soft shadow under the body), pressed (the body down by the shadow's depth, no
-// shadow) and flat (raised without its shadow).
+// shadow) and shadowless (raised without its shadow). Flat: the body fills the whole
+// rect (a panel, a track).
 #pragma once
 #include <memory>
 
@@ -13,7 +14,7 @@ namespace tesserae {
 
 class Sprite;
 
-enum class Relief { Raised, Pressed, Flat };
+enum class Relief { Raised, Pressed, Shadowless, Flat };
 
 namespace rounded {
 // `radius` and `depth` (the shadow's offset) in CSS px, at `pixelRatio` screen pixels

@@ -105,7 +105,7 @@ TEST_F(ButtonTest, ReliefSpritesSwapWithTheStateAndTheRaisedOneComesBackWhenHidd
   Button* b = MakeButton(root, {540, 960});
   Image* image = b->targetGraphic;
   b->sprites = {rounded::Sprite(8, 2, Relief::Raised, 1), rounded::Sprite(8, 2, Relief::Pressed, 1),
-                rounded::Sprite(8, 2, Relief::Flat, 1)};
+                rounded::Sprite(8, 2, Relief::Shadowless, 1)};
   w.Step(kDt);
   EXPECT_EQ(image->sprite, b->sprites.normal);
   Move({540, 960});
@@ -126,12 +126,13 @@ TEST_F(ButtonTest, ReliefSpritesSwapWithTheStateAndTheRaisedOneComesBackWhenHidd
   EXPECT_EQ(image->sprite, nullptr);
 }
 
-TEST(RoundedRect, CornersAreClearTheBodyWhiteAndAPressSinksItByTheShadowsDepth) {
+TEST(RoundedRect, CornersAreClearTheBodyWhiteAPressSinksItByTheShadowsDepthAndAPanelFillsItsRect) {
   constexpr float kRatio = 3;
   const auto raised = rounded::Sprite(8, 2, Relief::Raised, kRatio);
   const auto pressed = rounded::Sprite(8, 2, Relief::Pressed, kRatio);
-  const auto flat = rounded::Sprite(8, 2, Relief::Flat, kRatio);
-  ASSERT_TRUE(raised && pressed && flat);
+  const auto flat = rounded::Sprite(8, 2, Relief::Shadowless, kRatio);
+  const auto whole = rounded::Sprite(8, 2, Relief::Flat, kRatio);
+  ASSERT_TRUE(raised && pressed && flat && whole);
   EXPECT_EQ(raised, rounded::Sprite(8, 2, Relief::Raised, kRatio));  // made once
   // A texel a screen pixel: a radius of 24 and a depth of 6 at ratio 3.
   const Texture& t = *raised->texture;
@@ -161,6 +162,10 @@ TEST(RoundedRect, CornersAreClearTheBodyWhiteAndAPressSinksItByTheShadowsDepth) 
   EXPECT_LT(shadow.a, 0.5f);
   EXPECT_EQ(shadow.r, 0);
   EXPECT_EQ(alpha(flat, mid, h - 3), 0);
+  // A panel's body fills its rect: opaque to the bottom edge, still clear at a corner.
+  EXPECT_FLOAT_EQ(alpha(whole, mid, 0), 1);
+  EXPECT_FLOAT_EQ(alpha(whole, mid, h - 1), 1);
+  EXPECT_EQ(alpha(whole, 0, h - 1), 0);
   // Another pixel ratio, other texels: crisp there too.
   EXPECT_EQ(rounded::Sprite(8, 2, Relief::Raised, 1)->texture->width(), 18);
 }
