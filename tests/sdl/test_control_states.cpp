@@ -182,6 +182,16 @@ TEST_F(ControlStatesTest, PressedAndDisabledReadApartFromNormalOnEveryKindOfCont
     EXPECT_TRUE(ImageCodec::SavePng(out, *shot));
   }
 
+  // The raised button's shadow falls below it: a grey band along its foot, its top
+  // edge the accent.
+  const Rect raised = kinds[0].shown[0]->transform().WorldRect();
+  const float third = raised.width / 3;
+  const Color foot = MeanOver(*shot, {raised.x + third, raised.y + 1, third, 1});
+  const Color head = MeanOver(*shot, {raised.x + third, raised.yMax() - 2, third, 1});
+  EXPECT_LT(std::fabs(foot.b - foot.r), 0.1f) << "no grey shadow under the button";
+  EXPECT_LT(Luminance(foot), Luminance(kPage) - 0.05f);
+  EXPECT_GT(head.b - head.r, 0.3f) << "the button's top edge is not its colour";
+
   const float page = Luminance(kPage);
   for (const Kind& k : kinds) {
     SCOPED_TRACE(k.name);
