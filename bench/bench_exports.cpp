@@ -107,13 +107,19 @@ struct Rig {
   }
 };
 
-// Painted in random order: every frame of the GIF changes pixels all over (the worst case).
-void BM_ExportGif4096(benchmark::State& state) {
-  Rig rig;
-  PictureScan scan(*rig.color);
+// Every tile painted, in random order: every frame of the GIF changes pixels all over
+// (the worst case).
+std::vector<uint32_t> RandomOrder(const Texture& color) {
+  PictureScan scan(color);
   std::vector<uint32_t> order(scan.pixels.size());
   std::iota(order.begin(), order.end(), 0u);
   std::shuffle(order.begin(), order.end(), std::mt19937(9));
+  return order;
+}
+
+void BM_ExportGif4096(benchmark::State& state) {
+  Rig rig;
+  const std::vector<uint32_t> order = RandomOrder(*rig.color);
   rig.Run(state, [&] { return CompletionExtras::GifJobFor(rig.world(), rig.color, nullptr, order); });
 }
 BENCHMARK(BM_ExportGif4096)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
@@ -129,6 +135,48 @@ void BM_ExportPng4096(benchmark::State& state) {
   rig.Run(state, [&] { return CompletionExtras::PngJobFor(rig.world(), rig.color); });
 }
 BENCHMARK(BM_ExportPng4096)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+// Where no thread can start (the browser build), the runner runs a job's steps in the
+// frames, a few milliseconds' worth each: no step may hold a frame. Each export of the
+// 4096² picture is run here step by step on this thread, and longest_step_ms is its
+// longest step (budget ≤ 50 ms); the time is the whole export.
+void StepsWithoutThreads(benchmark::State& state, const std::function<std::unique_ptr<BackgroundJob>()>& make) {
+  double longest = 0;
+  int steps = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto job = make();
+    state.ResumeTiming();
+    for (bool more = true; more; ++steps) {
+      const auto start = std::chrono::steady_clock::now();
+      more = job->Step();
+      longest = std::max(longest,
+                         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    job->Finish();
+  }
+  state.counters["longest_step_ms"] = longest;
+  state.counters["steps"] = steps / static_cast<double>(state.iterations());
+}
+
+void BM_ExportGif4096Steps(benchmark::State& state) {
+  Rig rig;
+  const std::vector<uint32_t> order = RandomOrder(*rig.color);
+  StepsWithoutThreads(state, [&] { return CompletionExtras::GifJobFor(rig.world(), rig.color, nullptr, order); });
+}
+BENCHMARK(BM_ExportGif4096Steps)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+void BM_ExportSheet4096Steps(benchmark::State& state) {
+  Rig rig;
+  StepsWithoutThreads(state, [&] { return CompletionExtras::SheetJobFor(rig.world(), rig.color); });
+}
+BENCHMARK(BM_ExportSheet4096Steps)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+void BM_ExportPng4096Steps(benchmark::State& state) {
+  Rig rig;
+  StepsWithoutThreads(state, [&] { return CompletionExtras::PngJobFor(rig.world(), rig.color); });
+}
+BENCHMARK(BM_ExportPng4096Steps)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
 }  // namespace tesserae

@@ -153,8 +153,12 @@ class GifJob : public ExportJob {
         name_(GameState::libraryItemName) {}
   bool Step() override {
     if (!encoder_) {
-      encoder_ = std::make_unique<TimeLapseGif::Encoder>(
-          TimeLapseGif::FromRecording(*color_, gray_.get(), recording_, TimeLapseGif::kMaxUpscaledSide));
+      if (!reader_)
+        reader_ = std::make_unique<TimeLapseGif::InputReader>(*color_, gray_.get(), recording_,
+                                                              TimeLapseGif::kMaxUpscaledSide);
+      if (reader_->Next()) return true;
+      encoder_ = std::make_unique<TimeLapseGif::Encoder>(reader_->Take());
+      reader_.reset();
       std::vector<uint32_t>().swap(recording_);
       return true;
     }
@@ -167,12 +171,15 @@ class GifJob : public ExportJob {
     }
     return Write();
   }
-  float Progress() const override { return encoder_ ? 0.1f + 0.9f * encoder_->progress() : 0.0f; }
+  float Progress() const override {
+    return encoder_ ? 0.1f + 0.9f * encoder_->progress() : reader_ ? 0.1f * reader_->progress() : 0.0f;
+  }
 
  private:
   std::shared_ptr<const Texture> color_, gray_;
   std::vector<uint32_t> recording_;
   std::string name_;
+  std::unique_ptr<TimeLapseGif::InputReader> reader_;  // reads color_, gray_ and recording_
   std::unique_ptr<TimeLapseGif::Encoder> encoder_;
   bool written_ = false;
 };
@@ -184,20 +191,28 @@ class PngJob : public ExportJob {
         color_(std::move(color)) {}
   bool Step() override {
     if (done_) return Write();
-    if (CleanPicture::Scale(std::min(color_->width(), color_->height())) > 1 && !big_) {
-      big_ = CleanPicture::Upscaled(*color_);
-      return true;
+    if (!encoder_) {
+      // Enlarged to at most CleanPicture::kTargetSide a side: one step's worth.
+      if (CleanPicture::Scale(std::min(color_->width(), color_->height())) > 1 && !big_) {
+        big_ = CleanPicture::Upscaled(*color_);
+        return true;
+      }
+      encoder_ = std::make_unique<PngEncoder>(big_ ? *big_ : *color_);
     }
-    bytes_ = ImageCodec::EncodePng(big_ ? *big_ : *color_);
+    if (encoder_->Next()) return true;
+    bytes_ = encoder_->Take();
+    if (bytes_.empty()) Log::Error("Couldn't encode image: " + encoder_->error());
+    encoder_.reset();
     big_.reset();
     done_ = true;
     return !temporary_.empty() && !bytes_.empty();
   }
-  float Progress() const override { return done_ ? 0.9f : big_ ? 0.3f : 0.0f; }
+  float Progress() const override { return done_ ? 0.9f : encoder_ ? 0.05f + 0.85f * encoder_->progress() : 0.0f; }
 
  private:
   std::shared_ptr<const Texture> color_;
   std::shared_ptr<Texture> big_;
+  std::unique_ptr<PngEncoder> encoder_;  // reads big_ or color_, so after them
   bool done_ = false;
 };
 

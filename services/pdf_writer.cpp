@@ -22,12 +22,12 @@ char Printable(char c) { return c >= 32 && c <= 126 ? c : '?'; }
 
 uint32_t Key(Color32 c) { return c.r | c.g << 8 | static_cast<uint32_t>(c.b) << 16; }
 
-// zlib's deflate of `data`; false (and `data` kept) if it cannot.
-bool Deflate(std::string& data) {
+// zlib's deflate of `data` at `level`; false (and `data` kept) if it cannot.
+bool Deflate(std::string& data, int level = 6) {
   uLongf size = compressBound(static_cast<uLong>(data.size()));
   std::string packed(size, '\0');
   if (compress2(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
-                static_cast<uLong>(data.size()), 6) != Z_OK)
+                static_cast<uLong>(data.size()), level) != Z_OK)
     return false;
   packed.resize(size);
   data = std::move(packed);
@@ -169,7 +169,9 @@ void PdfWriter::Image(double x, double y, double w, double h, int width, int hei
   if (pages_.empty() || width <= 0 || height <= 0 || rgb.size() != static_cast<size_t>(width) * height * 3) return;
   EndText();
   Picture p{width, height, std::string(rgb.begin(), rgb.end()), false};
-  p.deflated = Deflate(p.data);
+  // The fastest level: a picture's pixels deflate well at any, and at the default a
+  // 512² picture of many colours held the browser's frame (no threads there).
+  p.deflated = Deflate(p.data, Z_BEST_SPEED);
   pages_.back().images.push_back(images_.size());
   const std::string name = "/Im" + std::to_string(images_.size());
   images_.push_back(std::move(p));

@@ -123,33 +123,33 @@ PrintSheet::Builder::Builder(const Texture& color, std::string title, Paper pape
 
 PrintSheet::Builder::~Builder() = default;
 
-void PrintSheet::Builder::ScanKey() {
+bool PrintSheet::Builder::ScanKey() {
   const int n = std::min(color_.width(), color_.height());
-  if (n <= 0) return;
+  if (n <= 0) return true;
   // Numbers follow the first appearance of each colour column by column, as the board
-  // reads them; this walks the rows (for the cache) and orders the colours after.
+  // reads them; this walks the rows (for the cache), a band a call, and orders the
+  // colours after.
   const auto& px = color_.GetPixels32();
   const size_t stride = static_cast<size_t>(color_.width());
-  std::vector<uint64_t> first;
-  std::unordered_map<uint32_t, int> slot;
-  uint32_t lastKey = 0;
-  int last = -1;
-  for (int y = 0; y < n; ++y)
+  std::vector<uint64_t>& first = scanFirst_;
+  const int end = std::min(n, scanRow_ + std::max(1, kScanPixelsAStep / n));
+  for (int& y = scanRow_; y < end; ++y)
     for (int x = 0; x < n; ++x) {
       Color32 c = px[static_cast<size_t>(y) * stride + x];
       if (!PictureScan::IsPaintable(c)) continue;
       const uint32_t key = KeyOf(c);
-      if (last < 0 || key != lastKey) {
-        auto [it, added] = slot.try_emplace(key, static_cast<int>(colours_.size()));
+      if (scanLast_ < 0 || key != scanLastKey_) {
+        auto [it, added] = scanSlot_.try_emplace(key, static_cast<int>(colours_.size()));
         if (added) {
           colours_.push_back(c);
           first.push_back(UINT64_MAX);
         }
-        last = it->second, lastKey = key;
+        scanLast_ = it->second, scanLastKey_ = key;
       }
       const uint64_t at = static_cast<uint64_t>(x) * static_cast<uint64_t>(n) + static_cast<uint64_t>(y);
-      first[static_cast<size_t>(last)] = std::min(first[static_cast<size_t>(last)], at);
+      first[static_cast<size_t>(scanLast_)] = std::min(first[static_cast<size_t>(scanLast_)], at);
     }
+  if (scanRow_ < n) return false;
   std::vector<int> order(colours_.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
   std::sort(order.begin(), order.end(),
@@ -167,6 +167,9 @@ void PrintSheet::Builder::ScanKey() {
     for (Color32 c : colours_) colors.push_back(c.ToColor());
     patterned_ = patternsAll_ ? std::vector<bool>(colors.size(), true) : ColorVision::Confusable(colors, patternMode_);
   }
+  scanSlot_.clear();
+  std::vector<uint64_t>().swap(scanFirst_);
+  return true;
 }
 
 void PrintSheet::Builder::UsePatterns(bool all, ColorVisionMode mode) {
@@ -352,7 +355,7 @@ void PrintSheet::Builder::DrawOverviewPage(int page) {
 bool PrintSheet::Builder::Next() {
   if (step_ >= steps_) return false;
   if (step_ == 0) {
-    ScanKey();
+    if (!ScanKey()) return true;
     steps_ = plan_.pictureSize > 0 ? plan_.Pages() + 2 : 1;
   } else if (step_ + 1 < steps_) {
     const int page = step_ - 1;
@@ -374,7 +377,12 @@ bool PrintSheet::Builder::Next() {
   return ++step_ < steps_;
 }
 
-float PrintSheet::Builder::progress() const { return static_cast<float>(step_) / static_cast<float>(steps_); }
+float PrintSheet::Builder::progress() const {
+  // The key's scan is about a third of the work at 4096².
+  const int n = std::max(1, std::min(color_.width(), color_.height()));
+  if (step_ == 0) return 0.3f * static_cast<float>(scanRow_) / static_cast<float>(n);
+  return 0.3f + 0.7f * static_cast<float>(step_) / static_cast<float>(steps_);
+}
 
 std::vector<uint8_t> PrintSheet::Builder::Take() { return std::move(file_); }
 

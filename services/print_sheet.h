@@ -87,7 +87,8 @@ class PrintSheet {
     std::vector<uint8_t> Take();
 
    private:
-    void ScanKey();
+    // The next band of rows of the key's scan; true once the key is whole.
+    bool ScanKey();
     void DrawHeader(int page, const std::string& place);
     // Key entries from `first` in the band [bottom, top] mm (from the page's foot);
     // returns the first entry left out.
@@ -108,6 +109,13 @@ class PrintSheet {
     uint32_t lastKey_ = 0;
     int lastNumber_ = 0;
     int step_ = 0, steps_ = 1;
+    // The key's scan, a band of rows a call: about this many pixels, a few milliseconds.
+    static constexpr int kScanPixelsAStep = 1 << 16;
+    int scanRow_ = 0;
+    std::vector<uint64_t> scanFirst_;  // by colour: where it first comes, column by column
+    std::unordered_map<uint32_t, int> scanSlot_;
+    uint32_t scanLastKey_ = 0;
+    int scanLast_ = -1;
     std::vector<uint8_t> file_;
     bool patterns_ = false, patternsAll_ = false;
     ColorVisionMode patternMode_ = ColorVisionMode::Normal;

@@ -161,54 +161,135 @@ int TimeLapseGif::Reduction(int size, int maxSide) {
 
 TimeLapseGif::Input TimeLapseGif::FromRecording(const Texture& color, const Texture* gray,
                                                 std::span<const uint32_t> paintedTiles, int maxSide) {
-  Input in;
-  const int full = std::min(color.width(), color.height());
-  if (full <= 0) return in;
-  const int f = Reduction(full, maxSide);
-  in.size = full / f;
-  const size_t n = static_cast<size_t>(in.size) * in.size;
-  const auto& px = color.GetPixels32();
-  const size_t stride = static_cast<size_t>(color.width());
-  in.finished.resize(n);
-  for (int y = 0; y < in.size; ++y)
-    for (int x = 0; x < in.size; ++x)
-      in.finished[static_cast<size_t>(y) * in.size + x] = px[static_cast<size_t>(y) * f * stride + x * f];
-  in.start = in.finished;
-
-  // Tiles are numbered column by column (x outer, y inner) over the paintable pixels;
-  // this walks the rows instead, for the cache, ranking each pixel within its column.
-  std::vector<uint32_t> columnStart(static_cast<size_t>(full) + 1, 0);
-  for (int y = 0; y < full; ++y)
-    for (int x = 0; x < full; ++x)
-      if (PictureScan::IsPaintable(px[static_cast<size_t>(y) * stride + x])) ++columnStart[static_cast<size_t>(x) + 1];
-  for (int x = 0; x < full; ++x) columnStart[static_cast<size_t>(x) + 1] += columnStart[static_cast<size_t>(x)];
-  const uint32_t tiles = columnStart.back();
-  constexpr uint32_t kNone = UINT32_MAX;
-  // Where each tile first comes in the recording; a tile recorded twice (a replay
-  // whose file could not be removed) counts once.
-  std::vector<uint32_t> orderOf(tiles, kNone);
-  uint32_t recorded = 0;
-  for (uint32_t t : paintedTiles)
-    if (t < tiles && orderOf[t] == kNone) orderOf[t] = recorded++;
-  std::vector<uint32_t> paints(recorded, kNone);
-  std::vector<uint32_t> rank(columnStart.begin(), columnStart.end() - 1);
-  for (int y = 0; y < full; ++y)
-    for (int x = 0; x < full; ++x) {
-      Color32 c = px[static_cast<size_t>(y) * stride + x];
-      if (!PictureScan::IsPaintable(c)) continue;
-      const uint32_t t = rank[static_cast<size_t>(x)]++;
-      // Only the pixels the reduced picture shows.
-      if (orderOf[t] == kNone || x % f != 0 || y % f != 0 || x / f >= in.size || y / f >= in.size) continue;
-      const uint32_t p = static_cast<uint32_t>(y / f) * static_cast<uint32_t>(in.size) + static_cast<uint32_t>(x / f);
-      paints[orderOf[t]] = p;
-      Color32 g = gray && gray->width() > x && gray->height() > y ? gray->GetPixel32(x, y) : c;
-      in.start[p] = UnpaintedLook(g);
-    }
-  in.paintPixels.reserve(paints.size());
-  for (uint32_t p : paints)
-    if (p != kNone) in.paintPixels.push_back(p);
-  return in;
+  InputReader reader(color, gray, paintedTiles, maxSide);
+  while (reader.Next()) {
+  }
+  return reader.Take();
 }
+
+TimeLapseGif::InputReader::InputReader(const Texture& color, const Texture* gray,
+                                       std::span<const uint32_t> paintedTiles, int maxSide)
+    : color_(color), gray_(gray), painted_(paintedTiles), full_(std::min(color.width(), color.height())) {
+  if (full_ <= 0) {
+    phase_ = Phase::Done;
+    return;
+  }
+  factor_ = Reduction(full_, maxSide);
+  in_.size = full_ / factor_;
+}
+
+namespace {
+// What an InputReader step reads: pixels, or four times as many recorded paints (each
+// a look-up far off in a big table), a few milliseconds' worth.
+constexpr size_t kWorkAStep = size_t{1} << 16;
+}  // namespace
+
+bool TimeLapseGif::InputReader::Next() {
+  const auto& px = color_.GetPixels32();
+  const size_t stride = static_cast<size_t>(color_.width());
+  const size_t full = static_cast<size_t>(full_), f = static_cast<size_t>(factor_),
+               size = static_cast<size_t>(in_.size);
+  const size_t rows = std::max<size_t>(1, kWorkAStep / full);
+  constexpr uint32_t kNone = UINT32_MAX;
+  switch (phase_) {
+    case Phase::Finished: {
+      if (in_.finished.empty()) in_.finished.resize(size * size);
+      for (const size_t end = std::min(size, at_ + std::max<size_t>(1, kWorkAStep / size)); at_ < end; ++at_)
+        for (size_t x = 0; x < size; ++x) in_.finished[at_ * size + x] = px[at_ * f * stride + x * f];
+      if (at_ < size) return true;
+      in_.start = in_.finished;
+      // Tiles are numbered column by column (x outer, y inner) over the paintable
+      // pixels; the passes below walk the rows instead, for the cache, ranking each
+      // pixel within its column.
+      columnStart_.assign(full + 1, 0);
+      phase_ = Phase::Count, at_ = 0;
+      return true;
+    }
+    case Phase::Count:
+      for (const size_t end = std::min(full, at_ + rows); at_ < end; ++at_)
+        for (size_t x = 0; x < full; ++x)
+          if (PictureScan::IsPaintable(px[at_ * stride + x])) ++columnStart_[x + 1];
+      if (at_ < full) return true;
+      for (size_t x = 0; x < full; ++x) columnStart_[x + 1] += columnStart_[x];
+      phase_ = Phase::Order, at_ = 0;
+      return true;
+    case Phase::Order: {
+      // Where each tile first comes in the recording; a tile recorded twice (a replay
+      // whose file could not be removed) counts once. Filled a share a step too: a
+      // 4096² picture's is 64 MiB.
+      const uint32_t tiles = columnStart_.back();
+      if (orderOf_.size() < tiles) {
+        orderOf_.reserve(tiles);  // no copy as it grows
+        orderOf_.resize(std::min<size_t>(tiles, orderOf_.size() + 4 * kWorkAStep), kNone);
+        return true;
+      }
+      for (const size_t end = std::min(painted_.size(), at_ + 4 * kWorkAStep); at_ < end; ++at_) {
+        const uint32_t t = painted_[at_];
+        if (t < tiles && orderOf_[t] == kNone) orderOf_[t] = recorded_++;
+      }
+      if (at_ < painted_.size()) return true;
+      rank_.assign(columnStart_.begin(), columnStart_.end() - 1);
+      phase_ = Phase::Paints, at_ = 0;
+      return true;
+    }
+    case Phase::Paints:
+      if (paints_.size() < recorded_) {
+        paints_.reserve(recorded_);
+        paints_.resize(std::min<size_t>(recorded_, paints_.size() + 4 * kWorkAStep), kNone);
+        return true;
+      }
+      for (const size_t end = std::min(full, at_ + rows); at_ < end; ++at_) {
+        const size_t y = at_;
+        for (size_t x = 0; x < full; ++x) {
+          Color32 c = px[y * stride + x];
+          if (!PictureScan::IsPaintable(c)) continue;
+          const uint32_t t = rank_[x]++;
+          // Only the pixels the reduced picture shows.
+          if (orderOf_[t] == kNone || x % f != 0 || y % f != 0 || x / f >= size || y / f >= size) continue;
+          const uint32_t p = static_cast<uint32_t>(y / f * size + x / f);
+          paints_[orderOf_[t]] = p;
+          const int gx = static_cast<int>(x), gy = static_cast<int>(y);
+          Color32 g = gray_ && gray_->width() > gx && gray_->height() > gy ? gray_->GetPixel32(gx, gy) : c;
+          in_.start[p] = UnpaintedLook(g);
+        }
+      }
+      if (at_ < full) return true;
+      std::vector<uint32_t>().swap(orderOf_);
+      in_.paintPixels.reserve(paints_.size());
+      phase_ = Phase::Pixels, at_ = 0;
+      return true;
+    case Phase::Pixels:
+      for (const size_t end = std::min(paints_.size(), at_ + 4 * kWorkAStep); at_ < end; ++at_)
+        if (paints_[at_] != kNone) in_.paintPixels.push_back(paints_[at_]);
+      if (at_ < paints_.size()) return true;
+      std::vector<uint32_t>().swap(paints_);
+      phase_ = Phase::Done;
+      return false;
+    case Phase::Done:
+      break;
+  }
+  return false;
+}
+
+float TimeLapseGif::InputReader::progress() const {
+  const float rows = static_cast<float>(std::max(1, full_));
+  switch (phase_) {
+    case Phase::Finished:
+      return 0;
+    case Phase::Count:
+      return 0.3f * static_cast<float>(at_) / rows;
+    case Phase::Order:
+    case Phase::Paints:
+      return 0.3f + 0.6f * static_cast<float>(phase_ == Phase::Paints ? at_ : 0) / rows;
+    case Phase::Pixels:
+      return 0.9f;
+    case Phase::Done:
+      break;
+  }
+  return 1;
+}
+
+TimeLapseGif::Input TimeLapseGif::InputReader::Take() { return std::move(in_); }
 
 struct TimeLapseGif::Encoder::State {
   Input in;
@@ -313,7 +394,7 @@ bool TimeLapseGif::Encoder::State::PutNext() {
 bool TimeLapseGif::Encoder::Next() {
   State& s = *s_;
   if (s.over) return false;
-  if (!s.gif && !s.Open()) return false;
+  if (!s.gif) return s.Open();  // the palette and the file's head: a step of its own
   if (!s.PutNext()) return false;
   if (s.next < s.plan.size()) return true;
   int err = 0;

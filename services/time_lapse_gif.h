@@ -47,6 +47,28 @@ class TimeLapseGif {
   // paints of the pixels it keeps are kept.
   static Input FromRecording(const Texture& color, const Texture* gray, std::span<const uint32_t> paintedTiles,
                              int maxSide = 0);
+  // FromRecording a piece at a time (a few milliseconds a step), for work that must
+  // not hold up a frame. The pictures and the recording must outlive it, unchanged.
+  class InputReader {
+   public:
+    InputReader(const Texture& color, const Texture* gray, std::span<const uint32_t> paintedTiles, int maxSide = 0);
+    // False once the input is whole.
+    bool Next();
+    float progress() const;  // 0 to 1
+    Input Take();
+
+   private:
+    enum class Phase { Finished, Count, Order, Paints, Pixels, Done };
+    const Texture& color_;
+    const Texture* gray_;
+    std::span<const uint32_t> painted_;
+    int full_, factor_ = 1;
+    Phase phase_ = Phase::Finished;
+    size_t at_ = 0;  // the phase's next row or entry
+    uint32_t recorded_ = 0;
+    std::vector<uint32_t> columnStart_, orderOf_, rank_, paints_;
+    Input in_;
+  };
   // The whole factor a picture of this edge is reduced by to fit `maxSide` (1: none).
   static int Reduction(int size, int maxSide);
 
