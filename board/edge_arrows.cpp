@@ -1,6 +1,7 @@
 #include "board/edge_arrows.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -95,16 +96,17 @@ std::vector<EdgeArrows::Arrow> EdgeArrows::Compute(const Board& board, const Cam
       // Most of the picture: its status bytes eight at a time pass over the painted
       // ones (after a big fill, most), where the number's list is four bytes a tile.
       constexpr uint64_t kAllPainted = 0x0101010101010101ull * TileModel::kPainted;
-      for (size_t i = 0; i < m.count; i += 8) {
-        const size_t end = std::min(i + 8, m.count);
-        if (end - i == 8) {
-          uint64_t eight;
-          std::memcpy(&eight, &m.status[i], 8);
-          if ((eight & kAllPainted) == kAllPainted) continue;
+      size_t i = 0;
+      for (; i + 8 <= m.count; i += 8) {
+        uint64_t eight;
+        std::memcpy(&eight, &m.status[i], 8);
+        for (uint64_t left = ~eight & kAllPainted; left != 0; left &= left - 1) {
+          const size_t j = i + static_cast<size_t>(std::countr_zero(left)) / 8;
+          if (m.number[j] == number) l.tiles.push_back(static_cast<int32_t>(j));
         }
-        for (size_t j = i; j < end; ++j)
-          if (!m.Painted(j) && m.number[j] == number) l.tiles.push_back(static_cast<int32_t>(j));
       }
+      for (; i < m.count; ++i)
+        if (!m.Painted(i) && m.number[i] == number) l.tiles.push_back(static_cast<int32_t>(i));
     }
   }
   for (const int32_t* t = l.tiles.data(); t != l.tiles.data() + l.tiles.size(); ++t) {
