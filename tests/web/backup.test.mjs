@@ -88,7 +88,7 @@ function desktopImportThenExport(file, data, pictures) {
   fs.writeFileSync(
     script,
     [`pick ${file}`, "click SettingsButton", "wait 1", "click ImportWorksButton", "wait 1", `dump ${dump}`,
-      "click ExportWorksButton", "wait 1", "quit"].join("\n") + "\n"
+      "click ExportWorksButton", "settle", "quit"].join("\n") + "\n"
   );
   const config = path.join(dir, "noads.json");
   fs.writeFileSync(config, JSON.stringify({ ads: { enabled: false } }));
