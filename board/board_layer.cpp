@@ -132,8 +132,10 @@ OpeningTexels::OpeningTexels(MipTexture& main, MipTexture& cover, MipTexture& hi
     : textures_{&main, &cover, &highlight, &mask}, size_(size) {
   main_ = main.Begin(size, size, true).data();
   cover_ = cover.Begin(size, size, true).data();
-  highlight_ = highlight.Begin(size, size, true).data();
-  mask_ = mask.Begin(size, size, true).data();
+  // Clearing them whole is one quick pass; writing clear texels at each pixel of the
+  // scan was two more streams of writes among its six.
+  highlight_ = highlight.Begin(size, size).data();
+  mask_ = mask.Begin(size, size).data();
   for (int v = 0; v < 256; ++v) {
     const uint8_t c = static_cast<uint8_t>(v);
     lighten_[static_cast<size_t>(v)] = Color32::From(Board::Lighten({c, c, c, c})).r;

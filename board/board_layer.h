@@ -107,23 +107,23 @@ class BoardLayer : public Renderer, public IDrawSource {
 // highlighted (the open's first number, whose colour it knows before the scan).
 class OpeningTexels {
  public:
-  // Level 0 of each texture reshaped to size × size; its old texels are all overwritten.
+  // Level 0 of each texture reshaped to size × size: main's and cover's old texels are
+  // all overwritten, the highlight's and the mask's cleared.
   OpeningTexels(MipTexture& main, MipTexture& cover, MipTexture& highlight, MipTexture& mask, int size);
   // The tile at texel `at` (y * size + x): its colour, its grey pixel, its state.
   void Tile(size_t at, Color32 colour, Color32 gray, bool painted, bool highlighted) {
     static constexpr Color32 kWhite{255, 255, 255, 255};
     main_[at] = painted ? colour : kWhite;
     cover_[at] = painted ? Color32{} : Color32{lighten_[gray.r], lighten_[gray.g], lighten_[gray.b], lighten_[gray.a]};
-    Color32 h{};
+    // The highlight and its mask start clear: only one number's tiles are lit.
     if (highlighted && !painted) [[unlikely]] {
       if (gray != lastGray_) lastGray_ = gray, lastHighlight_ = BoardLayer::HighlightTexel(gray);
-      h = lastHighlight_;
+      highlight_[at] = lastHighlight_;
+      mask_[at] = lastHighlight_.a != 0 ? kWhite : Color32{};
     }
-    highlight_[at] = h;
-    mask_[at] = h.a != 0 ? kWhite : Color32{};
   }
   // A pixel that makes no tile.
-  void None(size_t at) { main_[at] = cover_[at] = highlight_[at] = mask_[at] = Color32{}; }
+  void None(size_t at) { main_[at] = cover_[at] = Color32{}; }
   // Level 1 above a block of level 0 the scan has written (x0, y0 even), while the
   // block is in the cache: read again from memory at the end, the four textures' level
   // 0 was the most of building their levels.
