@@ -4,7 +4,7 @@
 // second before.
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
-import { DESKTOP, Game, launchBrowser, paintedCount, startSite, unpainted } from "./support.mjs";
+import { DESKTOP, Game, WAIT_MS, launchBrowser, paintedCount, sleep, startSite, unpainted } from "./support.mjs";
 
 let browser, site, context;
 const home = (d) => d.screen === "home" && d.library.length > 0;
@@ -80,6 +80,45 @@ test("two tabs adding to the works list at once, neither hearing the other, keep
     await b.waitFor("B's list merged", (d) => works(d).join() === "cat,heart");
     const c = await tab(profile);
     assert.deepEqual(works(await c.dump()), ["cat", "heart"], "stored merged");
+  } finally {
+    await profile.close();
+  }
+});
+
+// The data folder's files as IndexedDB holds them.
+const storedFiles = (game) =>
+  game.page.evaluate(
+    () =>
+      new Promise((resolve, reject) => {
+        const open = indexedDB.open("/data");
+        open.onerror = () => reject(open.error);
+        open.onsuccess = () => {
+          const keys = open.result.transaction("FILE_DATA").objectStore("FILE_DATA").getAllKeys();
+          keys.onsuccess = () => resolve(keys.result);
+          keys.onerror = () => reject(keys.error);
+        };
+      })
+  );
+
+test("two tabs writing files into the data folder keep each other's", async () => {
+  const profile = await browser.newContext(DESKTOP);
+  try {
+    const a = await tab(profile);
+    const b = await tab(profile);
+    // Back writes the picture's snapshot, "<name>.png", and its recording into the data folder.
+    for (const [game, name] of [[a, "cat"], [b, "heart"]]) {
+      await paintOne(game, name);
+      await game.page.keyboard.press("Escape");
+      await game.waitFor("home", home);
+      const file = `/data/${name}.png`;
+      for (const end = Date.now() + WAIT_MS; !(await storedFiles(game)).includes(file); await sleep(100))
+        if (Date.now() > end) throw new Error(file + " never reached IndexedDB");
+      await game.stored();
+    }
+    // B read its folder in before A's snapshot existed, and wrote its own after it.
+    const files = await storedFiles(b);
+    for (const file of ["cat.png", "cat.timelapse", "heart.png", "heart.timelapse"])
+      assert.ok(files.includes("/data/" + file), file + " kept: " + files);
   } finally {
     await profile.close();
   }

@@ -30,15 +30,20 @@
     if (running) Module.ccall("tesserae_web_storage_failed", null, ["string"], [String(reason)]);
   }
 
-  // Writes the data folder back to IndexedDB; a call while one runs runs again after.
+  // Writes what this tab changed in the data folder back to IndexedDB, path by path,
+  // in one transaction; a call while one runs runs again after. Never the folder
+  // whole: that would remove every file another tab wrote since this one read it in.
+  const changed = new Set();
   Module.tesseraeSync = function () {
     if (!mounted || broken) return;
     if (syncing) {
       again = true;
       return;
     }
+    const paths = Array.from(changed).sort();
+    changed.clear();
     syncing = true;
-    FS.syncfs(false, function (err) {
+    writeBack(paths, function (err) {
       syncing = false;
       if (err) storageFailed((err && (err.name || err.message)) || "write failed");
       else Module.tesseraeSyncs = (Module.tesseraeSyncs || 0) + 1;
@@ -48,12 +53,54 @@
       }
     });
   };
+  // IDBFS's own records ({timestamp, mode, contents} under the path), so the start's
+  // read-in finds them as it finds its own; a path gone from the folder is removed.
+  function writeBack(paths, done) {
+    if (!paths.length) return done(null);
+    IDBFS.getDB("/data", function (err, db) {
+      if (err) return done(err);
+      let tx;
+      try {
+        tx = db.transaction([IDBFS.DB_STORE_NAME], "readwrite");
+      } catch (e) {
+        return done(e);
+      }
+      let over = false;
+      const finish = function (e) {
+        if (over) return;
+        over = true;
+        done(e);
+      };
+      tx.oncomplete = function () {
+        finish(null);
+      };
+      tx.onerror = tx.onabort = function () {
+        finish(tx.error || "write failed");
+      };
+      try {
+        const store = tx.objectStore(IDBFS.DB_STORE_NAME);
+        paths.forEach(function (path) {
+          IDBFS.loadLocalEntry(path, function (missing, entry) {
+            if (missing) store.delete(path);
+            else store.put(entry, path);
+          });
+        });
+      } catch (e) {
+        try {
+          tx.abort();
+        } catch (ignored) {}
+        finish(e);
+      }
+    });
+  }
   // True when everything the game holds is in IndexedDB (or cannot be).
   Module.tesseraeStorageIdle = function () {
     return !syncing && !again && !timer && !prefs.busy() && !(running && Module._tesserae_web_store_dirty());
   };
   function scheduleSync(path) {
-    if (!path.startsWith("/data/") || path.endsWith("/log.txt") || timer) return;
+    if (!path.startsWith("/data/")) return;
+    changed.add(path);
+    if (path.endsWith("/log.txt") || timer) return;
     timer = setTimeout(function () {
       timer = 0;
       Module.tesseraeSync();
@@ -250,20 +297,36 @@
     if (mounted) {
       addRunDependency("tesserae-data");
       FS.syncfs(true, function (err) {
+        changed.clear(); // what was read in is IndexedDB's already
         if (err) storageFailed((err && (err.name || err.message)) || "read failed");
         removeRunDependency("tesserae-data");
       });
     }
     // The game writes its files atomically (a temporary file renamed over the old):
-    // each rename or removal in the folder is a change to write back.
-    ["rename", "unlink", "rmdir"].forEach(function (name) {
+    // each rename or removal in the folder is a change to write back now. What is
+    // written in place (the log, a recording's tail) goes with the next write-back.
+    ["rename", "unlink", "rmdir", "mkdir"].forEach(function (name) {
       const call = FS[name];
       FS[name] = function () {
         const result = call.apply(FS, arguments);
-        scheduleSync(String(arguments[arguments.length - 1]));
+        if (name === "rename") changed.add(String(arguments[0]));
+        scheduleSync(String(name === "rename" ? arguments[1] : arguments[0]));
         return result;
       };
     });
+    const write = FS.write;
+    FS.write = function (stream) {
+      const result = write.apply(FS, arguments);
+      if (stream && stream.path && stream.path.startsWith("/data/")) changed.add(stream.path);
+      return result;
+    };
+    const truncate = FS.truncate;
+    FS.truncate = function (path) {
+      const result = truncate.apply(FS, arguments);
+      const name = typeof path === "string" ? path : FS.getPath(path);
+      if (name.startsWith("/data/")) changed.add(name);
+      return result;
+    };
 
     addRunDependency("tesserae-config");
     fetch("config.json", { cache: "no-store" })
