@@ -96,7 +96,7 @@ BottomInfo Board::GetBottomInfo() const {
   // (at most three, at least one).
   const float height = mainCanvasTr ? mainCanvasTr->rect().height : static_cast<float>(world().screen.height);
   const float length = height - (topTr ? topTr->rect().height : 0);
-  if (info.row == 0 || length <= 0) return info;
+  if (info.row == 0 || length <= BottomButtons::sideGap) return info;
   BottomInfo side = info;
   side.side = true;
   // It keeps a gap below the top bar, whose buttons reach near its edge.
