@@ -1,7 +1,7 @@
 // The gallery picker in the browser: the page's file chooser (PNG and JPEG, where a
 // phone may offer its camera; any file for a backup). The chosen file is copied into
 // the in-memory file system and its path is the answer, on the main loop (Poll, once
-// a frame).
+// a frame); the copy is removed when the callback returns, so a taker reads it there.
 //
 // Lacks: a size limit before the copy (the browser holds the file anyway; the game
 // scales it down after decoding).
