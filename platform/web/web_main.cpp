@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -34,14 +35,20 @@
 #include "board/board.h"
 #include "board/tile.h"
 #include "engine/assets.h"
+#include "engine/image_codec.h"
+#include "engine/job_runner.h"
 #include "engine/log.h"
+#include "engine/picture_scan.h"
 #include "engine/world.h"
+#include "library/completion_extras.h"
 #include "platform/sdl/sdl_platform.h"
 #include "platform/web/web_file_picker.h"
 #include "platform/web/web_haptics.h"
 #include "platform/web/web_share_sheet.h"
 #include "platform/web/web_storage.h"
 #include "services/accessibility_settings.h"
+#include "services/print_sheet.h"
+#include "services/time_lapse_gif.h"
 #include "services/toast.h"
 
 using namespace tesserae;
@@ -234,6 +241,49 @@ extern "C" EMSCRIPTEN_KEEPALIVE char* tesserae_web_time_open() {
   world.Step(game->platform->step());
   const double end = emscripten_get_now();
   text = nlohmann::json{{"enablingMs", enabled - start}, {"openMs", end - start}}.dump();
+  return text.data();
+}
+
+// Runs one export of the open board's picture (0 the GIF, of every tile painted in a
+// shuffled order; 1 the printable sheet; 2 the clean PNG) step by step here, as the
+// runner does where there are no threads, and times its steps; nothing is shared.
+// Beside it, the whole of the work a single step did before exports were cut into
+// steps. Returns {"steps", "longestStepMs", "totalMs", "wholeMs"}; "{}" without a board.
+extern "C" EMSCRIPTEN_KEEPALIVE char* tesserae_web_time_export_steps(int which) {
+  static std::string text;
+  text = "{}";
+  Board* b = Board::instance;
+  if (!game || !game->platform || !b || !b->colorImage || which < 0 || which > 2) return text.data();
+  World& world = game->platform->world();
+  std::shared_ptr<const Texture> color = b->colorImage;
+  std::vector<uint32_t> order;
+  if (which == 0) {
+    order.resize(PictureScan::CountTiles(*color));
+    for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::shuffle(order.begin(), order.end(), std::mt19937(9));
+  }
+  std::unique_ptr<BackgroundJob> job = which == 0   ? CompletionExtras::GifJobFor(world, color, nullptr, order)
+                                       : which == 1 ? CompletionExtras::SheetJobFor(world, color)
+                                                    : CompletionExtras::PngJobFor(world, color);
+  int steps = 0;
+  double longest = 0;
+  const double start = emscripten_get_now();
+  for (bool more = true; more; ++steps) {
+    const double t = emscripten_get_now();
+    more = job->Step();
+    longest = std::max(longest, emscripten_get_now() - t);
+  }
+  const double total = emscripten_get_now() - start;
+  job.reset();
+  const double wholeStart = emscripten_get_now();
+  if (which == 0)
+    TimeLapseGif::FromRecording(*color, nullptr, order, TimeLapseGif::kMaxUpscaledSide);
+  else if (which == 1)
+    PrintSheet::Make(*color, "sheet", PrintSheet::Paper::A4);
+  else
+    ImageCodec::EncodePng(*color);
+  const double whole = emscripten_get_now() - wholeStart;
+  text = nlohmann::json{{"steps", steps}, {"longestStepMs", longest}, {"totalMs", total}, {"wholeMs", whole}}.dump();
   return text.data();
 }
 
