@@ -205,7 +205,9 @@ void BM_BigFrameOut(benchmark::State& state) {
   BigScreen s(static_cast<int>(state.range(0)));
   PanningFrames(state, s, 0.01f);
 }
-BENCHMARK(BM_BigFrameOut)->Arg(1024)->Arg(2048)->Arg(4096)->Unit(benchmark::kMicrosecond);
+// A fixed count: finding one takes trial runs, each opening the picture again (a
+// second at 4096²).
+BENCHMARK(BM_BigFrameOut)->Arg(1024)->Arg(2048)->Arg(4096)->Unit(benchmark::kMicrosecond)->Iterations(200);
 
 // The same with nothing changed: the board camera's list is kept.
 void BM_BigFrameOutStill(benchmark::State& state) {

@@ -15,6 +15,7 @@ import re
 import subprocess
 import sys
 import tempfile
+import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 DOCS = os.path.join(ROOT, "docs", "performance.md")
@@ -110,6 +111,7 @@ def main():
 
     # name -> figure -> [values], one a repetition
     figures = {}
+    started = time.monotonic()
     for reps in sorted(set(wanted.values())):
         names = [n for n, r in wanted.items() if r == reps]
         entries = run(bench, names, reps, spec.get("min_time", 0.05))
@@ -152,6 +154,7 @@ def main():
         print(f"check-bench: {'ok  ' if ok else 'OVER'} {label}: {shown} ({b['budget']})")
         if not ok:
             failures.append(f"{label}: {shown}")
+    print(f"check-bench: {len(spec['budgets'])} budgets, {len(wanted)} benchmarks, {time.monotonic() - started:.0f} s")
     for f in failures:
         print(f"check-bench: FAILED {f}", file=sys.stderr)
     return 1 if failures else 0
