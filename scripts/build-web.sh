@@ -21,13 +21,20 @@ say() { echo "build-web: $*"; }
 
 # One build at a time changes the library cache (two clones, or CI beside a
 # developer): the others wait here, then find the libraries built. The lock is held
-# shared while the game builds against them, so nobody rebuilds one under it.
+# shared while the game builds against them, so nobody rebuilds one under it. Once
+# this script (the same recipes) has built them all, a build only reads the cache, and
+# its lock stays shared: it waits for no other game's build.
 mkdir -p "$cache"
 exec 9>"$cache/.lock"
-if ! flock -n 9; then
-  say "waiting for another build to finish with $cache"
-  flock 9
-fi
+lock() {
+  if ! flock -n "$1" 9; then
+    say "waiting for another build to finish with $cache"
+    flock "$1" 9
+  fi
+}
+all_built=$prefix/.built-all-$(sha256sum "$root/scripts/build-web.sh" | cut -c1-16)
+lock -s
+[ -e "$all_built" ] || lock -x
 
 # --- what has to be on the machine -----------------------------------------------
 scripts/install-deps.sh
@@ -207,6 +214,7 @@ build_lib libsdl2-mixer -DSDL2MIXER_SAMPLES=OFF -DSDL2MIXER_VENDORED=OFF -DSDL2M
 # their own, so no other host header leaks in.
 mkdir -p "$prefix/include"
 [ -e "$prefix/include/nlohmann" ] || ln -s /usr/include/nlohmann "$prefix/include/nlohmann"
+touch "$all_built"
 flock -s 9
 
 # --- the game ------------------------------------------------------------------------
@@ -240,9 +248,26 @@ fi
 # The service worker, named by a hash of the files it keeps offline.
 say "version $(platform/web/service_worker.py "$site")"
 # Served precompressed (scripts/serve-web.sh, or any static host told to): the wasm,
-# its data and its JavaScript, beside each file, brotli and gzip.
+# its data and its JavaScript, beside each file, brotli and gzip. Brotli's best level
+# takes seconds a megabyte, so the files run at once, and one whose bytes were
+# compressed before is taken from the cache (entries unused for a week go).
+compressed=$cache/compressed
+mkdir -p "$compressed"
+find "$compressed" -type f -atime +7 -delete
+compress() {
+  local f=$site/$1 kept
+  kept=$compressed/$(sha256sum "$f" | cut -d' ' -f1).br
+  if [ ! -s "$kept" ]; then
+    brotli -q 11 -f -o "$kept.$$" "$f"
+    mv "$kept.$$" "$kept"
+  fi
+  cp "$kept" "$f.br"
+  gzip -9 -n -k -f "$f"
+}
+pids=()
 for f in tesserae.wasm tesserae.data tesserae.js; do
-  gzip -9 -n -k -f "$site/$f"
-  brotli -q 11 -f -o "$site/$f.br" "$site/$f"
+  compress "$f" &
+  pids+=($!)
 done
+for p in "${pids[@]}"; do wait "$p"; done
 say "built $site ($(du -sh --exclude='*.gz' --exclude='*.br' "$site" | cut -f1), $(du -cb "$site"/*.br | tail -n1 | cut -f1) bytes in brotli); serve it with scripts/serve-web.sh"
