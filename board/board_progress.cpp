@@ -32,11 +32,13 @@ void Board::CommitProgress(bool sync) {
   UpdateMywork();
   if (PrefStore* store = PlayerPrefs::store()) {
     // The paints since the last commit are a few words of the whole; the first commit
-    // of an open hands over the whole, which the store shares rather than copies.
-    if (progressHanded_)
+    // of an open hands over the whole.
+    if (progressHanded_) {
       store->SetBits(progressPrefKey, progressBits_, progressChanges_.Words());
-    else
+    } else {
       store->SetBits(progressPrefKey, progressBits_);
+      progressBits_.Own();  // the copy here, not in the next paint
+    }
     progressHanded_ = true;
   }
   progressChanges_.Clear();

@@ -64,6 +64,11 @@ class BitString {
     const uint64_t bit = uint64_t{1} << (i & 63);
     word = on ? word | bit : word & ~bit;
   }
+  // Makes the words this copy's alone (copying them if shared), so that the next
+  // change costs only itself.
+  void Own() {
+    if (shared_) Mutable();
+  }
   // Word w holds bits 64w to 64w + 63.
   size_t WordCount() const { return Words().size(); }
   uint64_t Word(size_t w) const { return Words()[w]; }
