@@ -1,5 +1,7 @@
 #include "app/ui_builder.h"
 
+#include <cmath>
+
 #include "engine/game_object.h"
 #include "engine/ui/button.h"
 #include "engine/ui/graphic.h"
@@ -72,6 +74,7 @@ Button* AddButton(GameObject* o, Color color) {
   auto* button = o->AddComponent<Button>();
   button->targetGraphic = image;
   button->sprites = Reliefs(o->world(), ui::kRadius);
+  button->sinkPixels = std::round(ui::kDepth * o->world().screen.pixelRatio);  // as the sprite sinks
   return button;
 }
 

@@ -45,16 +45,27 @@ void Button::Start() {
 }
 
 void Button::RefreshTint() {
-  ShowSelectState(targetGraphic, colors, sprites,
-                  !IsInteractable() ? SelectState::Disabled
-                  : pressed_        ? SelectState::Pressed
-                                    : SelectState::Normal);
+  const SelectState state = !IsInteractable() ? SelectState::Disabled
+                            : pressed_        ? SelectState::Pressed
+                                              : SelectState::Normal;
+  ShowSelectState(targetGraphic, colors, sprites, state);
+  Sink(state == SelectState::Pressed);
+}
+
+void Button::Sink(bool down) {
+  const float scale = transform().lossyScale().y;
+  const float want = down && sinkPixels > 0 && scale > 0 ? sinkPixels / scale : 0;
+  if (want == sunk_) return;
+  for (Transform* child : transform().children())
+    if (child->isRect) child->anchoredPosition.y -= want - sunk_;
+  sunk_ = want;
 }
 
 void Button::OnDisable() {
   pressed_ = false;
   // Back to the plain look, so a button shown again never comes back pressed.
   ShowSelectState(targetGraphic, colors, sprites, SelectState::Normal);
+  Sink(false);
 }
 
 void Button::OnPointerDown(PointerEventData&) {

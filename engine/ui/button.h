@@ -80,6 +80,9 @@ class Button : public Component, public IPointerDownHandler, public IPointerUpHa
   Image* targetGraphic = nullptr;
   ColorBlock colors;
   SpriteState sprites;
+  // Screen pixels the button's children (its label, its icon) move down while it is
+  // held, with a pressed sprite that sinks the body by as much; 0 keeps them still.
+  float sinkPixels = 0;
   UIEvent<> onClick;
 
   // The own flag and no CanvasGroup above says otherwise.
@@ -105,7 +108,11 @@ class Button : public Component, public IPointerDownHandler, public IPointerUpHa
  private:
   void FindTarget();
   void RefreshTint();
+  // Moves the children to the sink the state calls for (their offset kept in local
+  // units, so letting go puts them back exactly).
+  void Sink(bool down);
   bool pressed_ = false;
+  float sunk_ = 0;
 };
 
 }  // namespace tesserae

@@ -192,6 +192,13 @@ TEST_F(ControlStatesTest, PressedAndDisabledReadApartFromNormalOnEveryKindOfCont
   EXPECT_LT(Luminance(foot), Luminance(kPage) - 0.05f);
   EXPECT_GT(head.b - head.r, 0.3f) << "the button's top edge is not its colour";
 
+  // A held button's label sinks with its body, and comes back when let go.
+  auto labelY = [&](int column) { return buttons[column][0]->gameObject()->Find("Label")->transform().WorldRect().y; };
+  EXPECT_FLOAT_EQ(labelY(1), labelY(0) - std::round(ui::kDepth * kRatio));
+  EXPECT_FLOAT_EQ(labelY(2), labelY(0));
+  buttons[1][0]->OnPointerUp(press);
+  EXPECT_FLOAT_EQ(labelY(1), labelY(0));
+
   const float page = Luminance(kPage);
   for (const Kind& k : kinds) {
     SCOPED_TRACE(k.name);

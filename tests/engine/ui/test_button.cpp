@@ -106,14 +106,19 @@ TEST_F(ButtonTest, ReliefSpritesSwapWithTheStateAndTheRaisedOneComesBackWhenHidd
   Image* image = b->targetGraphic;
   b->sprites = {rounded::Sprite(8, 2, Relief::Raised, 1), rounded::Sprite(8, 2, Relief::Pressed, 1),
                 rounded::Sprite(8, 2, Relief::Shadowless, 1)};
+  b->sinkPixels = 4;
+  GameObject* label = w.CreateUIObject("Label", b->gameObject());
+  label->transform().anchoredPosition = {3, 7};
   w.Step(kDt);
   EXPECT_EQ(image->sprite, b->sprites.normal);
   Move({540, 960});
   Press(true);
   EXPECT_EQ(image->sprite, b->sprites.pressed);
   EXPECT_EQ(image->tint, b->colors.pressedColor);
-  b->gameObject()->SetActive(false);  // hidden mid-press
+  EXPECT_EQ(label->transform().anchoredPosition, (Vec2{3, 3}));  // sunk with the body
+  b->gameObject()->SetActive(false);                             // hidden mid-press
   EXPECT_EQ(image->sprite, b->sprites.normal);
+  EXPECT_EQ(label->transform().anchoredPosition, (Vec2{3, 7}));
   b->gameObject()->SetActive(true);
   b->interactable = false;
   w.Step(kDt);
