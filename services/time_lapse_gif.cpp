@@ -97,8 +97,9 @@ Indexed BuildPalette(const TimeLapseGif::Input& in) {
 
 // Writes the rectangle [x0, x1) × [y0, y1) of `canvas` (picture pixels, bottom row
 // first) enlarged by `scale`, top row first, as one image of the GIF.
-bool PutFrame(GifFileType* gif, const std::vector<uint8_t>& pixels, int size, int scale, int x0, int y0, int x1, int y1,
-              int delay, int transparent) {
+// A frame's head: its timing and transparency, and its rectangle [x0, x1) × [y0, y1)
+// of the picture (rows from the bottom), enlarged by `scale`.
+bool BeginFrame(GifFileType* gif, int size, int scale, int x0, int y0, int x1, int y1, int delay, int transparent) {
   GraphicsControlBlock gcb{};
   gcb.DisposalMode = DISPOSE_DO_NOT;
   gcb.UserInputFlag = false;
@@ -107,22 +108,27 @@ bool PutFrame(GifFileType* gif, const std::vector<uint8_t>& pixels, int size, in
   GifByteType ext[4];
   size_t len = EGifGCBToExtension(&gcb, ext);
   if (EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(len), ext) == GIF_ERROR) return false;
-  const int w = (x1 - x0) * scale, h = (y1 - y0) * scale;
   // GIF rows go down from the top; the picture's row size - 1 is the top one.
-  if (EGifPutImageDesc(gif, x0 * scale, (size - y1) * scale, w, h, false, nullptr) == GIF_ERROR) return false;
-  std::vector<GifPixelType> line(static_cast<size_t>(w));
-  for (int y = y1 - 1; y >= y0; --y) {
-    const uint8_t* row = &pixels[static_cast<size_t>(y) * size];
-    if (scale == 1) {
-      std::memcpy(line.data(), row + x0, static_cast<size_t>(w));
-    } else {
-      for (int x = x0; x < x1; ++x) std::fill_n(&line[static_cast<size_t>(x - x0) * scale], scale, row[x]);
-    }
-    for (int r = 0; r < scale; ++r)
-      if (EGifPutLine(gif, line.data(), w) == GIF_ERROR) return false;
+  return EGifPutImageDesc(gif, x0 * scale, (size - y1) * scale, (x1 - x0) * scale, (y1 - y0) * scale, false, nullptr) !=
+         GIF_ERROR;
+}
+
+// Row y of the frame's rectangle, columns [x0, x1), `scale` times over.
+bool PutRow(GifFileType* gif, const uint8_t* row, int scale, int x0, int x1, std::vector<GifPixelType>& line) {
+  const int w = (x1 - x0) * scale;
+  line.resize(static_cast<size_t>(w));
+  if (scale == 1) {
+    std::memcpy(line.data(), row + x0, static_cast<size_t>(w));
+  } else {
+    for (int x = x0; x < x1; ++x) std::fill_n(&line[static_cast<size_t>(x - x0) * scale], scale, row[x]);
   }
+  for (int r = 0; r < scale; ++r)
+    if (EGifPutLine(gif, line.data(), w) == GIF_ERROR) return false;
   return true;
 }
+
+// Pixels of a frame written a step, so a whole 1024² frame takes a few steps.
+constexpr int kFramePixelsAStep = 1 << 18;
 
 }  // namespace
 
@@ -301,6 +307,12 @@ struct TimeLapseGif::Encoder::State {
   GifFileType* gif = nullptr;
   std::vector<uint8_t> out;
   size_t next = 0;  // the frame to write next
+  // The frame being written, a band of its rows a step: its rectangle, the picture it
+  // comes from and its next row (from the top down).
+  bool inFrame = false;
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0, row = 0;
+  const std::vector<uint8_t>* source = nullptr;
+  std::vector<GifPixelType> line;
   bool over = false;
   std::string error;
 
@@ -366,28 +378,43 @@ bool TimeLapseGif::Encoder::State::Open() {
 
 bool TimeLapseGif::Encoder::State::PutNext() {
   const int size = in.size;
-  const size_t n = static_cast<size_t>(size) * size;
-  const size_t k = next++;
-  if (k == 0) return PutFrame(gif, canvas, size, scale, 0, 0, size, size, delays[0], ix.transparent) || Fail("frame");
-  const uint8_t clear = static_cast<uint8_t>(std::max(ix.transparent, 0));
-  int x0 = size, y0 = size, x1 = 0, y1 = 0;
-  auto mark = [&](uint32_t p) {
-    int x = static_cast<int>(p % size), y = static_cast<int>(p / size);
-    canvas[p] = frame[p] = ix.finished[p];
-    x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x + 1), y1 = std::max(y1, y + 1);
-  };
-  for (size_t i = plan[k - 1]; i < plan[k]; ++i)
-    if (canvas[in.paintPixels[i]] != ix.finished[in.paintPixels[i]]) mark(in.paintPixels[i]);
-  if (k + 1 == plan.size())  // the last frame is the finished picture, whatever was recorded
-    for (uint32_t p = 0; p < n; ++p)
-      if (canvas[p] != ix.finished[p]) mark(p);
-  if (x1 == 0) x0 = y0 = 0, x1 = y1 = 1;  // nothing changed: a one-pixel frame keeps the timing
-  // A colour equal to the transparent slot's index would vanish; only unchanged
-  // pixels may use it, and a painted pixel never is transparent.
-  if (!PutFrame(gif, frame, size, scale, x0, y0, x1, y1, delays[std::min(k, delays.size() - 1)], ix.transparent))
-    return Fail("frame");
-  for (int y = y0; y < y1; ++y)
-    std::fill(&frame[static_cast<size_t>(y) * size + x0], &frame[static_cast<size_t>(y) * size + x1], clear);
+  if (!inFrame) {
+    const size_t n = static_cast<size_t>(size) * size;
+    const size_t k = next;
+    x0 = size, y0 = size, x1 = 0, y1 = 0;
+    if (k == 0) {
+      x0 = y0 = 0, x1 = y1 = size;
+    } else {
+      auto mark = [&](uint32_t p) {
+        int x = static_cast<int>(p % size), y = static_cast<int>(p / size);
+        canvas[p] = frame[p] = ix.finished[p];
+        x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x + 1), y1 = std::max(y1, y + 1);
+      };
+      for (size_t i = plan[k - 1]; i < plan[k]; ++i)
+        if (canvas[in.paintPixels[i]] != ix.finished[in.paintPixels[i]]) mark(in.paintPixels[i]);
+      if (k + 1 == plan.size())  // the last frame is the finished picture, whatever was recorded
+        for (uint32_t p = 0; p < n; ++p)
+          if (canvas[p] != ix.finished[p]) mark(p);
+      if (x1 == 0) x0 = y0 = 0, x1 = y1 = 1;  // nothing changed: a one-pixel frame keeps the timing
+    }
+    // A colour equal to the transparent slot's index would vanish; only unchanged
+    // pixels may use it, and a painted pixel never is transparent.
+    if (!BeginFrame(gif, size, scale, x0, y0, x1, y1, delays[std::min(k, delays.size() - 1)], ix.transparent))
+      return Fail("frame");
+    source = k == 0 ? &canvas : &frame;
+    row = y1 - 1;
+    inFrame = true;
+  }
+  const int rows = std::max(1, kFramePixelsAStep / std::max(1, (x1 - x0) * scale * scale));
+  for (const int end = std::max(y0, row - rows + 1); row >= end; --row)
+    if (!PutRow(gif, &(*source)[static_cast<size_t>(row) * size], scale, x0, x1, line)) return Fail("frame");
+  if (row >= y0) return true;
+  inFrame = false;
+  if (next++ > 0) {
+    const uint8_t clear = static_cast<uint8_t>(std::max(ix.transparent, 0));
+    for (int y = y0; y < y1; ++y)
+      std::fill(&frame[static_cast<size_t>(y) * size + x0], &frame[static_cast<size_t>(y) * size + x1], clear);
+  }
   return true;
 }
 
@@ -396,7 +423,7 @@ bool TimeLapseGif::Encoder::Next() {
   if (s.over) return false;
   if (!s.gif) return s.Open();  // the palette and the file's head: a step of its own
   if (!s.PutNext()) return false;
-  if (s.next < s.plan.size()) return true;
+  if (s.inFrame || s.next < s.plan.size()) return true;
   int err = 0;
   GifFileType* gif = s.gif;
   s.gif = nullptr;
