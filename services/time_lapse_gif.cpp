@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <unordered_map>
 
 #include "engine/log.h"
 #include "engine/picture_scan.h"
@@ -45,15 +44,21 @@ struct Indexed {
 
 Indexed BuildPalette(const TimeLapseGif::Input& in) {
   Indexed ix;
-  std::unordered_map<uint32_t, uint8_t> indexOf;
+  // At most 256 colours in a table of 1024 open-addressed slots: two million look-ups
+  // for a 1024² GIF, a few times quicker than a hash map's.
+  constexpr size_t kSlots = 1024;
+  std::vector<uint32_t> keys(kSlots);
+  std::vector<int16_t> slotIndex(kSlots, -1);
   bool exact = true;
   auto add = [&](Color32 c) -> int {
     if (c.a == 0) c = {};
-    auto it = indexOf.find(Key(c));
-    if (it != indexOf.end()) return it->second;
+    const uint32_t key = Key(c);
+    size_t slot = (key * 2654435761u) >> 22;
+    for (; slotIndex[slot] >= 0; slot = (slot + 1) % kSlots)
+      if (keys[slot] == key) return slotIndex[slot];
     if (ix.colors.size() >= 256) return -1;
     if (c.a == 0) ix.transparent = static_cast<int>(ix.colors.size());
-    indexOf.emplace(Key(c), static_cast<uint8_t>(ix.colors.size()));
+    keys[slot] = key, slotIndex[slot] = static_cast<int16_t>(ix.colors.size());
     ix.colors.push_back({c.r, c.g, c.b});
     return static_cast<int>(ix.colors.size()) - 1;
   };
