@@ -165,6 +165,12 @@ nlohmann::json Dump::Build(World& world) {
   d["time"] = world.time.time;
   for (auto& [name, provider] : Providers()) provider(world, d);
   d["prefs"] = world.services.prefs ? world.services.prefs->Keys() : nlohmann::json::object();
+  if (const PrefStore* prefs = world.services.prefs; prefs && prefs->Persistent()) {
+    // Which of the values above are on disk: those of write `written` and before.
+    const PrefStore::WriteProgress writes = prefs->Writes();
+    d["store"] = {{"handed", writes.handed}, {"dirty", prefs->Dirty()}};
+    if (writes.written >= 0) d["store"]["written"] = writes.written;
+  }
   d["screenSize"] = {world.screen.width, world.screen.height};
   d["pixelRatio"] = world.screen.pixelRatio;
   const Rect& safe = world.screen.safeArea;

@@ -295,11 +295,17 @@ bool PrefStore::Commit(bool wait) {
     return changes;
   };
   for (const std::string& key : dirty_) retry_.erase(key);
-  if (wait && !retry_.empty()) backend_->Write(changesOf(std::exchange(retry_, {})), false);
+  if (wait && !retry_.empty()) {
+    backend_->Write(changesOf(std::exchange(retry_, {})), false);
+    ++handed_;
+  }
   std::vector<PrefChange> changes = changesOf(dirty_);
   dirty_.clear();
   // Waiting, this also waits for everything queued before, and syncs it.
-  if (!changes.empty() || wait) backend_->Write(std::move(changes), wait);
+  if (!changes.empty() || wait) {
+    ++handed_;  // before the call: a write that waits is done when it returns
+    backend_->Write(std::move(changes), wait);
+  }
   return !wait || CheckFailures();
 }
 

@@ -10,8 +10,10 @@
 //     waits for the disk, and costs only the copy of what changed.
 //   - Save() commits and waits until the write is done and synced to disk (pause,
 //     Back, quit).
-// A kill loses at most the frame in flight; a power cut at most what was committed
-// since the last Save() or database checkpoint (a synced WAL keeps it whole either way).
+// A kill loses what the store's thread had not yet written (the frame in flight, or a
+// few more when the machine is busy; Writes() tells); a power cut at most what was
+// committed since the last Save() or database checkpoint (a synced WAL keeps it whole
+// either way).
 //
 // Two games on one data folder: each writes only the keys it changed, and before each
 // frame's commit picks up what another wrote to keys it has no change of its own
@@ -61,6 +63,9 @@ class PrefBackend {
   virtual std::vector<std::string> TakeFailedKeys(std::string& reason) = 0;
   // Whether a write is queued or running.
   virtual bool Busy() = 0;
+  // The newest write (the n-th call of Write, from 1) whose transaction has reached
+  // the database; writes land in order. -1 when this backend cannot tell.
+  virtual long Written() { return -1; }
   // See PrefStore::SetMerge.
   virtual void SetMerge(const std::string&, PrefMerge) {}
 };
@@ -130,6 +135,15 @@ class PrefStore {
   bool Persistent() const { return backend_ != nullptr; }
   // Whether a write is queued or running on the store's thread.
   bool Writing() const { return backend_ && backend_->Busy(); }
+  // How far the writes have got, for debug dumps: how many were handed to the
+  // database, and the newest of them (counted from 1) whose transaction has committed,
+  // -1 when the database cannot tell. Every value as it was when write `written` was
+  // handed over is on disk, unless a write before it failed (see onSaveFailed).
+  struct WriteProgress {
+    long handed = 0;
+    long written = -1;
+  };
+  WriteProgress Writes() const { return {handed_, backend_ ? backend_->Written() : -1}; }
 
   // Called on the main thread after every failed write, so the game can tell the
   // player; the values stay in memory for the next commit.
@@ -149,6 +163,7 @@ class PrefStore {
   Limits limits_;
   std::unique_ptr<PrefBackend> backend_;
   bool given_ = false;  // the backend came from the constructor
+  long handed_ = 0;     // calls of backend_->Write
   std::chrono::steady_clock::time_point lastPoll_;
   PrefValues values_;
   std::set<std::string, std::less<>> dirty_;

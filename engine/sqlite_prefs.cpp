@@ -279,6 +279,11 @@ bool SqlitePrefs::Busy() {
   return !queue_.empty() || running_;
 }
 
+long SqlitePrefs::Written() {
+  std::lock_guard lock(mutex_);
+  return writtenId_;
+}
+
 void SqlitePrefs::Run() {
 #ifdef __linux__
   // A batch thread: its wake-up at a commit never takes the core from the frame that
@@ -298,7 +303,9 @@ void SqlitePrefs::Run() {
     const bool ok = WriteBatch(batch, error);
     lock.lock();
     running_ = nullptr;
-    if (!ok) {
+    if (ok) {
+      writtenId_ = batch.id;
+    } else {
       failure_ = error;
       for (const PrefChange& c : batch.changes) failedKeys_.push_back(c.key);
     }

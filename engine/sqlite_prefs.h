@@ -35,6 +35,7 @@ class SqlitePrefs : public PrefBackend {
   std::vector<PrefChange> TakeOthersChanges() override;
   std::vector<std::string> TakeFailedKeys(std::string& reason) override;
   bool Busy() override;
+  long Written() override;
   void SetMerge(const std::string& key, PrefMerge merge) override;
 
   // The value of a row's (type, value, length) columns from `typeColumn` on, or null
@@ -66,6 +67,7 @@ class SqlitePrefs : public PrefBackend {
   std::deque<Batch> queue_;
   const Batch* running_ = nullptr;
   long nextId_ = 1, doneId_ = 0;
+  long writtenId_ = 0;  // the newest batch whose transaction committed
   bool stop_ = false;
   std::map<std::string, PrefMerge, std::less<>> merges_;
   std::vector<std::string> failedKeys_;

@@ -1,21 +1,25 @@
 #!/usr/bin/env python3
-"""Killed at any moment while painting and filling, the game keeps every tile it had
-for more than a second, in a whole store, and its time-lapse agrees.
+"""Killed at any moment while painting and filling, the game keeps every tile its store
+had written, in a whole store, hands every paint to the store within a second of the
+game's clock, and its time-lapse agrees.
 
 Two hundred cycles on one data folder: start the game on a 128 x 128 picture of
 stripes, tap tiles and fill stripes in batches, each batch followed by a dump (what
-the board had then, and its game time), and SIGKILL the process as soon as a randomly
-chosen batch's dump appears (so the kill lands wherever the game then is: painting,
-filling, committing). No quit, pause or Back. After each kill:
+the board had then, what the store held, how many writes it had handed to its database
+and which of them had landed, and the game time), and SIGKILL the process as soon as a
+randomly chosen batch's dump appears (so the kill lands wherever the game then is:
+painting, filling, committing). No quit, pause or Back. After each kill:
   - the database opens and passes SQLite's integrity check, and nothing was moved
     aside as corrupt;
-  - every tile of a dump more than a second (1.1 s, for the frame in flight) of game
-    time older than the last dump, and written a twentieth of a second of wall time
-    before the kill, is stored, and nothing stored earlier was lost;
+  - what the store held at a dump is stored once the write it was handed in had
+    landed by the last dump, and nothing stored earlier was lost;
+  - every tile a dump's board had is in the store by any dump more than a second
+    (1.1 s, for the frame in flight) of game time later;
   - every stored tile is in the recording (it is flushed before the progress lands).
-A finished picture is checked (stored as complete, its digits gone) and the folder
-starts again. A last clean run shows the recording cut to the stored tiles. Seeded,
-so a failure repeats: `--seed N`.
+No wall-clock window: a store that writes late is only checked for what it says it
+wrote. A finished picture is checked (stored as complete, its digits gone) and the
+folder starts again. A last clean run shows the recording cut to the stored tiles.
+Seeded, so a failure repeats: `--seed N`.
 
 usage: kill_test.py path/to/tesserae [--seed N] [--cycles N]
 """
@@ -89,6 +93,20 @@ def recording(data_dir):
     return tiles
 
 
+def progress(values, where):
+    """(painted tiles, complete) as store values hold them, after checking their form."""
+    if values.get("item_status_" + ITEM) == "complete":
+        if "game_progress_" + ITEM in values:
+            sys.exit("%s: a finished picture kept its progress digits" % where)
+        return set(range(SIDE * SIDE)), True
+    digits = values.get("game_progress_" + ITEM, "")
+    if digits and (len(digits) != SIDE * SIDE or set(digits) - {"0", "1"}):
+        sys.exit("%s: progress of %d characters: %r" % (where, len(digits), digits[:80]))
+    if digits and values.get("item_status_" + ITEM) != "painting":
+        sys.exit("%s: progress without the status \"painting\"" % where)
+    return {i for i, d in enumerate(digits) if d == "1"}, False
+
+
 def stored(data_dir, cycle):
     """(painted tiles, complete) as the store holds them, after checking it is whole."""
     corrupt = glob.glob(os.path.join(data_dir, "*.corrupt-*"))
@@ -101,17 +119,26 @@ def stored(data_dir, cycle):
         db.close()
         if check != "ok":
             sys.exit("cycle %d: the database is damaged: %s" % (cycle, check))
-    values = store_values(data_dir)
-    if values.get("item_status_" + ITEM) == "complete":
-        if "game_progress_" + ITEM in values:
-            sys.exit("cycle %d: a finished picture kept its progress digits" % cycle)
-        return set(range(SIDE * SIDE)), True
-    digits = values.get("game_progress_" + ITEM, "")
-    if digits and (len(digits) != SIDE * SIDE or set(digits) - {"0", "1"}):
-        sys.exit("cycle %d: progress of %d characters: %r" % (cycle, len(digits), digits[:80]))
-    if digits and values.get("item_status_" + ITEM) != "painting":
-        sys.exit("cycle %d: progress without the status \"painting\"" % cycle)
-    return {i for i, d in enumerate(digits) if d == "1"}, False
+    return progress(store_values(data_dir), "cycle %d" % cycle)
+
+
+def read_dumps(work, cycle):
+    """Each dump of this run with a board: its name, game time, the board's painted
+    tiles, the store's (as it held them then) and the store's writes."""
+    dumps = []
+    for f in sorted(glob.glob(os.path.join(work, "ack-*.json"))):
+        with open(f) as fh:
+            d = json.load(fh)
+        if not d.get("board"):
+            continue
+        name = os.path.basename(f)
+        store = d.get("store")
+        if not store or "written" not in store:
+            sys.exit("cycle %d: %s does not say what the store has written" % (cycle, name))
+        held, _ = progress({k: v["value"] for k, v in d["prefs"].items()}, "cycle %d, %s" % (cycle, name))
+        board = {i for i, c in enumerate(d["board"]["tileStatus"]) if c == "1"}
+        dumps.append({"name": name, "time": d["time"], "board": board, "held": held, **store})
+    return dumps
 
 
 def script(rng, work):
@@ -149,7 +176,7 @@ def main():
                                      picture, "--script", script_path],
                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
-        before, kills, finished, checked = set(), 0, 0, 0
+        before, kills, finished, durable, prompt = set(), 0, 0, 0, 0
         for cycle in range(args.cycles):
             for f in glob.glob(os.path.join(work, "ack-*.json")):
                 os.remove(f)
@@ -161,7 +188,6 @@ def main():
                     proc.kill()
                     sys.exit("cycle %d: no %s in %d s" % (cycle, last, RUN_SECONDS))
                 time.sleep(0.002)
-            killed_at = time.time()
             if proc.poll() is None:
                 proc.send_signal(signal.SIGKILL)
                 kills += 1
@@ -169,23 +195,25 @@ def main():
             now, complete = stored(data_dir, cycle)
             if not before <= now:
                 sys.exit("cycle %d: %d stored tiles were lost" % (cycle, len(before - now)))
-            dumps = []
-            for f in glob.glob(os.path.join(work, "ack-*.json")):
-                with open(f) as fh:
-                    d = json.load(fh)
-                if d.get("board"):
-                    dumps.append((d["time"], {i for i, c in enumerate(d["board"]["tileStatus"]) if c == "1"}, f))
-            if dumps:
-                newest = max(t for t, _, _ in dumps)
-                for t, tiles, f in dumps:
-                    # A second of the game's clock since the dump, so its tiles were
-                    # committed; and a moment of the wall's, so the store's thread had
-                    # time to write them on a busy machine.
-                    if newest - t > 1.1 and killed_at - os.stat(f).st_mtime > 0.05:
-                        checked += 1
-                        if not tiles <= now:
-                            sys.exit("cycle %d: %d tiles of %s (%.2f s before the last dump) are not stored" %
-                                     (cycle, len(tiles - now), os.path.basename(f), newest - t))
+            dumps = read_dumps(work, cycle)
+            # Writes land in order, so what the last dump says has landed covers every
+            # dump whose values had all been handed over by then.
+            landed = max((d["written"] for d in dumps), default=0)
+            for d in dumps:
+                if not d["dirty"] and d["handed"] <= landed:
+                    durable += 1
+                    if not d["held"] <= now:
+                        sys.exit("cycle %d: %d tiles the store held at %s are not stored, though its write %d "
+                                 "had landed (write %d)" % (cycle, len(d["held"] - now), d["name"], d["handed"],
+                                                            landed))
+            for a in dumps:
+                for b in dumps:
+                    if b["time"] - a["time"] > 1.1:
+                        prompt += 1
+                        if not a["board"] <= b["held"]:
+                            sys.exit("cycle %d: %d tiles painted by %s were not in the store at %s, %.2f s of game "
+                                     "time later" % (cycle, len(a["board"] - b["held"]), a["name"], b["name"],
+                                                     b["time"] - a["time"]))
             if not complete:
                 missing = now - recording(data_dir)
                 if missing:
@@ -204,8 +232,12 @@ def main():
         if not complete and recording(data_dir) != now:
             sys.exit("after a clean start the recording has %d tiles, the store %d" % (len(recording(data_dir)),
                                                                                       len(now)))
-        print("%d cycles, %d kills (seed %d): store whole every time, %d dumps a second old all stored, %d pictures "
-              "finished, %d tiles stored at the end" % (args.cycles, kills, args.seed, checked, finished, len(before)))
+        if not durable or not prompt:
+            sys.exit("nothing was checked: %d dumps with their write landed, %d a second apart" % (durable, prompt))
+        print("%d cycles, %d kills (seed %d): store whole every time, %d dumps' values stored once their write had "
+              "landed, %d pairs of dumps a second apart with the earlier board in the later store, %d pictures "
+              "finished, %d tiles stored at the end" % (args.cycles, kills, args.seed, durable, prompt, finished,
+                                                        len(before)))
 
 
 main()

@@ -379,10 +379,13 @@ TEST_F(PrefStoreTest, AWriteThatFailsIsReportedKeptInMemoryAndWrittenAgain) {
   store->onSaveFailed = [&] { ++failures; };
   store->SetInt("a", 1);
   ASSERT_TRUE(store->Save());
+  EXPECT_EQ(store->Writes().written, store->Writes().handed);
   store->SetInt("a", 2);
   store->SetString("huge", std::string(1 << 20, 'x'));
   EXPECT_FALSE(store->Save());
   EXPECT_EQ(failures, 1);
+  // A debug dump must not count the failed write as landed.
+  EXPECT_EQ(store->Writes().written, store->Writes().handed - 1);
   EXPECT_TRUE(Log::Contains("cannot save preferences " + file));
   EXPECT_EQ(store->GetInt("a"), 2);
   EXPECT_TRUE(store->Dirty());
@@ -391,6 +394,7 @@ TEST_F(PrefStoreTest, AWriteThatFailsIsReportedKeptInMemoryAndWrittenAgain) {
   store->DeleteKey("huge");
   EXPECT_TRUE(store->Save());
   EXPECT_EQ(failures, 1);
+  EXPECT_EQ(store->Writes().written, store->Writes().handed);
   auto again = Restart();
   EXPECT_EQ(again->GetInt("a"), 2);
   EXPECT_FALSE(again->HasKey("huge"));
