@@ -14,6 +14,7 @@ struct WorksBackupActions {
   static constexpr const char* kExportFailedMessage = "Couldn't save the backup";
 
   static constexpr const char* kExportTitle = "Saving your works";
+  static constexpr const char* kImportTitle = "Importing your works";
 
   // Starts the backup beside the game (ExportProgress shows it, and cancels it); the
   // frame that sees it written keeps it and says where, or that it could not.
@@ -23,8 +24,11 @@ struct WorksBackupActions {
   static std::string Keep(World& world, const std::string& name, const std::string& temporary);
   // Asks for a file, then merges it.
   static void Import(World& world);
-  // Merges the backup at `path` and shows what changed in the library.
-  static bool ImportFile(World& world, const std::string& path);
+  // Merges the backup at `path` beside the game (ExportProgress shows it, and cancels it,
+  // leaving the store and the data folder as they were); the frame that sees it read
+  // merges it and shows what changed in the library, or says it is not a backup. False
+  // when there is no store to merge into. With `ownsFile`, the file is removed after.
+  static bool ImportFile(World& world, const std::string& path, bool ownsFile = false);
 };
 
 }  // namespace tesserae

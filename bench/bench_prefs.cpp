@@ -1,13 +1,14 @@
 // The store (tesserae.db): a picture's progress committed, at 1024² and 4096²; the
 // start-up read of a store of 50 started 256² pictures and two 1024² ones; a save
 // (commit and sync) beside the largest catalogue kept; and the backup of a store of two
-// started 4096² pictures. Budgets: bench/budgets.json.
+// started 4096² pictures, made and imported. Budgets: bench/budgets.json.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <numeric>
 #include <random>
@@ -23,6 +24,7 @@
 #include "engine/job_runner.h"
 #include "engine/log.h"
 #include "engine/pref_store.h"
+#include "engine/works_backup.h"
 #include "engine/world.h"
 #include "library/l_item.h"
 #include "platform/headless/headless_platform.h"
@@ -207,17 +209,11 @@ BENCHMARK(BM_SavePrefsWithFullCatalogue)
 // does), and the frame that finishes it keeps the file. The time is from the tap to
 // the file kept; longest_frame_ms the longest main-thread frame meanwhile, the tap's
 // included.
-void BM_ExportWorksBackup(benchmark::State& state) {
-  Log::SetEcho(false);
-  Folder folder("backup");
-  HeadlessOptions options;
-  options.dataDir = (folder.path / "data").string();
-  HeadlessPlatform platform(options);
+// Two 4096² pictures started, half their tiles painted, each with its progress bits,
+// its recording (the painted tiles in random order), and its colour, grey and snapshot
+// pictures as PNG files (of 40 random colours, as the big board benchmarks).
+void StartTwoBigPictures(HeadlessPlatform& platform) {
   World& world = platform.world();
-  DesktopShareSheet share(world);
-  share.picturesFolder = (folder.path / "shared").string();
-  world.services.shareSheet = &share;
-  world.CreateObject("ExportProgress")->AddComponent<ExportProgress>();
   const std::vector<uint8_t> png = ImageCodec::EncodePng(*bench::RandomPicture(4096, 7));
   std::mt19937 rng(3);
   for (const std::string name : {"valley", "harbour"}) {
@@ -241,21 +237,48 @@ void BM_ExportWorksBackup(benchmark::State& state) {
   }
   platform.prefs().SetString("mywork_items", "valley|harbour");
   platform.prefs().Save();
+}
+
+// Frames at 60 Hz from a tap until the export worker is idle (the loop waits for the
+// next frame as a window's vsync does); the longest main-thread frame, the tap's
+// included.
+double LongestFrameUntilIdle(HeadlessPlatform& platform, const std::function<void()>& tap) {
+  double longest = 0;
+  auto frame = std::chrono::steady_clock::now();
+  bool first = true;
+  while (first || ExportProgress::instance->runner().busy()) {
+    const auto start = std::chrono::steady_clock::now();
+    if (first) tap();
+    first = false;
+    platform.RunFrames(1);
+    const auto end = std::chrono::steady_clock::now();
+    longest = std::max(longest, std::chrono::duration<double, std::milli>(end - start).count());
+    frame += std::chrono::microseconds(16667);
+    std::this_thread::sleep_until(frame);
+  }
+  return longest;
+}
+
+// "Export my works" with a large store: the two started 4096² pictures above, about
+// 130 MB of backup. Run as the game runs it: the tap's frame starts it, a headless world
+// steps its frames while it is made, and the frame that finishes it keeps the file. The
+// time is from the tap to the file kept; longest_frame_ms the longest frame meanwhile.
+void BM_ExportWorksBackup(benchmark::State& state) {
+  Log::SetEcho(false);
+  Folder folder("backup");
+  HeadlessOptions options;
+  options.dataDir = (folder.path / "data").string();
+  HeadlessPlatform platform(options);
+  World& world = platform.world();
+  DesktopShareSheet share(world);
+  share.picturesFolder = (folder.path / "shared").string();
+  world.services.shareSheet = &share;
+  world.CreateObject("ExportProgress")->AddComponent<ExportProgress>();
+  StartTwoBigPictures(platform);
   double longest = 0;
   double megabytes = 0;
   for (auto _ : state) {
-    auto frame = std::chrono::steady_clock::now();
-    bool tap = true;
-    while (tap || ExportProgress::instance->runner().busy()) {
-      const auto start = std::chrono::steady_clock::now();
-      if (tap) WorksBackupActions::Export(world);
-      tap = false;
-      platform.RunFrames(1);
-      const auto end = std::chrono::steady_clock::now();
-      longest = std::max(longest, std::chrono::duration<double, std::milli>(end - start).count());
-      frame += std::chrono::microseconds(16667);
-      std::this_thread::sleep_until(frame);
-    }
+    longest = std::max(longest, LongestFrameUntilIdle(platform, [&world] { WorksBackupActions::Export(world); }));
     state.PauseTiming();
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(share.picturesFolder, ec)) {
@@ -269,6 +292,46 @@ void BM_ExportWorksBackup(benchmark::State& state) {
   state.counters["MiB"] = megabytes;
 }
 BENCHMARK(BM_ExportWorksBackup)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+// "Import" of that backup into a new game's empty data folder (a move to another
+// machine): read, checked and its files staged beside the game, each picture's
+// recording made ready there, then merged by the frame that sees it read. The time is
+// from the tap to the merge done; longest_frame_ms the longest frame meanwhile, the
+// merge's frame (the values and two 4096² pictures' progress committed) included.
+void BM_ImportWorksBackup(benchmark::State& state) {
+  Log::SetEcho(false);
+  Folder folder("import");
+  const std::string backup = (folder.path / "backup.db").string();
+  {
+    HeadlessOptions options;
+    options.dataDir = (folder.path / "from").string();
+    HeadlessPlatform from(options);
+    StartTwoBigPictures(from);
+    std::string error;
+    if (!WorksBackup::Write(from.prefs(), *from.world().services.dataFolder, backup, error))
+      state.SkipWithError(error.c_str());
+  }
+  double longest = 0;
+  int run = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    HeadlessOptions options;
+    options.dataDir = (folder.path / ("to" + std::to_string(run++))).string();
+    auto platform = std::make_unique<HeadlessPlatform>(options);
+    World& world = platform->world();
+    world.CreateObject("ExportProgress")->AddComponent<ExportProgress>();
+    state.ResumeTiming();
+    longest = std::max(longest, LongestFrameUntilIdle(
+                                    *platform, [&world, &backup] { WorksBackupActions::ImportFile(world, backup); }));
+    state.PauseTiming();
+    if (platform->prefs().GetString("mywork_items") != "valley|harbour") state.SkipWithError("not imported");
+    platform.reset();
+    fs::remove_all(options.dataDir);
+    state.ResumeTiming();
+  }
+  state.counters["longest_frame_ms"] = longest;
+}
+BENCHMARK(BM_ImportWorksBackup)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 }  // namespace
 }  // namespace tesserae

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <ctime>
 #include <exception>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "engine/data_folder.h"
+#include "engine/file_io.h"
 #include "engine/log.h"
 #include "engine/pref_store.h"
 #include "engine/sqlite_prefs.h"
@@ -31,11 +33,6 @@ constexpr std::string_view kRecordingSuffix = ".timelapse";
 constexpr std::string_view kUnlockPrefix = "adUnlocked_";
 constexpr std::string_view kComplete = "complete";
 const std::set<std::string, std::less<>> kLists = {"mywork_items", "mycreate_items"};
-
-struct Db {
-  sqlite3* db = nullptr;
-  ~Db() { sqlite3_close_v2(db); }
-};
 
 struct Statement {
   sqlite3_stmt* s = nullptr;
@@ -310,69 +307,41 @@ void WorksBackup::Writer::End() {
     error_ = "cannot sync the file";
 }
 
-WorksBackup::ImportResult WorksBackup::Import(const std::string& path, PrefStore& store, const DataFolder& folder,
-                                              size_t maxFileBytes) {
-  ImportResult result;
-  Db in;
-  const std::string uri = "file:" + UriPath(fs::absolute(path).string()) + "?mode=ro&immutable=1";
-  if (sqlite3_open_v2(uri.c_str(), &in.db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) != SQLITE_OK) {
-    result.error = in.db ? sqlite3_errmsg(in.db) : "out of memory";
-    return result;
-  }
-  Harden(in.db);
-  {
-    Statement marker(in.db, "SELECT format FROM backup");
-    if (!marker || sqlite3_step(marker.s) != SQLITE_ROW || sqlite3_column_int(marker.s, 0) != kFormat) {
-      result.error = marker ? "no backup marker of a known format" : sqlite3_errmsg(in.db);
-      return result;
-    }
-  }
-  PrefValues backup;
-  {
-    Statement rows(in.db, "SELECT key, type, value, length FROM prefs");
-    if (!rows) {
-      result.error = sqlite3_errmsg(in.db);
-      return result;
-    }
-    int step;
-    while ((step = sqlite3_step(rows.s)) == SQLITE_ROW) {
-      const auto* key = reinterpret_cast<const char*>(sqlite3_column_text(rows.s, 0));
-      std::string k(key ? key : "", static_cast<size_t>(sqlite3_column_bytes(rows.s, 0)));
-      if (auto v = SqlitePrefs::ReadValue(rows.s, 1, k)) backup[std::move(k)] = std::move(*v);
-    }
-    if (step != SQLITE_DONE) {
-      result.error = sqlite3_errmsg(in.db);
-      return result;
-    }
-  }
-  // A file past the cap is not even read: it could only fill the disk.
-  Statement files(in.db, "SELECT name, CASE WHEN length(bytes) <= ?1 THEN bytes END, length(bytes) FROM files");
-  if (files) sqlite3_bind_int64(files.s, 1, static_cast<sqlite3_int64>(maxFileBytes));
-  if (!files) {
-    result.error = sqlite3_errmsg(in.db);
-    return result;
-  }
-  result.isBackup = true;
-
-  std::map<std::string, size_t, std::less<>> pictureAt;  // in result.pictures
+int WorksBackup::MergeValues(PrefValues& values, const PrefValues& backup, std::vector<std::string>& pictures,
+                             std::vector<Change>* changes) {
+  std::set<std::string, std::less<>> listed(pictures.begin(), pictures.end());
   auto merges = [&](std::string_view picture) {
-    if (pictureAt.try_emplace(std::string(picture), result.pictures.size()).second)
-      result.pictures.push_back({std::string(picture), {}});
+    if (listed.insert(std::string(picture)).second) pictures.emplace_back(picture);
   };
+  int count = 0;
   for (const auto& [key, theirs] : backup) {
-    auto mine = store.Values().find(key);
-    auto merged = Merged(key, mine == store.Values().end() ? nullptr : &mine->second, theirs, store.Values(), backup);
+    auto mine = values.find(key);
+    auto merged = Merged(key, mine == values.end() ? nullptr : &mine->second, theirs, values, backup);
     if (!merged) continue;
-    ++result.values;
+    ++count;
     if (StartsWith(key, kProgressPrefix)) merges(std::string_view(key).substr(kProgressPrefix.size()));
     if (const std::string* status = std::get_if<std::string>(&*merged);
         StartsWith(key, kStatusPrefix) && status && *status == kComplete) {
       const std::string_view picture = std::string_view(key).substr(kStatusPrefix.size());
       merges(picture);
       // Finished is one state with no progress left, as the board leaves it.
-      store.DeleteKey(std::string(kProgressPrefix) + std::string(picture));
+      std::string progress = std::string(kProgressPrefix) + std::string(picture);
+      values.erase(progress);
+      if (changes) changes->emplace_back(std::move(progress), std::nullopt);
     }
-    const std::string& name = key;  // clang 14 cannot capture a structured binding
+    if (changes) changes->emplace_back(key, *merged);
+    values.insert_or_assign(key, std::move(*merged));
+  }
+  return count;
+}
+
+void WorksBackup::ApplyChanges(PrefStore& store, std::vector<Change> changes) {
+  for (Change& change : changes) {
+    const std::string& name = change.first;
+    if (!change.second) {
+      store.DeleteKey(name);
+      continue;
+    }
     std::visit(
         [&store, &name](auto&& v) {
           using T = std::decay_t<decltype(v)>;
@@ -385,40 +354,206 @@ WorksBackup::ImportResult WorksBackup::Import(const std::string& path, PrefStore
           else
             store.SetBits(name, std::move(v));
         },
-        std::move(*merged));
+        std::move(*change.second));
   }
-  if (!store.Save()) result.error = "the merged values could not be saved";
+}
 
-  int step;
-  while ((step = sqlite3_step(files.s)) == SQLITE_ROW) {
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(files.s, 0));
-    const std::string name(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(files.s, 0)));
-    if (!MayRestoreFile(name)) {
-      Log::Warning("Backup: skipped a file that is not a plain name of the data folder");
-      continue;
-    }
-    const bool kept = folder.Exists(name);  // the player's own copy stays
-    const auto* bytes = static_cast<const uint8_t*>(sqlite3_column_blob(files.s, 1));
-    const size_t size = static_cast<size_t>(sqlite3_column_bytes(files.s, 1));
-    if (size > maxFileBytes || static_cast<uint64_t>(sqlite3_column_int64(files.s, 2)) > maxFileBytes) {
-      if (!kept) Log::Warning("Backup: skipped " + name + ", larger than any file the game keeps");
-      continue;
-    }
-    if (kept) {
-      // The backup's order of the tiles it adds to a picture.
-      if (name.ends_with(kRecordingSuffix))
-        if (auto at = pictureAt.find(std::string_view(name).substr(0, name.size() - kRecordingSuffix.size()));
-            at != pictureAt.end() && bytes)
-          result.pictures[at->second].backupRecording.assign(bytes, bytes + size);
-      continue;
-    }
-    if (folder.WriteFile(name, std::span<const uint8_t>(bytes, bytes ? size : 0)))
-      ++result.files;
-    else
-      result.error = "a file could not be written";  // logged by the folder
+WorksBackup::ImportResult WorksBackup::Import(const std::string& path, PrefStore& store, const DataFolder& folder,
+                                              size_t maxFileBytes) {
+  Reader reader(path, folder, maxFileBytes);
+  while (reader.Next()) {
   }
-  if (step != SQLITE_DONE) result.error = sqlite3_errmsg(in.db);
+  PrefValues values = store.Values();
+  std::vector<Change> changes;
+  ImportResult result = reader.Plan(values, changes);
+  if (!result.isBackup) return result;
+  ApplyChanges(store, std::move(changes));
+  if (!store.Save()) result.error = "the merged values could not be saved";
+  reader.PlaceFiles(result, {});
+  reader.SyncFolder();
+  for (MergedPicture& picture : result.pictures) {
+    const std::string staged = reader.StagedPath(std::string(picture.name) + std::string(kRecordingSuffix));
+    std::string error;
+    if (!staged.empty())
+      if (auto bytes = FileIo::ReadAll(staged, maxFileBytes, error)) picture.backupRecording = std::move(*bytes);
+  }
   return result;
+}
+
+WorksBackup::Reader::Reader(std::string path, DataFolder folder, size_t maxFileBytes)
+    : path_(std::move(path)), folder_(std::move(folder)), maxFileBytes_(maxFileBytes) {}
+
+WorksBackup::Reader::~Reader() {
+  sqlite3_finalize(files_);
+  sqlite3_close_v2(db_);
+  std::error_code ec;
+  if (!staging_.empty()) fs::remove_all(staging_, ec);
+}
+
+bool WorksBackup::Reader::Next() {
+  if (done_) return false;
+  bool more = false;
+  try {
+    more = begun_ ? StageNextFile() : Begin();
+  } catch (const std::exception& e) {  // out of memory, most likely
+    error_ = e.what();
+    isBackup_ = false;
+  }
+  done_ = !more;
+  if (done_) {
+    sqlite3_finalize(files_);
+    files_ = nullptr;
+    sqlite3_close_v2(db_);
+    db_ = nullptr;
+  }
+  return more;
+}
+
+float WorksBackup::Reader::progress() const {
+  if (done_) return 1;
+  if (!begun_) return 0;
+  return 0.1f + 0.9f * static_cast<float>(filesRead_) / static_cast<float>(std::max<int64_t>(fileCount_, 1));
+}
+
+std::string WorksBackup::Reader::StagedPath(std::string_view name) const {
+  if (!staged_.contains(name)) return {};
+  return (fs::path(staging_) / name).string();
+}
+
+std::string WorksBackup::Reader::ScratchFolder() const {
+  if (staging_.empty()) return {};
+  // Not a plain file name, so no staged file can take it.
+  const fs::path scratch = fs::path(staging_) / ".scratch";
+  std::error_code ec;
+  fs::create_directory(scratch, ec);
+  return ec ? std::string() : scratch.string();
+}
+
+bool WorksBackup::Reader::Begin() {
+  begun_ = true;
+  const std::string uri = "file:" + UriPath(fs::absolute(path_).string()) + "?mode=ro&immutable=1";
+  if (sqlite3_open_v2(uri.c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) != SQLITE_OK) {
+    error_ = db_ ? sqlite3_errmsg(db_) : "out of memory";
+    return false;
+  }
+  Harden(db_);
+  {
+    Statement marker(db_, "SELECT format FROM backup");
+    if (!marker || sqlite3_step(marker.s) != SQLITE_ROW || sqlite3_column_int(marker.s, 0) != kFormat) {
+      error_ = marker ? "no backup marker of a known format" : sqlite3_errmsg(db_);
+      return false;
+    }
+  }
+  {
+    Statement rows(db_, "SELECT key, type, value, length FROM prefs");
+    if (!rows) return error_ = sqlite3_errmsg(db_), false;
+    int step;
+    while ((step = sqlite3_step(rows.s)) == SQLITE_ROW) {
+      const auto* key = reinterpret_cast<const char*>(sqlite3_column_text(rows.s, 0));
+      std::string k(key ? key : "", static_cast<size_t>(sqlite3_column_bytes(rows.s, 0)));
+      if (auto v = SqlitePrefs::ReadValue(rows.s, 1, k)) values_[std::move(k)] = std::move(*v);
+    }
+    if (step != SQLITE_DONE) return error_ = sqlite3_errmsg(db_), false;
+  }
+  {
+    Statement count(db_, "SELECT count(*) FROM files");
+    if (!count || sqlite3_step(count.s) != SQLITE_ROW) return error_ = sqlite3_errmsg(db_), false;
+    fileCount_ = sqlite3_column_int64(count.s, 0);
+  }
+  // A file past the cap is not even read: it could only fill the disk.
+  if (sqlite3_prepare_v2(db_, "SELECT name, CASE WHEN length(bytes) <= ?1 THEN bytes END, length(bytes) FROM files", -1,
+                         &files_, nullptr) != SQLITE_OK)
+    return error_ = sqlite3_errmsg(db_), false;
+  sqlite3_bind_int64(files_, 1, static_cast<sqlite3_int64>(maxFileBytes_));
+  isBackup_ = true;
+
+  // A staging folder of an import a kill ended is of no use to anyone.
+  std::error_code ec;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder_.Root(), ec))
+    if (entry.path().filename().string().starts_with(kStagingFolder)) fs::remove_all(entry.path(), ec);
+  std::string pattern = (fs::path(folder_.Root()) / (std::string(kStagingFolder) + "-XXXXXX")).string();
+  if (!folder_.Ensure() || !mkdtemp(pattern.data())) {
+    error_ = "no room to read the backup's files in";
+    isBackup_ = false;
+    return false;
+  }
+  staging_ = pattern;
+  return true;
+}
+
+bool WorksBackup::Reader::StageNextFile() {
+  const int step = sqlite3_step(files_);
+  if (step != SQLITE_ROW) {
+    if (step != SQLITE_DONE) error_ = sqlite3_errmsg(db_);
+    return false;
+  }
+  ++filesRead_;
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(files_, 0));
+  const std::string name(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(files_, 0)));
+  if (!MayRestoreFile(name)) {
+    Log::Warning("Backup: skipped a file that is not a plain name of the data folder");
+    return true;
+  }
+  // The player's own copy stays; of those, only a recording is read, for the order of
+  // the paints it brings.
+  const bool kept = folder_.Exists(name);
+  if (kept && !name.ends_with(kRecordingSuffix)) return true;
+  const auto* bytes = static_cast<const uint8_t*>(sqlite3_column_blob(files_, 1));
+  const size_t size = static_cast<size_t>(sqlite3_column_bytes(files_, 1));
+  if (size > maxFileBytes_ || static_cast<uint64_t>(sqlite3_column_int64(files_, 2)) > maxFileBytes_) {
+    if (!kept) Log::Warning("Backup: skipped " + name + ", larger than any file the game keeps");
+    return true;
+  }
+  std::string error;
+  if (FileIo::WriteAtomically((fs::path(staging_) / name).string(), std::span<const uint8_t>(bytes, bytes ? size : 0),
+                              error)) {
+    staged_.insert(name);
+  } else {
+    Log::Warning("Backup: cannot stage " + name + ": " + error);
+    error_ = "a file could not be written";
+  }
+  return true;
+}
+
+WorksBackup::ImportResult WorksBackup::Reader::Plan(PrefValues& values, std::vector<Change>& changes) const {
+  ImportResult result;
+  result.isBackup = isBackup_ && done_;
+  result.error = error_;
+  if (!result.isBackup) {
+    if (result.error.empty()) result.error = "not read to its end";
+    return result;
+  }
+  std::vector<std::string> pictures;
+  result.values = MergeValues(values, values_, pictures, &changes);
+  for (std::string& picture : pictures) result.pictures.push_back({std::move(picture), {}});
+  return result;
+}
+
+void WorksBackup::Reader::PlaceFiles(ImportResult& result, const std::set<std::string, std::less<>>& skip) {
+  for (auto it = staged_.begin(); it != staged_.end();) {
+    const std::string& name = *it;
+    const auto target = folder_.Path(name);
+    if (skip.contains(name) || !target || folder_.Exists(name)) {  // the player's own copy stays
+      ++it;
+      continue;
+    }
+    std::error_code ec;
+    fs::rename(fs::path(staging_) / name, *target, ec);
+    if (ec) {
+      Log::Warning("Backup: cannot move " + name + " into the data folder: " + ec.message());
+      result.error = "a file could not be written";
+      ++it;
+      continue;
+    }
+    ++result.files;
+    it = staged_.erase(it);
+  }
+}
+
+bool WorksBackup::Reader::SyncFolder() const {
+  if (SyncFile(folder_.Root())) return true;
+  Log::Warning("Backup: cannot sync the data folder");
+  return false;
 }
 
 }  // namespace tesserae

@@ -14,14 +14,19 @@
 // where the folder has none. The backup is opened read-only and only read by fixed queries.
 #pragma once
 #include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/data_folder.h"
 #include "engine/pref_value.h"
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace tesserae {
 
@@ -90,6 +95,73 @@ class WorksBackup {
   // files over `maxFileBytes` are skipped.
   static ImportResult Import(const std::string& path, PrefStore& store, const DataFolder& folder,
                              size_t maxFileBytes = DataFolder::kMaxReadBytes);
+
+  // The merge of the backup's values into `values`, made there in the order the store
+  // is given it; the pictures it added tiles to or finished are appended to `pictures`.
+  // The sets and removals made, in order (a removal has no value), go to `changes`.
+  using Change = std::pair<std::string, std::optional<PrefValue>>;
+  static int MergeValues(PrefValues& values, const PrefValues& backup, std::vector<std::string>& pictures,
+                         std::vector<Change>* changes = nullptr);
+  // Makes those sets and removals in the store.
+  static void ApplyChanges(PrefStore& store, std::vector<Change> changes);
+
+  // The import a piece at a time, for work beside the game: the backup read, checked and
+  // its files copied into a staging folder (hidden, in the data folder) a file at a time,
+  // none of it seen by the game; then, on the main thread, the merge planned, the staged
+  // files moved into place and the values merged, in one go. Dropped before that (a
+  // cancel), or killed before it, the store and the folder are as they were; a staging
+  // folder left by a kill is removed by the next import. Made on one thread, it may be
+  // stepped on another.
+  class Reader {
+   public:
+    static constexpr const char* kStagingFolder = ".import";
+
+    Reader(std::string path, DataFolder folder, size_t maxFileBytes = DataFolder::kMaxReadBytes);
+    ~Reader();  // the staging folder is removed
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
+    // The next piece (the check and the values, then a file at a time); false once done.
+    // Never throws.
+    bool Next();
+    float progress() const;
+    bool done() const { return done_; }
+    bool isBackup() const { return isBackup_; }
+    const std::string& error() const { return error_; }
+    // The backup's values, once read.
+    const PrefValues& values() const { return values_; }
+    // Where the backup's file `name` was staged; empty when it had none (or none kept).
+    std::string StagedPath(std::string_view name) const;
+    // A folder in the staging folder, for work of the caller's that no staged file meets.
+    std::string ScratchFolder() const;
+    // Main thread, once done: what merging the backup into `values` changes (the result's
+    // values and pictures; the sets and removals, in order, in `changes`), with `values`
+    // left as the merge leaves them. Not a backup: the result says so.
+    ImportResult Plan(PrefValues& values, std::vector<Change>& changes) const;
+    // Moves the staged files the folder lacks into place, but those in `skip`; counted in
+    // the result's files. A picture's `backupRecording` is left empty: a staged copy
+    // not moved is at StagedPath(its recording's name).
+    void PlaceFiles(ImportResult& result, const std::set<std::string, std::less<>>& skip);
+    // The moves on disk.
+    bool SyncFolder() const;
+    // The staging folder, left for the caller to remove (a big one takes a while).
+    std::string ReleaseStaging() { return std::exchange(staging_, {}); }
+
+   private:
+    bool Begin();
+    bool StageNextFile();
+
+    std::string path_;
+    DataFolder folder_;
+    size_t maxFileBytes_;
+    std::string staging_;
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt* files_ = nullptr;
+    int64_t fileCount_ = 0, filesRead_ = 0;
+    PrefValues values_;
+    std::set<std::string, std::less<>> staged_;  // in the staging folder
+    bool begun_ = false, done_ = false, isBackup_ = false;
+    std::string error_;
+  };
 
   // Whether a backup may write the data folder file `name`: a plain name the folder
   // accepts, not hidden, and none of the store's own files.

@@ -515,14 +515,14 @@ TEST_F(GameSceneTest, TheSettingsDialogExportsTheWorksAndImportsThemBackButNotAn
     TapUI(world().Find(button));
     picker.Poll();
     hw->Frames(1);
+    // Made or read beside the game: done a few frames later.
+    for (long i = 0; i < 10'000'000 && ExportProgress::instance && ExportProgress::instance->runner().busy(); ++i) {
+      hw->Frames(1);
+      std::this_thread::yield();
+    }
   };
 
   tapInSettings("ExportWorksButton");
-  // Made beside the game: kept a few frames later.
-  for (long i = 0; i < 10'000'000 && ExportProgress::instance && ExportProgress::instance->runner().busy(); ++i) {
-    hw->Frames(1);
-    std::this_thread::yield();
-  }
   const std::string saved = sheet.picturesFolder + "/" + WorksBackup::FileName();
   EXPECT_TRUE(std::filesystem::exists(saved));
   EXPECT_EQ(ToastShown(), "Saved to " + saved);

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -127,6 +128,94 @@ TEST(WorksBackupActionsTest, AnExportRunsBesideTheGameAndACancelLeavesNothing) {
   fs::remove_all(fs::path(restored.FilePath()).parent_path());
   hw.world().services.shareSheet = nullptr;
   Log::SetEcho(true);
+}
+
+// The player's store and recording of a fish, and a backup of a further painted one.
+struct ImportFixture {
+  ImportFixture() {
+    Log::SetEcho(false);
+    DataFolder theirs(theirsDir + "/data");  // the backup is not among its files
+    theirs.Ensure();
+    PrefStore store(theirsDir + "/data/tesserae.db");
+    store.Load();
+    store.SetString("item_status_fish", "painting");
+    store.SetString("game_progress_fish", "01111000");
+    Record(theirs, "fish", 8, {3, 1, 2});
+    store.SetString("mywork_items", "fish");
+    EXPECT_TRUE(store.Save());
+    EXPECT_TRUE(theirs.WriteFile("fish.png", std::string_view("png")));
+    std::string error;
+    EXPECT_TRUE(WorksBackup::Write(store, theirs, backup, error)) << error;
+
+    hw.world().CreateObject("ExportProgress")->AddComponent<ExportProgress>();
+    hw.prefs().SetString("item_status_fish", "painting");
+    hw.prefs().SetString("game_progress_fish", "11000000");
+    Record(folder, "fish", 8, {1, 0});
+    EXPECT_TRUE(hw.prefs().Save());
+  }
+  ~ImportFixture() {
+    fs::remove_all(theirsDir);
+    Log::SetEcho(true);
+  }
+  JobRunner& runner() { return ExportProgress::instance->runner(); }
+  void Settle() {
+    for (long i = 0; i < 10'000'000 && (runner().busy() || runner().draining() > 0); ++i) {
+      hw.Frames(1);
+      std::this_thread::yield();
+    }
+    ASSERT_FALSE(runner().busy());
+    ASSERT_EQ(runner().draining(), 0u);
+  }
+
+  const std::string theirsDir = testing::MakeTempDir("backup-theirs");
+  const std::string backup = theirsDir + "/out.db";
+  testing::HeadlessWorld hw;
+  DataFolder folder{hw.dataDir()};
+};
+
+// Read beside the game; cancelled, the store, the folder and the recording are as they
+// were and no staged file is left; let run, it merges, and a staging folder a kill left
+// is gone.
+TEST(WorksBackupActionsTest, AnImportRunsBesideTheGameAndACancelChangesNothing) {
+  ImportFixture f;
+  const nlohmann::json before = f.hw.prefs().Keys();
+  const std::set<std::string> files = Names(f.hw.dataDir());
+
+  ASSERT_TRUE(WorksBackupActions::ImportFile(f.hw.world(), f.backup));
+  ASSERT_TRUE(f.runner().busy());
+  EXPECT_EQ(f.runner().current()->title, WorksBackupActions::kImportTitle);
+  // No frame has run: whatever the worker has staged, nothing is merged yet.
+  ExportProgress::instance->Cancel();
+  f.Settle();
+  EXPECT_EQ(f.hw.prefs().Keys(), before);
+  EXPECT_EQ(Names(f.hw.dataDir()), files);
+  EXPECT_EQ(TimeLapseRecording::Load(f.folder, "fish", 8), (std::vector<uint32_t>{1, 0}));
+  PrefStore reread(f.hw.dataDir() + "/tesserae.db");
+  reread.Load();
+  EXPECT_EQ(reread.GetString("game_progress_fish"), "11000000");
+
+  fs::create_directory(f.hw.dataDir() + "/.import-killed");
+  std::ofstream(f.hw.dataDir() + "/.import-killed/fish.png") << "half";
+  ASSERT_TRUE(WorksBackupActions::ImportFile(f.hw.world(), f.backup));
+  f.Settle();
+  EXPECT_EQ(f.hw.prefs().GetString("game_progress_fish"), "11111000");
+  EXPECT_EQ(f.folder.ReadFile("fish.png"), std::vector<uint8_t>({'p', 'n', 'g'}));
+  EXPECT_EQ(TimeLapseRecording::Load(f.folder, "fish", 8), (std::vector<uint32_t>{1, 0, 3, 2, 4}));
+  std::set<std::string> after = files;
+  after.insert("fish.png");
+  EXPECT_EQ(Names(f.hw.dataDir()), after);
+}
+
+// A paint while the backup is read: the recording made beside the game from the store
+// at the tap would lose it, so the merging frame makes it again from what is stored.
+TEST(WorksBackupActionsTest, APaintWhileImportingIsKeptInTheRecording) {
+  ImportFixture f;
+  ASSERT_TRUE(WorksBackupActions::ImportFile(f.hw.world(), f.backup));
+  f.hw.prefs().SetString("game_progress_fish", "11000010");
+  Record(f.folder, "fish", 8, {6});
+  f.Settle();
+  EXPECT_EQ(f.hw.prefs().GetString("game_progress_fish"), "11111010");
+  EXPECT_EQ(TimeLapseRecording::Load(f.folder, "fish", 8), (std::vector<uint32_t>{1, 0, 6, 3, 2, 4}));
 }
 
 }  // namespace

@@ -87,7 +87,7 @@ function desktopImportThenExport(file, data, pictures) {
   const dump = path.join(dir, "desktop-dump.json");
   fs.writeFileSync(
     script,
-    [`pick ${file}`, "click SettingsButton", "wait 1", "click ImportWorksButton", "wait 1", `dump ${dump}`,
+    [`pick ${file}`, "click SettingsButton", "wait 1", "click ImportWorksButton", "settle", `dump ${dump}`,
       "click ExportWorksButton", "settle", "quit"].join("\n") + "\n"
   );
   const config = path.join(dir, "noads.json");
