@@ -14,7 +14,8 @@ painting, filling, committing). No quit, pause or Back. After each kill:
   - what the store held at a dump is stored once the write it was handed in had
     landed by the last dump, and nothing stored earlier was lost;
   - every tile a dump's board had is in the store by any dump more than a second
-    (1.1 s, for the frame in flight) of game time later;
+    (1.1 s, for the frame in flight) of game time later, and the store never holds a
+    tile the board lacks;
   - every stored tile is in the recording (it is flushed before the progress lands).
 No wall-clock window: a store that writes late is only checked for what it says it
 wrote. A finished picture is checked (stored as complete, its digits gone) and the
@@ -206,6 +207,10 @@ def main():
                         sys.exit("cycle %d: %d tiles the store held at %s are not stored, though its write %d "
                                  "had landed (write %d)" % (cycle, len(d["held"] - now), d["name"], d["handed"],
                                                             landed))
+            for d in dumps:
+                if not d["held"] <= d["board"]:
+                    sys.exit("cycle %d: the store held %d tiles the board lacked at %s" %
+                             (cycle, len(d["held"] - d["board"]), d["name"]))
             for a in dumps:
                 for b in dumps:
                     if b["time"] - a["time"] > 1.1:
