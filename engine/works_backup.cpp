@@ -224,6 +224,9 @@ bool WorksBackup::MayRestoreFile(std::string_view name) {
   // The store's own files come back through the values, never whole.
   for (std::string_view own : {"tesserae.db", "prefs.json"})
     if (StartsWith(name, own)) return false;
+  // A backup kept in the data folder (where no pictures folder could be made) is not a
+  // work: carried, each backup would hold every one before it.
+  if (StartsWith(name, "tesserae-backup") && name.ends_with(".db")) return false;
   return !name.ends_with(".tmp") && !name.ends_with(".part");
 }
 

@@ -164,7 +164,7 @@ class WorksBackup {
   };
 
   // Whether a backup may write the data folder file `name`: a plain name the folder
-  // accepts, not hidden, and none of the store's own files.
+  // accepts, not hidden, and none of the store's own files or an earlier backup.
   static bool MayRestoreFile(std::string_view name);
 };
 

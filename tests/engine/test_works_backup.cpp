@@ -79,6 +79,7 @@ TEST_F(WorksBackupTest, ExportThenImportIntoAnEmptyFolderGivesTheSameWorks) {
   ASSERT_TRUE(from->folder.WriteFile("fish.timelapse", std::string_view("frames")));
   ASSERT_TRUE(from->folder.WriteFile("empty.png", std::string_view()));
   WriteAll(dir / "from" / ".hidden", "not ours to carry");
+  WriteAll(dir / "from" / "tesserae-backup-20261231.db", "an earlier backup kept here");
   Export(*from);
 
   auto to = NewGame("to");
@@ -89,6 +90,7 @@ TEST_F(WorksBackupTest, ExportThenImportIntoAnEmptyFolderGivesTheSameWorks) {
   for (const char* name : {"fish.png", "file_boat_color.png", "fish.timelapse", "empty.png"})
     EXPECT_EQ(to->folder.ReadFile(name), from->folder.ReadFile(name)) << name;
   EXPECT_FALSE(to->folder.Exists(".hidden"));
+  EXPECT_FALSE(to->folder.Exists("tesserae-backup-20261231.db"));
   EXPECT_EQ(result.files, 4);
 
   // What was imported is on disk: a restart reads it back.
@@ -173,7 +175,8 @@ TEST_F(WorksBackupTest, WritesOnlyPlainNamesAndKeepsThePlayersFiles) {
   {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(backup.c_str(), &db), SQLITE_OK);
-    for (const char* name : {"../x", "/tmp/abs", ".hidden", "a/b", "tesserae.db", "prefs.json", "..", "a..b"}) {
+    for (const char* name : {"../x", "/tmp/abs", ".hidden", "a/b", "tesserae.db", "prefs.json", "..", "a..b",
+                             "tesserae-backup-20270101.db"}) {
       sqlite3_stmt* s = nullptr;
       sqlite3_prepare_v2(db, "INSERT INTO files(name, bytes) VALUES(?, 'evil')", -1, &s, nullptr);
       sqlite3_bind_text(s, 1, name, -1, SQLITE_STATIC);
