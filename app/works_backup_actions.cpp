@@ -255,10 +255,8 @@ class ImportJob : public BackgroundJob {
         values_(world.services.prefs->Values()) {
     title = WorksBackupActions::kImportTitle;
   }
-  ~ImportJob() override {
-    std::error_code ec;
-    if (ownsFile_) fs::remove(path_, ec);
-  }
+  // Cancelled, it leaves what it staged, removed as after a merge.
+  ~ImportJob() override { Tidy(); }
 
   bool Step() override {
     if (!reader_.done()) {
@@ -276,10 +274,7 @@ class ImportJob : public BackgroundJob {
   }
   void Finish() override {
     const bool merged = Apply();
-    // What is left of the staging and the chooser's copy can be large: removed beside
-    // the game too.
-    ExportProgress::Run(std::make_unique<TidyJob>(reader_.ReleaseStaging(), ownsFile_ ? path_ : ""));
-    ownsFile_ = false;
+    Tidy();
     if (!merged) {
       Log::Warning("Backup: " + path_ + " is not a backup: " + result_.error);
       Toast::Say(WorksBackup::kNotABackupMessage, WorksBackupActions::kToastSeconds);
@@ -342,6 +337,18 @@ class ImportJob : public BackgroundJob {
     PictureState state;  // what it was made to agree with
     std::string made;    // its path; empty when there is none to move
   };
+
+  // What is left of the staging and the chooser's copy can be large: removed beside the
+  // game where it still runs jobs (main thread: a cancel or the merge's frame).
+  void Tidy() {
+    if (!reader_.staged() && !ownsFile_) return;
+    auto tidy = std::make_unique<TidyJob>(reader_.ReleaseStaging(), ownsFile_ ? path_ : "");
+    ownsFile_ = false;
+    if (ExportProgress::instance)
+      ExportProgress::Run(std::move(tidy));
+    else
+      tidy->Step();
+  }
 
   std::string FolderPath(const std::string& picture) const {
     return folder_.Path(TimeLapseRecording::FileName(picture)).value_or("");

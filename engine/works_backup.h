@@ -145,6 +145,7 @@ class WorksBackup {
     bool SyncFolder() const;
     // The staging folder, left for the caller to remove (a big one takes a while).
     std::string ReleaseStaging() { return std::exchange(staging_, {}); }
+    bool staged() const { return !staging_.empty(); }
 
    private:
     bool Begin();
