@@ -47,13 +47,21 @@ long StatusKiB(const char* field) {
 // Starts the resident peak over from what is resident now (Linux 4.0 on).
 void ResetResidentPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
+// A folder for the exports: on the disk, or in memory where the browser's file system
+// is modelled (it keeps files in memory and syncs them to storage after the frame).
+std::string RigFolder(bool inMemory) {
+  const std::filesystem::path base =
+      inMemory && std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
+  return base / ("tesserae-bench-exports-" + std::to_string(::getpid()));
+}
+
 struct Rig {
-  std::string dir = std::filesystem::temp_directory_path() / ("tesserae-bench-exports-" + std::to_string(::getpid()));
+  std::string dir;
   std::unique_ptr<HeadlessPlatform> platform;
   std::unique_ptr<DesktopShareSheet> share;
   std::shared_ptr<Texture> color = bench::RandomPicture(4096, 11);
 
-  Rig() {
+  explicit Rig(bool inMemory = false) : dir(RigFolder(inMemory)) {
     HeadlessOptions o;
     o.dataDir = dir + "/data";
     platform = std::make_unique<HeadlessPlatform>(o);
@@ -139,7 +147,8 @@ BENCHMARK(BM_ExportPng4096)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRe
 // Where no thread can start (the browser build), the runner runs a job's steps in the
 // frames, a few milliseconds' worth each: no step may hold a frame. Each export of the
 // 4096² picture is run here step by step on this thread, and longest_step_ms is its
-// longest step (budget ≤ 50 ms); the time is the whole export.
+// longest step (budget ≤ 50 ms); the time is the whole export. Its file goes to a
+// folder in memory, as there: a native sync to the disk would time the disk.
 void StepsWithoutThreads(benchmark::State& state, const std::function<std::unique_ptr<BackgroundJob>()>& make) {
   double longest = 0;
   int steps = 0;
@@ -160,20 +169,20 @@ void StepsWithoutThreads(benchmark::State& state, const std::function<std::uniqu
 }
 
 void BM_ExportGif4096Steps(benchmark::State& state) {
-  Rig rig;
+  Rig rig(true);
   const std::vector<uint32_t> order = RandomOrder(*rig.color);
   StepsWithoutThreads(state, [&] { return CompletionExtras::GifJobFor(rig.world(), rig.color, nullptr, order); });
 }
 BENCHMARK(BM_ExportGif4096Steps)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 void BM_ExportSheet4096Steps(benchmark::State& state) {
-  Rig rig;
+  Rig rig(true);
   StepsWithoutThreads(state, [&] { return CompletionExtras::SheetJobFor(rig.world(), rig.color); });
 }
 BENCHMARK(BM_ExportSheet4096Steps)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 void BM_ExportPng4096Steps(benchmark::State& state) {
-  Rig rig;
+  Rig rig(true);
   StepsWithoutThreads(state, [&] { return CompletionExtras::PngJobFor(rig.world(), rig.color); });
 }
 BENCHMARK(BM_ExportPng4096Steps)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();

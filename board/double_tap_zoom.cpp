@@ -9,9 +9,12 @@
 
 namespace tesserae {
 
-bool DoubleTapZoom::OnTap(Board& b, Vec2 p, double now) {
-  const bool second = now - lastTime_ <= kSeconds && Vec2::Distance(p, lastPoint_) <= kSlopPixels;
-  lastTime_ = second ? -1e9 : now;  // a third tap starts a new pair
+bool DoubleTapZoom::OnTap(Board& b, Vec2 p, double now, double wallNow) {
+  const bool second =
+      now - lastTime_ <= kSeconds && wallNow - lastWall_ <= kSeconds && Vec2::Distance(p, lastPoint_) <= kSlopPixels;
+  // A third tap starts a new pair.
+  lastTime_ = second ? -1e9 : now;
+  lastWall_ = second ? -1e9 : wallNow;
   lastPoint_ = p;
   if (!second || !b.boardCam || !b.mainCam || b.isGameComplete) return false;
   const float now_size = b.boardCam->orthographicSize;

@@ -2,6 +2,7 @@
 
 #include "board/board.h"
 #include "board/main_camera.h"
+#include "engine/wall_clock.h"
 #include "engine/world.h"
 #include "services/game_state.h"
 
@@ -27,7 +28,7 @@ void EventHandler::OnPointerClick(PointerEventData& e) {
     doubleTap_.Reset();
     return;
   }
-  doubleTap_.OnTap(b, e.position, world().time.time);
+  doubleTap_.OnTap(b, e.position, world().time.time, WallClock::LocalSeconds());
 }
 
 void EventHandler::OnBeginDrag(PointerEventData&) {

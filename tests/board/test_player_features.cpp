@@ -11,6 +11,7 @@
 #include "board/page_dots.h"
 #include "board/progress_view.h"
 #include "board/time_lapse_player.h"
+#include "engine/wall_clock.h"
 
 #include "engine/file_io.h"
 #include "engine/image_codec.h"
@@ -266,6 +267,30 @@ TEST_F(PlayerFeaturesTest, DoubleClickZoomsTowardThePointAndBackToTheWholePictur
   hw->Tap(p.x, p.y);
   hw->Frames(1);
   EXPECT_FLOAT_EQ(screen.boardCam->orthographicSize, b.maxOrthographicSize);
+}
+
+// Slow frames stretch the game's clock (a frame's step is capped): two clicks a second
+// apart by the wall are no double click, however few frames lie between them.
+TEST_F(PlayerFeaturesTest, ADoubleClickIsQuickByTheWallToo) {
+  Open("slow", Spread());
+  double wall = 1000;
+  WallClock::SetOverride([&wall] { return wall; });
+  const float whole = screen.boardCam->orthographicSize;
+  Vec2 p = TileScreenPoint(20, 40);
+  hw->Tap(p.x, p.y);  // the open's changes end here: the next tap may pair
+  hw->Frames(30);
+  wall += 1;
+  hw->Tap(p.x, p.y);
+  wall += 1;
+  hw->Frames(1);
+  hw->Tap(p.x, p.y);
+  hw->Frames(1);
+  EXPECT_FLOAT_EQ(screen.boardCam->orthographicSize, whole);
+  wall += 0.1;
+  hw->Tap(p.x, p.y);
+  hw->Frames(1);
+  EXPECT_LT(screen.boardCam->orthographicSize, whole * 0.6f);
+  WallClock::SetOverride(nullptr);
 }
 
 TEST_F(PlayerFeaturesTest, QuickTapsThatPaintNeighbouringTilesNeverZoom) {
