@@ -345,14 +345,6 @@ bool BoardLayer::Empty() const {
   }
 }
 
-bool BoardLayer::Windowed(const Texture& level0, Texture::Region want) const {
-  const size_t whole = static_cast<size_t>(level0.width()) * static_cast<size_t>(level0.height());
-  // The window is twice the view each way.
-  const size_t window =
-      size_t{4} * static_cast<size_t>(std::max(want.width, 0)) * static_cast<size_t>(std::max(want.height, 0));
-  return whole >= kWindowedTexels && window * 4 <= whole;
-}
-
 bool BoardLayer::Detailed(const DrawListBuilder& builder) const {
   return Tile::size * builder.PixelsPerUnit() >= kDetailPixels;
 }
@@ -372,13 +364,6 @@ uint64_t BoardLayer::DrawVersion(const DrawListBuilder& builder) const {
     h = Mix(Mix(Mix(Mix(Mix(h, 1), Bits(t.r)), Bits(t.g)), Bits(t.b)), Bits(t.a));
     h = Mix(h, reinterpret_cast<uintptr_t>(texture.levelCount() > 0 ? texture.level(0).get() : nullptr));
     h = Mix(h, static_cast<uint64_t>(texture.width()));
-    // A window of level 0 takes the level's writes when the list is built again.
-    const int k = MipTexture::LevelFor(Tile::size * builder.PixelsPerUnit(), texture.levelCount());
-    if (k == 0 && texture.levelCount() > 0 &&
-        static_cast<size_t>(texture.width()) * static_cast<size_t>(texture.height()) >= kWindowedTexels) {
-      h = Mix(h, texture.level(0)->version());
-      if (mask.levelCount() > 0) h = Mix(h, mask.level(0)->version());
-    }
     // The error marks are quads of their own, their colours from the tiles round them.
     if (kind == Kind::Error) h = Mix(Mix(h, board->ChangeCount()), Bits(board->zoom));
   }
@@ -399,26 +384,6 @@ void BoardLayer::AppendDraw(DrawListBuilder& builder, const Camera&, Rect view) 
     if ((Color32::From(tint).a == 0 && kind != Kind::Highlight) || Empty()) return;
     const int k = MipTexture::LevelFor(s * builder.PixelsPerUnit(), texture.levelCount());
     const std::shared_ptr<Texture>& level = texture.level(k);
-    const int tx0 = static_cast<int>(std::floor(left / s)), ty0 = static_cast<int>(std::floor(bottom / s));
-    const Texture::Region want{tx0, ty0, static_cast<int>(std::ceil((left + view.width) / s)) - tx0,
-                               static_cast<int>(std::ceil((bottom + view.height) / s)) - ty0};
-    if (k == 0 && Windowed(*level, want)) {
-      auto quad = [&](const TextureWindow& w) {
-        const Texture::Region r = w.region();
-        return Rect{o.x + s * static_cast<float>(r.x), o.y + s * static_cast<float>(r.y),
-                    s * static_cast<float>(r.width), s * static_cast<float>(r.height)};
-      };
-      if (kind == Kind::Highlight && mask.levelCount() > 0) {
-        const std::shared_ptr<Texture>& m0 = maskWindow_.Show(*mask.level(0), want);
-        builder.AddWorldQuad(quad(maskWindow_), HighlightStyle::For(Color::White()), m0);
-      }
-      const std::shared_ptr<Texture>& t0 = window_.Show(*level, want);
-      builder.AddWorldQuad(quad(window_), tint, t0);
-      if (kind == Kind::Error) AppendErrorMarks(builder);
-      return;
-    }
-    window_.Clear();
-    maskWindow_.Clear();
     // A level-k texel covers 2^k tiles; the last may reach past the picture's edge.
     const float w = s * static_cast<float>(level->width() << k), h = s * static_cast<float>(level->height() << k);
     if (kind == Kind::Highlight && k < mask.levelCount()) {

@@ -21,7 +21,6 @@
 #include "engine/draw_source.h"
 #include "engine/mip_texture.h"
 #include "engine/renderers.h"
-#include "engine/texture_window.h"
 
 namespace tesserae {
 
@@ -32,9 +31,6 @@ class BoardLayer : public Renderer, public IDrawSource {
   enum class Kind : uint8_t { Main, Cover, Highlight, Error };
   // Smallest tile, in screen pixels, drawn as a quad of its own.
   static constexpr float kDetailPixels = 16;
-  // From this many texels, level 0 is drawn through a window of the part in view when
-  // that is at most a quarter of it (TextureWindow).
-  static constexpr size_t kWindowedTexels = size_t{1} << 20;
   // Least width, in screen pixels, of the ring round an error tile.
   static constexpr float kErrorMarkPixels = 7;
 
@@ -62,8 +58,6 @@ class BoardLayer : public Renderer, public IDrawSource {
   // The vertex colour of the texture quad at the current zoom.
   Color TextureTint() const;
   size_t Bytes() const { return texture.Bytes() + mask.Bytes(); }
-  // The part of level 0 drawn close up on a big picture (see kWindowedTexels).
-  const TextureWindow& window() const { return window_; }
   // Every texel from the model, then the levels; the texture's memory is reused.
   void Rebuild();
   // One tile's texel again (and the levels above it): after a paint or an error.
@@ -105,9 +99,6 @@ class BoardLayer : public Renderer, public IDrawSource {
   int sweepRow_ = 0;                               // the next band's first row
   std::vector<int32_t> sweepHits_, sweepOrder_;    // a band's tiles to write, as found and by rows
   std::vector<uint32_t> sweepRows_;
-  // Level 0 of a big picture close up: the part in view, not the whole, for the renderer.
-  bool Windowed(const Texture& level0, Texture::Region want) const;
-  TextureWindow window_, maskWindow_;
 };
 
 // Level 0 of the main, cover and highlight layers and the highlight's mask, written by

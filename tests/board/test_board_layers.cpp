@@ -22,15 +22,6 @@ namespace {
 using LayersTest = BoardTest;
 
 // 8 x 8, mostly a (number 1) with a column of b (number 2) at x = 7.
-// Number a with number b on every `period`-th diagonal step, (x * 7 + y * 3) % period == 0.
-std::shared_ptr<Texture> Diagonals(int size, int period) {
-  auto t = MakeFilled(size, DefaultLegend().at('a'));
-  for (int x = 0; x < size; ++x)
-    for (int y = 0; y < size; ++y)
-      if ((x * 7 + y * 3) % period == 0) t->SetPixel32(x, y, DefaultLegend().at('b'));
-  return t;
-}
-
 std::shared_ptr<Texture> SmallPicture(int size = 8) {
   auto t = MakeFilled(size, DefaultLegend().at('a'));
   for (int y = 0; y < size; ++y) t->SetPixel32(size - 1, y, DefaultLegend().at('b'));
@@ -398,7 +389,10 @@ TEST_F(LayersTest, ThePaintThatFinishesANumberMovesTheHighlightOverTheNextFrames
   // one tile whose paint finishes it at once, and a paint of the next number during
   // the move.
   const int size = 300;
-  auto picture = Diagonals(size, 11);
+  auto picture = MakeFilled(size, DefaultLegend().at('a'));
+  for (int x = 0; x < size; ++x)
+    for (int y = 0; y < size; ++y)
+      if ((x * 7 + y * 3) % 11 == 0) picture->SetPixel32(x, y, DefaultLegend().at('b'));
   Open("finished", picture);
   Board& b = board();
   BoardLayer& l = *b.highlightLayer;
@@ -519,7 +513,10 @@ TEST_F(LayersTest, AnErrorIsRingedInAColourThatStandsOutFromTheTilesRoundItAtBot
 
 TEST_F(LayersTest, ABigPictureFromAfarIsOneTexturedQuadALayerAtTheLevelThatFits) {
   const int size = 512;
-  auto picture = Diagonals(size, 5);
+  auto picture = MakeFilled(size, DefaultLegend().at('a'));
+  for (int x = 0; x < size; ++x)
+    for (int y = 0; y < size; ++y)
+      if ((x * 7 + y * 3) % 5 == 0) picture->SetPixel32(x, y, DefaultLegend().at('b'));
   Open("big", picture);
   Board& b = board();
   TapTile(0, 0);  // a paint, so main has a colour to show
@@ -552,52 +549,6 @@ TEST_F(LayersTest, ABigPictureFromAfarIsOneTexturedQuadALayerAtTheLevelThatFits)
     // A frame's cost does not grow with the tiles.
     EXPECT_LE(builder.stats().quadsDrawn, 40u);
   }
-}
-
-// Close up on a big picture, level 0 goes to the renderer as the part in view, not the
-// whole, and a paint reaches that part.
-TEST_F(LayersTest, ABigPictureCloseUpDrawsOnlyThePartOfLevelZeroInView) {
-  const int size = 1024;
-  auto picture = Diagonals(size, 5);
-  Open("window", picture);
-  Board& b = board();
-  DrawListBuilder builder;
-  builder.Build(world());
-  const float wholePx = Tile::size * builder.PixelsPerUnit();
-  const float closeUp = b.maxOrthographicSize * wholePx / 8;  // 8 pixels a tile
-  screen.boardCam->orthographicSize = closeUp;
-  auto expectWindows = [&](const char* when) {
-    SCOPED_TRACE(when);
-    const DrawFrame& frame = builder.Build(world());
-    ASSERT_EQ(MipTexture::LevelFor(Tile::size * builder.PixelsPerUnit(), b.mainLayer->texture.levelCount()), 0);
-    std::vector<const Texture*> sampled;
-    for (const DrawList& list : frame.lists)
-      if (list.camera == screen.boardCam)
-        for (const DrawCommand& c : list.commands) sampled.push_back(c.texture);
-    ASSERT_EQ(sampled.size(), 4u);
-    for (BoardLayer* l : {b.mainLayer, b.coverLayer, b.highlightLayer}) {
-      const Texture* shown = sampled[l == b.mainLayer ? 0 : l == b.coverLayer ? 1 : 3];
-      ASSERT_NE(shown, l->texture.level(0).get()) << static_cast<int>(l->kind);
-      EXPECT_LE(shown->width() * shown->height() * 4, size * size);
-      const Texture::Region r = l->window().region();
-      for (int y = 0; y < r.height; y += 7)
-        for (int x = 0; x < r.width; x += 5)
-          ASSERT_EQ(shown->GetPixel32(x, y), l->texture.Get(r.x + x, r.y + y)) << x << ", " << y;
-    }
-  };
-  expectWindows("open");
-  // A paint in view, with no frame between (a frame takes the slider's zoom again): the
-  // list is built again and the window takes the texel.
-  const Texture::Region r = b.mainLayer->window().region();
-  const int tx = r.x + r.width / 2, ty = r.y + r.height / 2;
-  b.PaintTile(tile(tx, ty).index());
-  ASSERT_TRUE(tile(tx, ty).isPainted());
-  expectWindows("painted");
-  const DrawList* list = nullptr;
-  for (const DrawList& l : builder.frame().lists)
-    if (l.camera == screen.boardCam) list = &l;
-  ASSERT_NE(list, nullptr);
-  EXPECT_EQ(list->commands[0].texture->GetPixel32(tx - r.x, ty - r.y), Color32::From(tile(tx, ty).color()));
 }
 
 TEST_F(LayersTest, NumbersAreDrawnForUnpaintedTilesInViewOnlyWhileShown) {
