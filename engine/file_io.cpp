@@ -29,6 +29,15 @@ bool WriteAll(int fd, const uint8_t* data, size_t size) {
 
 std::string FileIo::WriteResult::errorText() const { return std::strerror(error); }
 
+std::string FileIo::FreeCorruptPath(const std::string& path) {
+  std::error_code ec;
+  for (int n = 1; n < 10000; ++n) {
+    std::string candidate = path + ".corrupt-" + std::to_string(n);
+    if (!std::filesystem::exists(candidate, ec) && !ec) return candidate;
+  }
+  return {};
+}
+
 int FileIo::OpenOwnFile(const std::string& path, int flags, unsigned mode) {
   // Non-blocking only for the open itself: a FIFO would otherwise wait for a reader.
   const int fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, static_cast<mode_t>(mode));

@@ -41,6 +41,10 @@ class FileIo {
   // name (ELOOP), and only a regular file (ENXIO otherwise, so a FIFO planted there
   // cannot block the game). The descriptor, close-on-exec, or -1 with errno set.
   static int OpenOwnFile(const std::string& path, int flags, unsigned mode = 0644);
+
+  // A free name to move a damaged `path` aside to ("path.corrupt-N"), or "" when every
+  // such name is taken.
+  static std::string FreeCorruptPath(const std::string& path);
 };
 
 }  // namespace tesserae

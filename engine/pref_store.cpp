@@ -35,15 +35,6 @@ bool SameValue(const PrefValue& a, const PrefValue& b) {
   return a == b;
 }
 
-std::string FreeCorruptPath(const std::string& path) {
-  std::error_code ec;
-  for (int n = 1; n < 10000; ++n) {
-    std::string candidate = path + ".corrupt-" + std::to_string(n);
-    if (!fs::exists(candidate, ec) && !ec) return candidate;
-  }
-  return {};
-}
-
 bool ReadWhole(const std::string& path, std::string& text, std::string& error) {
   std::error_code ec;
   if (!fs::is_regular_file(fs::symlink_status(path, ec))) {
@@ -111,7 +102,7 @@ void PrefStore::ImportLegacy() {
     legacy = LegacyPrefs::Parse(text);
   }
   if (!legacy.error.empty()) {
-    const std::string aside = FreeCorruptPath(path);
+    const std::string aside = FileIo::FreeCorruptPath(path);
     if (!aside.empty()) fs::rename(path, aside, ec);
     Log::Error("preferences " + path + " are corrupt (" + legacy.error + ")" +
                (aside.empty() || ec ? "; left in place" : "; moved to " + aside) + ", nothing imported");
@@ -119,7 +110,7 @@ void PrefStore::ImportLegacy() {
   }
   for (const std::string& w : legacy.warnings) Log::Warning(path + ": " + w);
   if (!legacy.rejected.empty()) {
-    const std::string aside = FreeCorruptPath(path);
+    const std::string aside = FileIo::FreeCorruptPath(path);
     const std::string contents = LegacyPrefs::RejectedFile(legacy.rejected);
     const bool copied = !aside.empty() &&
                         FileIo::WriteAtomically(

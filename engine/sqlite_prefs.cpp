@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <random>
 
+#include "engine/file_io.h"
 #include "engine/log.h"
 #include "engine/pref_text.h"
 
@@ -111,19 +112,6 @@ void SqlitePrefs::BindValue(sqlite3_stmt* s, int typeIndex, const PrefValue& val
       value);
 }
 
-namespace {
-
-std::string FreeAsidePath(const std::string& path) {
-  std::error_code ec;
-  for (int n = 1; n < 10000; ++n) {
-    std::string candidate = path + ".corrupt-" + std::to_string(n);
-    if (!fs::exists(candidate, ec) && !ec) return candidate;
-  }
-  return {};
-}
-
-}  // namespace
-
 std::unique_ptr<SqlitePrefs> SqlitePrefs::Open(const std::string& path, size_t maxBytes) {
   std::error_code ec;
   if (fs::path folder = fs::path(path).parent_path(); !folder.empty()) fs::create_directories(folder, ec);
@@ -150,7 +138,7 @@ std::unique_ptr<SqlitePrefs> SqlitePrefs::Open(const std::string& path, size_t m
       return nullptr;
     }
     // Not ours, or damaged past reading: kept for a look, never overwritten.
-    const std::string aside = FreeAsidePath(path);
+    const std::string aside = FileIo::FreeCorruptPath(path);
     fs::rename(path, aside, ec);
     if (aside.empty() || ec) {
       Log::Error("preferences " + path + " are not a database (" + error + ") and could not be moved aside");

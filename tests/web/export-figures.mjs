@@ -7,20 +7,15 @@
 //
 //   node tests/web/export-figures.mjs FOLDER   (after scripts/build-web.sh; FOLDER holds
 //   catalogue.json and the pictures colorImage_big.png and grayImage_big.png, 4096²)
-import path from "node:path";
-import { Game, KEY, NATIVE, launchBrowser, startProcess, startSite } from "./support.mjs";
+import { Game, KEY, launchBrowser, startCatalogue, startSite } from "./support.mjs";
 
 const folder = process.argv[2];
 if (!folder) throw new Error("usage: node tests/web/export-figures.mjs FOLDER");
 const browser = await launchBrowser();
 const site = await startSite({ ads: { enabled: false } });
-const catalogue = await startProcess(
-  path.join(NATIVE, "tesserae-catalogue-server"),
-  ["--root", folder, "--port", "0", "--allow-origin", site.origin],
-  { env: { TESSERAE_CATALOGUE_KEY: KEY }, ready: /at (http:\/\/127\.0\.0\.1:\d+\/catalogue\.json)/ }
-);
+const catalogue = await startCatalogue(site.origin, folder);
 try {
-  site.setConfig({ jsonUrl: catalogue.match[1], jsonBinSecretKey: KEY, ads: { enabled: false } });
+  site.setConfig({ jsonUrl: catalogue.url, jsonBinSecretKey: KEY, ads: { enabled: false } });
   const game = await Game.open(browser, { viewport: { width: 540, height: 960 } }, site.url);
   await game.waitFor("the big picture", (d) => d.library.some((i) => i.itemName === "big" && i.loaded), 120000);
   await game.clickName("Item_big");

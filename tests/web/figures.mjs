@@ -7,7 +7,7 @@
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { Game, KEY, NATIVE, PHONE, launchBrowser, pngOf, sleep, startProcess, startSite } from "./support.mjs";
+import { Game, KEY, PHONE, launchBrowser, pngOf, sleep, startCatalogue, startSite } from "./support.mjs";
 
 // A 256 x 256 picture of random pixels over 40 seeded colours, as the benchmark's.
 function randomPicture(size, seed) {
@@ -32,11 +32,7 @@ fs.writeFileSync(
 
 const browser = await launchBrowser();
 const site = await startSite({ ads: { enabled: false } });
-const catalogue = await startProcess(
-  path.join(NATIVE, "tesserae-catalogue-server"),
-  ["--root", folder, "--port", "0", "--allow-origin", site.origin],
-  { env: { TESSERAE_CATALOGUE_KEY: KEY }, ready: /at (http:\/\/127\.0\.0\.1:\d+\/catalogue\.json)/ }
-);
+const catalogue = await startCatalogue(site.origin, folder);
 try {
   // Bytes and start-up: five fresh profiles, nothing cached. The bytes are what
   // crossed the network (compressed where it was), the page's and its service
@@ -93,7 +89,7 @@ try {
 }
 
 async function openAndPan() {
-  site.setConfig({ jsonUrl: catalogue.match[1], jsonBinSecretKey: KEY, ads: { enabled: false } });
+  site.setConfig({ jsonUrl: catalogue.url, jsonBinSecretKey: KEY, ads: { enabled: false } });
   const game = await Game.open(browser, { viewport: { width: 540, height: 960 } }, site.url);
   await game.waitFor("the big picture", (d) => d.library.some((i) => i.itemName === "big" && i.loaded));
   await game.clickName("Item_big");

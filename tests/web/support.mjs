@@ -115,11 +115,12 @@ export async function startSite(config = {}) {
   };
 }
 
-// The sample catalogue on a free port, readable from `origin`'s pages.
-export async function startCatalogue(origin) {
+// A catalogue (the sample one unless `root` is given) on a free port, readable from
+// `origin`'s pages.
+export async function startCatalogue(origin, root = path.join(NATIVE, "catalogue")) {
   const server = await startProcess(
     path.join(NATIVE, "tesserae-catalogue-server"),
-    ["--root", path.join(NATIVE, "catalogue"), "--port", "0", "--allow-origin", origin],
+    ["--root", root, "--port", "0", "--allow-origin", origin],
     { env: { TESSERAE_CATALOGUE_KEY: KEY }, ready: /at (http:\/\/127\.0\.0\.1:\d+\/catalogue\.json)/ }
   );
   return { url: server.match[1], output: server.output, stop: server.stop };
