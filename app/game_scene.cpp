@@ -27,6 +27,7 @@
 #include "engine/ui/button.h"
 #include "engine/ui/grid_layout_group.h"
 #include "engine/ui/slider.h"
+#include "engine/works_backup.h"
 #include "engine/world.h"
 #include "library/completion_reward.h"
 #include "library/game_controller.h"
@@ -222,6 +223,8 @@ BuiltInPictures LoadBuiltInPictures(const std::string& folder) {
 }
 
 GameScene BuildGameScene(World& world, const GameSceneOptions& options) {
+  // An import a kill ended leaves its staging folder; no import of this run has begun.
+  if (world.services.dataFolder) WorksBackup::RemoveStaleStaging(*world.services.dataFolder);
   std::string folder = options.picturesFolder;
   if (folder.empty() && !Assets::Root().empty()) folder = Assets::Root() + "/pictures";
   auto pictures = std::make_shared<BuiltInPictures>(LoadBuiltInPictures(folder));

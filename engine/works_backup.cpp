@@ -10,6 +10,7 @@
 #include <exception>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <set>
 #include <vector>
 
@@ -383,6 +384,65 @@ WorksBackup::ImportResult WorksBackup::Import(const std::string& path, PrefStore
   return result;
 }
 
+namespace {
+
+// The staging folders of the readers alive in this process, which a removal of stale
+// ones must leave alone: a cancelled import may still be staging on its worker.
+std::mutex& StagingInUseLock() {
+  static std::mutex lock;
+  return lock;
+}
+std::set<std::string>& StagingInUse() {
+  static std::set<std::string> folders;
+  return folders;
+}
+void ReleaseStagingName(const std::string& folder) {
+  if (folder.empty()) return;
+  std::lock_guard guard(StagingInUseLock());
+  StagingInUse().erase(folder);
+}
+
+}  // namespace
+
+bool WorksBackup::IsStagingName(std::string_view name) {
+  const std::string_view prefix = Reader::kStagingFolder;
+  // mkdtemp's six letters or digits after the dash.
+  if (name.size() != prefix.size() + 7 || !name.starts_with(prefix) || name[prefix.size()] != '-') return false;
+  return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()) + 1, name.end(),
+                     [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); });
+}
+
+int WorksBackup::RemoveStaleStaging(const DataFolder& folder) {
+  if (folder.Root().empty()) return 0;
+  std::vector<fs::path> stale;
+  {
+    // Held while listing only: a reader makes and names its folder under it, so none is
+    // taken for stale between the two.
+    std::lock_guard guard(StagingInUseLock());
+    std::error_code ec;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder.Root(), ec)) {
+      if (!IsStagingName(entry.path().filename().string()) || StagingInUse().contains(entry.path().string())) continue;
+      // The entry itself, not what a link names: a link to a folder elsewhere stays.
+      std::error_code statError;
+      if (fs::is_directory(fs::symlink_status(entry.path(), statError))) stale.push_back(entry.path());
+    }
+  }
+  int removed = 0;
+  for (const fs::path& path : stale) {
+    // remove_all takes links inside the folder away as links, never what they name.
+    std::error_code ec;
+    fs::remove_all(path, ec);
+    if (ec) {
+      Log::Warning("Backup: couldn't remove the left-over import folder " + path.filename().string() + ": " +
+                   ec.message());
+    } else {
+      ++removed;
+    }
+  }
+  if (removed) Log::Info("Backup: removed " + std::to_string(removed) + " left-over import folder(s)");
+  return removed;
+}
+
 WorksBackup::Reader::Reader(std::string path, DataFolder folder, size_t maxFileBytes)
     : path_(std::move(path)), folder_(std::move(folder)), maxFileBytes_(maxFileBytes) {}
 
@@ -391,6 +451,12 @@ WorksBackup::Reader::~Reader() {
   sqlite3_close_v2(db_);
   std::error_code ec;
   if (!staging_.empty()) fs::remove_all(staging_, ec);
+  ReleaseStagingName(staging_);
+}
+
+std::string WorksBackup::Reader::ReleaseStaging() {
+  ReleaseStagingName(staging_);
+  return std::exchange(staging_, {});
 }
 
 bool WorksBackup::Reader::Next() {
@@ -471,16 +537,16 @@ bool WorksBackup::Reader::Begin() {
   isBackup_ = true;
 
   // A staging folder of an import a kill ended is of no use to anyone.
-  std::error_code ec;
-  for (const fs::directory_entry& entry : fs::directory_iterator(folder_.Root(), ec))
-    if (entry.path().filename().string().starts_with(kStagingFolder)) fs::remove_all(entry.path(), ec);
+  RemoveStaleStaging(folder_);
   std::string pattern = (fs::path(folder_.Root()) / (std::string(kStagingFolder) + "-XXXXXX")).string();
+  std::lock_guard guard(StagingInUseLock());
   if (!folder_.Ensure() || !mkdtemp(pattern.data())) {
     error_ = "no room to read the backup's files in";
     isBackup_ = false;
     return false;
   }
   staging_ = pattern;
+  StagingInUse().insert(staging_);
   return true;
 }
 

@@ -110,8 +110,8 @@ class WorksBackup {
   // none of it seen by the game; then, on the main thread, the merge planned, the staged
   // files moved into place and the values merged, in one go. Dropped before that (a
   // cancel), or killed before it, the store and the folder are as they were; a staging
-  // folder left by a kill is removed by the next import. Made on one thread, it may be
-  // stepped on another.
+  // folder left by a kill is removed at the next start (RemoveStaleStaging) or import.
+  // Made on one thread, it may be stepped on another.
   class Reader {
    public:
     static constexpr const char* kStagingFolder = ".import";
@@ -144,7 +144,7 @@ class WorksBackup {
     // The moves on disk.
     bool SyncFolder() const;
     // The staging folder, left for the caller to remove (a big one takes a while).
-    std::string ReleaseStaging() { return std::exchange(staging_, {}); }
+    std::string ReleaseStaging();
     bool staged() const { return !staging_.empty(); }
 
    private:
@@ -163,6 +163,13 @@ class WorksBackup {
     bool begun_ = false, done_ = false, isBackup_ = false;
     std::string error_;
   };
+
+  // Removes the staging folders in `folder` that no import of this process is using (a
+  // kill left them): folders named as an import names them (kStagingFolder, '-', six
+  // letters or digits) and nothing else, never a file or a link. How many went.
+  static int RemoveStaleStaging(const DataFolder& folder);
+  // Whether `name` has the form of a staging folder's name.
+  static bool IsStagingName(std::string_view name);
 
   // Whether a backup may write the data folder file `name`: a plain name the folder
   // accepts, not hidden, and none of the store's own files or an earlier backup.

@@ -553,6 +553,36 @@ TEST_F(GameSceneTest, TheSettingsDialogExportsTheWorksAndImportsThemBackButNotAn
   world().services.filePicker = nullptr;
 }
 
+// A kill mid-import leaves its staging folder: gone at the next start, and with it only
+// what was in it. A file of that name, a link of that name to a folder elsewhere and
+// folders of other names stay, as does what a link inside the staging folder named.
+TEST_F(GameSceneTest, AStagingFolderAKillLeftIsGoneAtStartAndNothingElse) {
+  namespace fs = std::filesystem;
+  MakeWorld();
+  const fs::path data = hw->dataDir();
+  const fs::path outside = MakeTempDir("tesserae-outside");
+  fs::create_directories(data);
+  std::ofstream(outside / "keep.txt") << "mine";
+  fs::create_directory(data / ".import-Ab3xY9");
+  std::ofstream(data / ".import-Ab3xY9" / "fish.png") << "half";
+  fs::create_symlink(outside / "keep.txt", data / ".import-Ab3xY9" / "link");
+  fs::create_directory_symlink(outside, data / ".import-L1nk00");
+  std::ofstream(data / ".import-f1le00") << "a file";
+  for (const char* other : {".import-toolong7", ".import-ab_cd1", ".imported", "import-Ab3xY9"})
+    fs::create_directory(data / other);
+
+  Build();
+  EXPECT_FALSE(fs::exists(fs::symlink_status(data / ".import-Ab3xY9")));
+  EXPECT_TRUE(fs::is_symlink(data / ".import-L1nk00"));
+  EXPECT_TRUE(fs::is_regular_file(data / ".import-f1le00"));
+  for (const char* other : {".import-toolong7", ".import-ab_cd1", ".imported", "import-Ab3xY9"})
+    EXPECT_TRUE(fs::is_directory(data / other)) << other;
+  std::ifstream kept(outside / "keep.txt");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "mine");
+  std::error_code ec;
+  fs::remove_all(outside, ec);
+}
+
 TEST_F(GameSceneTest, TheDumpTellsTheScreenTheTabAndTheGrids) {
   MakeWorld();
   PlayerPrefs::SetString("mywork_items", "leaf");

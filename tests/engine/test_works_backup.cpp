@@ -201,5 +201,33 @@ TEST_F(WorksBackupTest, WritesOnlyPlainNamesAndKeepsThePlayersFiles) {
     EXPECT_TRUE(name.starts_with("tesserae.db") || name.ends_with(".png")) << name;
 }
 
+// The staging folder of an import under way is never taken for one a kill left, while
+// one a kill left is.
+TEST_F(WorksBackupTest, ARemovalOfStaleStagingLeavesTheOneInUse) {
+  auto from = NewGame("from");
+  from->store.SetString("item_status_fish", "complete");
+  from->store.Commit();
+  WriteAll(dir / "from" / "fish.png", "png");
+  Export(*from);
+  auto to = NewGame("to");
+  fs::create_directory(dir / "to" / ".import-0ld000");
+  WorksBackup::Reader reader(backup, to->folder);
+  ASSERT_TRUE(reader.Next());  // checked, values read, staging made
+  EXPECT_FALSE(fs::exists(dir / "to" / ".import-0ld000"));
+  ASSERT_TRUE(reader.staged());
+  fs::create_directory(dir / "to" / ".import-0ld001");
+  EXPECT_EQ(WorksBackup::RemoveStaleStaging(to->folder), 1);
+  std::set<std::string> staging;
+  for (const std::string& name : Names(dir / "to"))
+    if (WorksBackup::IsStagingName(name)) staging.insert(name);
+  EXPECT_EQ(staging.size(), 1u);
+  while (reader.Next()) {
+  }
+  EXPECT_FALSE(reader.StagedPath("fish.png").empty());
+  const std::string released = reader.ReleaseStaging();
+  EXPECT_EQ(WorksBackup::RemoveStaleStaging(to->folder), 1);
+  EXPECT_FALSE(fs::exists(released));
+}
+
 }  // namespace
 }  // namespace tesserae
