@@ -3,6 +3,8 @@
 #include <nlohmann/json.hpp>
 
 #include "app/dump.h"
+#include "app/toast_clearance.h"
+#include "app/toast_placement.h"
 #include "app/ui_builder.h"
 #include "engine/animator.h"
 #include "engine/game_object.h"
@@ -66,7 +68,7 @@ void BuildFader(World& world, GameObject* app) {
   fader->overlay = overlay;
 }
 
-// A dark rounded box near the bottom with one line of white text; it never takes taps.
+// A dark rounded box under the screen's top bar with white text; it never takes taps.
 void BuildToast(World& world) {
   GameObject* canvas = BuildCanvas(world, "ToastCanvas", AppObjectBuilder::kToastSortingOrder);
   GameObject* toastObject = world.CreateUIObject("Toast", canvas);
@@ -78,9 +80,9 @@ void BuildToast(World& world) {
 
   GameObject* background = world.CreateUIObject("ToastBackground", toastObject);
   Transform& bt = background->transform();
-  bt.anchorMin = bt.anchorMax = {0.5f, 0};
-  bt.pivot = {0.5f, 0};
-  bt.anchoredPosition = {0, 320};
+  bt.anchorMin = bt.anchorMax = {0.5f, 1};
+  bt.pivot = {0.5f, 1};
+  bt.anchoredPosition = {0, -ToastPlacement::kBelowBar};
   bt.sizeDelta = {400, 100};
   Image* box = background->AddComponent<Image>();
   box->color = {0.1f, 0.1f, 0.1f, 0.85f};
@@ -112,9 +114,12 @@ void BuildToast(World& world) {
   Toast* toast = toastObject->AddComponent<Toast>();
   toast->backgroundTransform = &bt;
   toast->messageTransform = &message->transform();
+  auto* placement = toastObject->AddComponent<ToastPlacement>();
+  placement->toast = toast;
+  placement->box = &bt;
 
   // The state dump shows what the player reads: the message up now and those waiting.
-  Dump::AddProvider("toast", [](World&, nlohmann::json& d) {
+  Dump::AddProvider("toast", [](World& w, nlohmann::json& d) {
     nlohmann::json queue = nlohmann::json::array();
     std::string shown;
     if (Toast* t = Toast::instance) {
@@ -122,6 +127,11 @@ void BuildToast(World& world) {
       for (const Toast::AToast& a : t->queue) queue.push_back(a.msg);
     }
     d["toast"] = {{"message", shown}, {"queue", queue}};
+    // Where its box is, screen pixels from the top-left, while one is up.
+    if (Toast* t = Toast::instance; t && t->isShowing && t->backgroundTransform) {
+      const Rect r = t->backgroundTransform->WorldRect();
+      d["toast"]["rect"] = {r.x, static_cast<float>(w.screen.height) - r.yMax(), r.width, r.height};
+    }
   });
 }
 
@@ -133,6 +143,7 @@ void BuildExportProgress(World& world) {
   auto* progress = canvas->AddComponent<ExportProgress>();
   GameObject* panel = MakeRect(canvas, "ExportProgress", {0.5f, 1}, {0.5f, 1}, {0.5f, 1}, {0, 0}, {920, 150});
   AddImage(panel, {0.1f, 0.1f, 0.1f, 0.9f});
+  panel->AddComponent<ToastClearance>();
   Text* label =
       AddLabel(MakeRect(panel, "ExportLabel", {0, 1}, {0, 1}, {0, 1}, {30, -14}, {640, 60}), "", 36, Color::White());
   label->alignment = TextAnchor::MiddleLeft;

@@ -6,6 +6,7 @@
 
 #include "app/create_screen_layout.h"
 #include "app/icons.h"
+#include "app/toast_clearance.h"
 #include "app/ui_builder.h"
 #include "create/create_manager.h"
 #include "create/image_dragger.h"
@@ -114,6 +115,7 @@ CreateManager* BuildCreateScreen(GameObject* panel, const CreateScreenOptions& o
   // The bar and the controls come after the photo, so a zoomed photo passes under them.
   GameObject* bar = MakeRect(panel, "CreateTopBar", {0, 1}, {1, 1}, {0.5f, 1}, {0, 0}, {0, options.topBarHeight});
   AddImage(bar, ui::kBar);
+  bar->AddComponent<ToastClearance>();
   Button* backButton = MakeButton(bar, "CreateBackButton", {}, {0, 0.5f}, {0, 0.5f}, {30, 0}, {110, 110}, ui::kButton);
   AddIcon(MakeCentred(backButton->gameObject(), "Icon", {0, 0}, {72, 72}), Icon::Back, Color::White());
   AddText(bar, "Title", "Frame your photo", 52, ui::kInk, {0.5f, 0.5f}, {0, 0}, {560, options.topBarHeight});

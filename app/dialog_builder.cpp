@@ -37,10 +37,10 @@ namespace tesserae {
 
 namespace {
 
-constexpr Color kPanelColor{0.98f, 0.97f, 0.95f, 1};
+constexpr Color kPanelColor = ui::kPanel;
 constexpr Color kInkColor{0.20f, 0.20f, 0.25f, 1};
-constexpr Color kPrimaryColor{0.27f, 0.55f, 0.93f, 1};
-constexpr Color kSecondaryColor{0.60f, 0.62f, 0.66f, 1};
+constexpr Color kPrimaryColor = ui::kAccent;
+constexpr Color kSecondaryColor = ui::kSecondary;
 constexpr Color kOverlayColor{0, 0, 0, 0.6f};
 constexpr float kPanelWidth = 880;
 constexpr float kHiddenScale = 0.85f;  // the panel grows from this while it fades in
@@ -280,6 +280,7 @@ Dialog* DialogBuilder::BuildSettings(World& world) {
         dialog->PlayButton();
         if (auto builder = self.lock(); builder && builder->onAdsSettings) builder->onAdsSettings();
       })));
+  stack->columnBreak = stack->items.back();  // side by side: the switches, then the buttons
   stack->items.push_back(RowOf(MakeButton(
       panel, "AccessibilityButton", "Accessibility", {0, 0}, {560, 110}, kPrimaryColor, [dialog, self, &world] {
         dialog->PlayButton();
@@ -310,6 +311,7 @@ Dialog* DialogBuilder::BuildSettings(World& world) {
     dialog->PlayButton();
     dialog->Close();
   })));
+  stack->spanning = 1;  // Close, under both columns
   stack->SetLayout();
   return dialog;
 }
@@ -335,6 +337,7 @@ Dialog* DialogBuilder::BuildAccessibility(World& world) {
   auto visionText = [] { return "Colour vision: " + std::string(ColorVision::Name(ColorVision::Setting())); };
   Button* vision = MakeButton(panel, "ColorVisionButton", visionText(), {0, 0}, {640, 110}, kPrimaryColor, {});
   stack->items.push_back(RowOf(vision));
+  stack->columnBreak = stack->items.back();  // side by side: the switches, then the buttons
   Text* visionLabel = vision->gameObject()->Find("Label")->GetComponent<Text>();
   vision->onClick.AddListener([dialog, visionLabel, visionText] {
     dialog->PlayButton();
@@ -355,6 +358,7 @@ Dialog* DialogBuilder::BuildAccessibility(World& world) {
     dialog->PlayButton();
     dialog->Close();
   })));
+  stack->spanning = 1;  // Close, under both columns
   stack->SetLayout();
   return dialog;
 }

@@ -127,8 +127,18 @@ void CollectTexts(World& world, GameObject* o, nlohmann::json& out) {
     nlohmann::json entry{
         {"name", o->name},  {"text", text->text},     {"lines", fit.lines},  {"fontPixels", fit.fontSize * scale},
         {"fits", fit.fits}, {"wrapped", fit.wrapped}, {"shrunk", fit.shrunk}};
-    AddPlacement(world, o, o->transform().WorldRect(), entry);
+    const Rect box = o->transform().WorldRect();
+    AddPlacement(world, o, box, entry);
     entry["box"] = entry["rect"];
+    // Where its lines are drawn: the widest line's width by the lines' height, placed
+    // in the box by the alignment as the renderer places them.
+    const float w = fit.width * scale,
+                h = static_cast<float>(fit.lines.size()) * text->LineHeightAt(fit.fontSize) * scale;
+    const float fraction[3] = {0, 0.5f, 1};
+    const int column = static_cast<int>(text->alignment) % 3, row = static_cast<int>(text->alignment) / 3;
+    const float x = box.x + (box.width - w) * fraction[column];
+    const float y = row == 0 ? box.yMax() - h : (row == 1 ? box.center().y - h / 2 : box.y);
+    entry["block"] = TopLeftRect(world, {x, y, w, h});
     out.push_back(std::move(entry));
   }
   for (Transform* k : o->transform().children()) CollectTexts(world, k->gameObject, out);

@@ -8,6 +8,7 @@
 
 #include "app/icons.h"
 #include "app/player_features_builder.h"
+#include "app/toast_clearance.h"
 #include "app/ui_builder.h"
 #include "audio/sound.h"
 #include "dialogs/dialog_controller.h"
@@ -35,7 +36,6 @@ constexpr Color kCard{1, 1, 1, 1};
 constexpr Color kPlaceholderPicture{0.88f, 0.88f, 0.90f, 1};
 constexpr Color kBadge{0.15f, 0.15f, 0.20f, 0.85f};
 constexpr Color kOverlay{0, 0, 0, 0.6f};
-constexpr Color kSecondary{0.60f, 0.62f, 0.66f, 1};
 constexpr int kCompleteSortingOrder = 50;  // over the painting screen, under the dialogs
 constexpr float kDialogWidth = 880;
 constexpr float kDialogHeight = 700;  // before its stack sizes it
@@ -213,7 +213,7 @@ void BuildCompleteDialog(World& world, HomeScreen& s, float topInset) {
            ->transform();
 
   s.completeDialog = MakeCentred(s.completeCanvas, "CompleteDialog", {0, 0}, {kDialogWidth, kDialogHeight});
-  AddImage(s.completeDialog, ui::kBar);
+  MakeRounded(AddImage(s.completeDialog, ui::kPanel), ui::kPanelRadius);
   auto* stack = s.completeDialog->AddComponent<StackLayout>();
   stack->width = kDialogWidth;
   stack->paddingTop = stack->paddingBottom = ui::kSpaceM;
@@ -226,7 +226,7 @@ void BuildCompleteDialog(World& world, HomeScreen& s, float topInset) {
 
   auto* reward = s.completeDialog->AddComponent<CompletionReward>();
   GameObject* frame = item("PictureFrame", {kPictureSide + 2 * ui::kSpaceS, kPictureSide + 2 * ui::kSpaceS});
-  AddImage(frame, ui::kBackground, false);
+  MakeRounded(AddImage(frame, ui::kBar, false), ui::kRadius);
   GameObject* picture = MakeStretched(frame, "Picture");
   picture->transform().sizeDelta = {-2 * ui::kSpaceS, -2 * ui::kSpaceS};
   reward->picture = AddImage(picture, Color::White(), false);
@@ -249,7 +249,7 @@ void BuildCompleteDialog(World& world, HomeScreen& s, float topInset) {
 
   // The extras' row (BuildCompletionExtras) goes in before Close.
   GameObject* closeRow = item("CloseRow", {kDialogWidth, ui::kTouch});
-  s.closeButton = MakeButton(closeRow, "CloseButton", "Close", {0, 0}, {320, ui::kTouch}, kSecondary);
+  s.closeButton = MakeButton(closeRow, "CloseButton", "Close", {0, 0}, {320, ui::kTouch}, ui::kSecondary);
   stack->SetLayout();
   s.completeDialog->SetActive(false);
 }
@@ -307,6 +307,7 @@ HomeScreen BuildHomeScreen(World& w, const HomeScreenOptions& options) {
   // Header and footer last, so scrolled cells pass under them.
   GameObject* header = MakeRect(s.canvas, "Header", {0, 1}, {1, 1}, {0.5f, 1}, {0, 0}, {0, top});
   AddImage(header, ui::kBar);
+  header->AddComponent<ToastClearance>();
   AddText(header, "Title", "Tesserae", 72, ui::kInk, {0, 0}, {600, top});
   GameObject* settings = MakeRect(header, "SettingsButton", {1, 0.5f}, {1, 0.5f}, {1, 0.5f}, {-30, 0}, {110, 110});
   // Clear, catching the pointer; the gear drawn on it.

@@ -57,6 +57,8 @@ bool icons::Inside(Icon icon, float x, float y) {
       const P chevron[] = {{15, 4.5f}, {7.5f, 12}, {15, 19.5f}};
       return OnStroke(p, chevron, 3);
     }
+    case Icon::Forward:
+      return Inside(Icon::Back, 24 - x, y);
     case Icon::Find: {
       const P handle[] = {{15, 15}, {20.5f, 20.5f}};
       return OnRing(p, {10.5f, 10.5f}, 6, kStroke) || OnStroke(p, handle, 3.2f);

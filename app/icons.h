@@ -1,4 +1,4 @@
-// The game's one icon set: back, find, print, fill, settings, share, watch,
+// The game's one icon set: back (and forward, its mirror), find, print, fill, settings, share, watch,
 // download and map, each drawn from vector outlines (strokes and filled shapes on a 24-unit
 // grid) and rasterised when first asked for, at the pixel size it shows at, so it is
 // crisp at any pixel ratio. White on clear: an Image's colour tints it.
@@ -13,7 +13,7 @@ class GameObject;
 class Image;
 class Sprite;
 
-enum class Icon { Back, Find, Print, Fill, Settings, Share, Watch, Download, Map };
+enum class Icon { Back, Forward, Find, Print, Fill, Settings, Share, Watch, Download, Map };
 
 namespace icons {
 // The icon rasterised at `pixels` a side (4 × 4 samples a pixel); cached.

@@ -5,6 +5,7 @@
 #include "app/icons.h"
 #include "app/overview_map_builder.h"
 #include "app/palette_bar_builder.h"
+#include "app/toast_clearance.h"
 #include "app/top_bar_layout.h"
 #include "app/ui_builder.h"
 #include "board/board.h"
@@ -70,6 +71,7 @@ PaintingScreen BuildPaintingScreen(World& w, const PaintingScreenOptions& option
 
   GameObject* top = MakeRect(s.canvas, "TopBar", {0, 1}, {1, 1}, {0.5f, 1}, {0, 0}, {0, options.topBarHeight});
   AddImage(top, kTopBar);
+  top->AddComponent<ToastClearance>();
   s.topTr = &top->transform();
   GameObject* back = MakeRect(top, "BackButton", {0, 0.5f}, {0, 0.5f}, {0, 0.5f}, {30, 0}, {110, 110});
   s.backButton = AddButton(back, ui::kButton);

@@ -29,8 +29,15 @@ namespace tesserae {
 namespace {
 
 constexpr Color kBarBackground{0.96f, 0.96f, 0.97f, 1};
-constexpr float kNumberFontSize = 52;  // canvas units; a cell is at most 160 wide
-constexpr Vec2 kCheckSize{100, 80};    // the check mark's aspect; CompletePainting rescales it
+constexpr float kNumberFontSize = 52;  // canvas units; a cell is 128 to 160 wide
+// The count of tiles left, never shrunk: small beside the number, but still over
+// 9 CSS px where a canvas unit is a third of one.
+constexpr float kCountFontSize = 28;
+constexpr Vec2 kCheckSize{100, 80};  // the check mark's aspect; CompletePainting rescales it
+// The cells of a page meet, so the whole page catches taps; each swatch is drawn this
+// far inside its cell (CSS px), so the page reads as keys with rounded corners.
+constexpr float kSwatchMargin = 2;
+constexpr float kMarkerWidth = 2.5f;  // the selection ring, CSS px
 
 // Distance from p to the segment ab.
 float SegmentDistance(Vec2 p, Vec2 a, Vec2 b) {
@@ -53,17 +60,6 @@ std::shared_ptr<Sprite> MakeCheckSprite() {
       float alpha = std::clamp(half + 0.5f - d, 0.0f, 1.0f);  // one pixel of soft edge
       if (alpha > 0) tex->SetPixel(x, y, {1, 1, 1, alpha});
     }
-  return Sprite::Create(tex);
-}
-
-// A white square ring on clear: the selection frame.
-std::shared_ptr<Sprite> MakeFrameSprite() {
-  const int size = 64, border = 6;
-  auto tex = Texture::Create(size, size);
-  for (int y = 0; y < size; ++y)
-    for (int x = 0; x < size; ++x)
-      if (x < border || y < border || x >= size - border || y >= size - border)
-        tex->SetPixel32(x, y, {255, 255, 255, 255});
   return Sprite::Create(tex);
 }
 
@@ -159,26 +155,24 @@ GameObject* MakePage(World& w, GameObject* parent) {
 GameObject* MakeNumberButton(World& w, GameObject* parent, const std::shared_ptr<Sprite>& check) {
   GameObject* o = w.CreateUIObject("NumberButton", parent);
   auto* image = o->AddComponent<Image>();
+  MakeRounded(image, ui::kRadius, Relief::Flat, kSwatchMargin);
   auto* button = o->AddComponent<Button>();
   button->targetGraphic = image;
   auto* nb = o->AddComponent<NumberButton>();
   button->onClick.AddListener([nb] { nb->OnClick(); });
 
-  GameObject* label = w.CreateUIObject("Number", o);
-  label->transform().Stretch();
+  // A little below the middle, leaving the top right to the count.
+  GameObject* label = MakeRect(o, "Number", {0, 0}, {1, 0.86f}, {0.5f, 0.5f}, {0, 0}, {0, 0});
   nb->numberText = label->AddComponent<Text>();
   nb->numberText->fontSize = kNumberFontSize;
   nb->numberText->raycastTarget = false;
 
-  GameObject* count = w.CreateUIObject("Count", o);
-  Transform& countTr = count->transform();
-  // Top right, inside the swatch even where the marker insets it; wide enough that a
-  // long count stays on one line.
-  countTr.anchorMin = {0.12f, 0.62f};
-  countTr.anchorMax = {0.88f, 0.88f};
-  countTr.sizeDelta = {0, 0};
+  // Top right, clear of the rounded corner and of the number below; wide enough for
+  // four digits.
+  GameObject* count = MakeRect(o, "Count", {0.1f, 0.58f}, {0.84f, 0.86f}, {0.5f, 0.5f}, {0, 0}, {0, 0});
   nb->countText = count->AddComponent<Text>();
-  nb->countText->fontSize = kNumberFontSize * 0.42f;
+  nb->countText->fontSize = kCountFontSize;
+  nb->countText->minFontSize = kCountFontSize;
   nb->countText->alignment = TextAnchor::UpperRight;
   nb->countText->raycastTarget = false;
   count->SetActive(false);
@@ -228,8 +222,13 @@ BottomButtons* BuildPaletteBar(World& w, GameObject* canvasRoot) {
 
   GameObject* marker = w.CreateUIObject("Selection", bar);
   auto* markerImage = marker->AddComponent<Image>();
-  markerImage->sprite = MakeFrameSprite();
   markerImage->raycastTarget = false;
+  // A ring inside the swatch's edge, its colour showing on both sides of it: on the
+  // bar's light ground a ring at the edge would only look like a smaller swatch.
+  buttons->drawSelection = [markerImage, &w](Vec2 pixels) {
+    constexpr float kInside = kSwatchMargin + 2;
+    markerImage->sprite = rounded::Outline(pixels, ui::kRadius - 2, kMarkerWidth, kInside, w.screen.pixelRatio);
+  };
   marker->SetActive(false);
 
   buttons->scrollRect = scroll;

@@ -35,18 +35,10 @@ namespace tesserae {
 namespace {
 
 constexpr Color kInk{0.16f, 0.16f, 0.2f, 1};
-constexpr Color kAccent{0.30f, 0.55f, 0.95f, 1};
+constexpr Color kAccent = ui::kAccent;
 constexpr Color kDim{0, 0, 0, 0.55f};
-constexpr Color kPanel{1, 1, 1, 1};
+constexpr Color kPanel = ui::kPanel;
 constexpr int kHelpSortingOrder = 60;  // over the completion dialog and the dialogs
-
-Button* LabelledButton(GameObject* parent, const std::string& name, const std::string& label, Vec2 position, Vec2 size,
-                       Color color, float fontSize) {
-  GameObject* o = MakeCentred(parent, name, position, size);
-  Button* b = AddButton(o, color);
-  AddLabel(MakeStretched(o, "Label"), label, fontSize, Color::White());
-  return b;
-}
 
 GameObject* BuildHelpOverlay(World& w) {
   GameObject* canvas = w.CreateUIObject("HelpCanvas");
@@ -59,15 +51,25 @@ GameObject* BuildHelpOverlay(World& w) {
   Button* dismiss = overlay->AddComponent<Button>();
   dismiss->onClick.AddListener([overlay] { overlay->SetActive(false); });
   const auto& lines = KeyBindings::Help();
-  const float rowH = 70, height = 200 + rowH * static_cast<float>(lines.size());
-  GameObject* panel = MakeCentred(overlay, "HelpPanel", {0, 0}, {900, height});
+  // As wide as the narrowest window allows; the keys right-aligned against the
+  // actions, both columns kept a panel's padding from its edges, and each row tall
+  // enough for an action that wraps onto a second line.
+  constexpr float kWidth = 1000, kPad = ui::kSpaceL, kKeysWidth = 320, kRowH = 88;
+  const float height = 200 + ui::kSpaceM + kRowH * static_cast<float>(lines.size());
+  const float actionsWidth = kWidth - 2 * kPad - kKeysWidth - ui::kSpaceM;
+  GameObject* panel = MakeCentred(overlay, "HelpPanel", {0, 0}, {kWidth, height});
   MakeRounded(AddImage(panel, kPanel, false), ui::kPanelRadius);
-  AddLabel(MakeCentred(panel, "Title", {0, height / 2 - 70}, {800, 80}), "Keyboard keys", 54, kInk);
+  AddLabel(MakeCentred(panel, "Title", {0, height / 2 - 80}, {kWidth - 2 * kPad, 80}), "Keyboard keys",
+           ui::kTypeHeading, kInk);
   for (size_t i = 0; i < lines.size(); ++i) {
-    float y = height / 2 - 160 - rowH * static_cast<float>(i);
-    Text* keys = AddLabel(MakeCentred(panel, "Keys", {-230, y}, {340, rowH}), lines[i].keys, 38, kInk);
+    const float y = height / 2 - 180 - kRowH * static_cast<float>(i);
+    const float keysX = -kWidth / 2 + kPad + kKeysWidth / 2;
+    Text* keys =
+        AddLabel(MakeCentred(panel, "Keys", {keysX, y}, {kKeysWidth, kRowH}), lines[i].keys, ui::kTypeBody, kInk);
     keys->alignment = TextAnchor::MiddleRight;
-    Text* what = AddLabel(MakeCentred(panel, "Action", {200, y}, {480, rowH}), lines[i].action, 34, kInk);
+    const float actionsX = kWidth / 2 - kPad - actionsWidth / 2;
+    Text* what = AddLabel(MakeCentred(panel, "Action", {actionsX, y}, {actionsWidth, kRowH}), lines[i].action,
+                          ui::kTypeBody, ui::kMuted);
     what->alignment = TextAnchor::MiddleLeft;
   }
   overlay->SetActive(false);
@@ -81,8 +83,8 @@ PaintingExtras BuildPaintingExtras(World& w, PaintingScreen& s) {
   GameObject* top = s.topTr ? s.topTr->gameObject : s.canvas;
   // From the right: find, print, then the progress, each a touch area and a gap apart.
   constexpr float kEdge = 30, kSide = 110, kPitch = kSide + ui::kGap + (ui::kTouch - kSide);
-  GameObject* progress = MakeRect(top, "ProgressText", {1, 0.5f}, {1, 0.5f}, {1, 0.5f},
-                                  {-(kEdge + 2 * kPitch), PaintingScreen::kSliderDrop}, {140, 110});
+  GameObject* progress =
+      MakeRect(top, "ProgressText", {1, 0.5f}, {1, 0.5f}, {1, 0.5f}, {-(kEdge + 2 * kPitch), 0}, {140, 110});
   e.progressText = AddLabel(progress, "0%", 42, kInk);
   GameObject* find = MakeRect(top, "FindNextButton", {1, 0.5f}, {1, 0.5f}, {1, 0.5f}, {-kEdge, 0}, {kSide, kSide});
   e.findNextButton = AddButton(find, ui::kButton);
@@ -126,8 +128,15 @@ PaintingExtras BuildPaintingExtras(World& w, PaintingScreen& s) {
     e.pageDots->snap = snap;
     e.pageDots->view = &s.bottomButtons->scrollRect->transform();
     e.pageDots->row = MakeRect(bar, "PageDots", {0.5f, 0}, {0.5f, 0}, {0.5f, 0.5f}, {0, 0}, {600, 56});
-    Button* previous = LabelledButton(e.pageDots->row, "PreviousPageButton", "<", {-250, 0}, {72, 56}, ui::kButton, 40);
-    Button* next = LabelledButton(e.pageDots->row, "NextPageButton", ">", {250, 0}, {72, 56}, ui::kButton, 40);
+    // Chevrons on small dark keys, drawn a touch area wide, as tall as the row.
+    auto arrow = [&](const char* name, Icon icon, float x) {
+      GameObject* o = MakeCentred(e.pageDots->row, name, {x, 0}, {ui::kTouch, 56});
+      Button* b = AddButton(o, ui::kButton);
+      AddIcon(MakeCentred(o, "Icon", {0, 0}, {48, 48}), icon, Color::White());
+      return b;
+    };
+    Button* previous = arrow("PreviousPageButton", Icon::Back, -250);
+    Button* next = arrow("NextPageButton", Icon::Forward, 250);
     previous->onClick.AddListener([snap] { snap->PreviousPage(); });
     next->onClick.AddListener([snap] { snap->NextPage(); });
     e.pageDots->previous = previous->gameObject();
@@ -148,11 +157,11 @@ void AddCardBadge(GameObject* card, LibraryItem* item) {
   auto* badge = card->AddComponent<CardBadge>();
   badge->item = item;
   badge->percentPlate = MakeRect(card, "Progress", {0, 0}, {0, 0}, {0, 0}, {12, 12}, {120, 56});
-  AddImage(badge->percentPlate, kAccent, false);
+  MakeRounded(AddImage(badge->percentPlate, kAccent, false), ui::kRadius);
   badge->percentText = AddLabel(MakeStretched(badge->percentPlate, "Label"), "", 34, Color::White());
   badge->percentPlate->SetActive(false);
   badge->doneBadge = MakeRect(card, "Done", {0, 0}, {0, 0}, {0, 0}, {12, 12}, {64, 64});
-  AddImage(badge->doneBadge, {0.20f, 0.65f, 0.35f, 1}, false);
+  MakeRounded(AddImage(badge->doneBadge, {0.13f, 0.55f, 0.27f, 1}, false), ui::kRadius);
   AddLabel(MakeStretched(badge->doneBadge, "Label"), "\u2713", 40, Color::White());
   badge->doneBadge->SetActive(false);
   GameObject* watch = MakeRect(card, "Watch", {1, 0}, {1, 0}, {1, 0}, {-12, 12}, {120, 56});

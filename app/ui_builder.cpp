@@ -52,8 +52,8 @@ Text* AddLabel(GameObject* o, const std::string& text, float fontSize, Color col
   return t;
 }
 
-void MakeRounded(Image* image, float radius, Relief relief) {
-  image->sprite = rounded::Sprite(radius, ui::kDepth, relief, image->world().screen.pixelRatio);
+void MakeRounded(Image* image, float radius, Relief relief, float margin) {
+  image->sprite = rounded::Sprite(radius, ui::kDepth, relief, image->world().screen.pixelRatio, margin);
   image->type = Image::Type::Sliced;
   image->preserveAspect = false;
 }

@@ -19,9 +19,13 @@ class Text;
 namespace ui {
 inline constexpr Color kBackground{0.96f, 0.95f, 0.93f, 1};  // the home and create screens
 inline constexpr Color kBar{1, 1, 1, 1};
+inline constexpr Color kPanel{0.98f, 0.97f, 0.95f, 1};  // dialogs
 inline constexpr Color kInk{0.20f, 0.20f, 0.25f, 1};
-inline constexpr Color kAccent{0.27f, 0.55f, 0.93f, 1};
-inline constexpr Color kMuted{0.55f, 0.56f, 0.60f, 1};
+// The accent and the secondary grey carry white labels, and the muted grey is text on
+// the bars and panels: each at least 4.5 : 1 against what it meets.
+inline constexpr Color kAccent{0.16f, 0.43f, 0.83f, 1};
+inline constexpr Color kSecondary{0.42f, 0.44f, 0.48f, 1};
+inline constexpr Color kMuted{0.40f, 0.41f, 0.45f, 1};
 inline constexpr Color kButton{0.22f, 0.22f, 0.25f, 1};
 inline constexpr Color kSliderTrack{0.85f, 0.85f, 0.88f, 1};
 
@@ -54,8 +58,8 @@ Text* AddLabel(GameObject* o, const std::string& text, float fontSize, Color col
 // side, whatever is drawn.
 Button* AddButton(GameObject* o, Color color);
 // `image` drawn as a rounded rectangle of corner `radius` CSS px, sliced, rasterised
-// for this screen's pixel ratio.
-void MakeRounded(Image* image, float radius, Relief relief = Relief::Flat);
+// for this screen's pixel ratio; `margin` CSS px of its rect left clear all round.
+void MakeRounded(Image* image, float radius, Relief relief = Relief::Flat, float margin = 0);
 // A left-to-right slider on `o`: the track, a fill and a handle of `handleSize`, all
 // rounded, the handle raised like a button. The fill and the handle's travel stop
 // `inset` short of the track's length.

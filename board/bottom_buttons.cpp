@@ -1,6 +1,7 @@
 #include "board/bottom_buttons.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "board/number_button.h"
@@ -42,7 +43,11 @@ void BottomButtons::LoadButtons(const std::vector<Color>& newColors, BottomInfo 
   scrollRect->StopMovement();
   content.anchorMin = content.anchorMax = content.pivot = info.side ? Vec2{0.5f, 1} : Vec2{0, 0.5f};
   content.anchoredPosition = {0, 0};
-  if (selectionTr) selectionTr->SetSize({info.cellSize, info.cellSize});
+  if (selectionTr) {
+    selectionTr->SetSize({info.cellSize, info.cellSize});
+    const float scale = std::fabs(transform().lossyScale().y);
+    if (drawSelection) drawSelection({info.cellSize * scale, info.cellSize * scale});
+  }
   const float pages = static_cast<float>(info.numGrids);
   content.SetSize(info.side ? Vec2{pageSize.x, pageSize.y * pages} : Vec2{pageSize.x * pages, pageSize.y});
 

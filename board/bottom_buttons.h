@@ -30,6 +30,8 @@ class BottomButtons : public Component {
   Transform* selectionTr = nullptr;       // the marker (with an Image)
   Color selectionBlackColor{0, 0, 0, 1};  // marker on light buttons
   Color selectionWhiteColor{1, 1, 1, 1};  // marker on dark buttons
+  // Draws the marker for a cell of this many screen pixels, when its size is set.
+  std::function<void(Vec2 pixels)> drawSelection;
 
   // Set by the board before LoadButtons.
   std::vector<int> completeNumers;  // numbers already complete

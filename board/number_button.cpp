@@ -69,8 +69,9 @@ void NumberButton::SetPattern(bool shown) {
   if (shown && !pattern_) {
     pattern_ = world().CreateUIObject("Pattern", gameObject());
     Transform& t = pattern_->transform();
-    t.anchorMin = {0.08f, 0.08f};
-    t.anchorMax = {0.92f, 0.92f};
+    // Inside the swatch's rounded corners.
+    t.anchorMin = {0.12f, 0.12f};
+    t.anchorMax = {0.88f, 0.88f};
     t.sizeDelta = {0, 0};
     // Drawn first among the button's children, so the number stays on top.
     t.SetSiblingIndex(0);

@@ -124,9 +124,11 @@ void Toast::Layout() {
   laidOutScreen_ = world().screenChanges();
   Text* text = messageTransform ? messageTransform->gameObject->GetComponent<Text>() : nullptr;
   if (!text || !backgroundTransform) return;
-  // Never wider than the screen: the message wraps to what the canvas leaves.
+  // Never wider than the screen, nor than a phone's width (so it stays clear of a side
+  // palette): the message wraps to what is left.
   const Transform* area = backgroundTransform->parent();
-  const float room = (area ? area->rect().width : 1080) - 2 * kScreenMargin - kBackgroundPadding;
+  const float across = std::min(area ? area->rect().width : kMaxWidth, kMaxWidth + 2 * kScreenMargin);
+  const float room = across - 2 * kScreenMargin - kBackgroundPadding;
   FontMetrics* metrics = world().services.fontMetrics;
   const float size = text->fontSize;
   text->text = Wrap(message_, std::max(room, size), [metrics, size](std::string_view s) {

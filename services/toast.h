@@ -30,6 +30,7 @@ class Toast : public Component {
   static constexpr float kBackgroundPadding = 30;  // canvas units around the text
   static constexpr float kScreenMargin = 40;       // canvas units kept free at each side
   static constexpr float kMinHeight = 100;         // the box of a one-line message
+  static constexpr float kMaxWidth = 1000;         // canvas units, the box's widest
 
   // Set in the scene. The background's width follows the message; messageTransform's
   // object carries the Text.

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <compare>
 #include <map>
-#include <tuple>
 
 #include "engine/sprite.h"
 #include "engine/texture.h"
@@ -21,14 +21,28 @@ float RoundedDistance(float px, float py, float x0, float y0, float x1, float y1
   return std::sqrt(ox * ox + oy * oy) + std::min(std::max(qx, qy), 0.0f) - r;
 }
 
-std::shared_ptr<Sprite> Rasterise(int radius, int depth, Relief relief) {
+struct Shape {
+  int radius = 0, depth = 0, margin = 0, rim = 0;  // texels; rim 0: the whole body
+  int width = 0, height = 0;                       // texels, when drawn whole
+  Relief relief = Relief::Flat;
+  auto operator<=>(const Shape&) const = default;
+};
+
+std::shared_ptr<Sprite> Rasterise(const Shape& s) {
   constexpr int kSamples = 4;
   constexpr float kShadowAlpha = 0.28f;
-  const int w = 2 * radius + 2, h = 2 * radius + 2 * depth + 2;
-  // y down here: the body's top and bottom edges.
-  const float top = relief == Relief::Pressed ? static_cast<float>(depth) : 0;
-  const float bottom = relief == Relief::Flat ? static_cast<float>(h) : top + static_cast<float>(h - depth);
+  const int radius = s.radius, depth = s.depth, m = s.margin;
+  const Relief relief = s.relief;
+  // An outline is drawn whole at its own size (a sliced one's clear middle is not
+  // kept clear by every renderer); a body is drawn sliced, its middle a texel or two.
+  const int w = s.width > 0 ? s.width : 2 * (radius + m) + 2;
+  const int h = s.height > 0 ? s.height : 2 * (radius + m) + 2 * depth + 2;
+  // y down here: the body's edges.
+  const float x0 = static_cast<float>(m), x1 = static_cast<float>(w - m);
+  const float top = static_cast<float>(m) + (relief == Relief::Pressed ? static_cast<float>(depth) : 0);
+  const float bottom = relief == Relief::Flat ? static_cast<float>(h - m) : top + static_cast<float>(h - 2 * m - depth);
   const float r = static_cast<float>(radius), d = static_cast<float>(std::max(depth, 1));
+  const float rim = static_cast<float>(s.rim);
   auto texture = Texture::Create(w, h);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
@@ -36,13 +50,14 @@ std::shared_ptr<Sprite> Rasterise(int radius, int depth, Relief relief) {
       for (int sy = 0; sy < kSamples; ++sy)
         for (int sx = 0; sx < kSamples; ++sx) {
           const float px = x + (sx + 0.5f) / kSamples, py = y + (sy + 0.5f) / kSamples;
-          body += RoundedDistance(px, py, 0, top, static_cast<float>(w), bottom, r) <= 0 ? 1 : 0;
+          const float dist = RoundedDistance(px, py, x0, top, x1, bottom, r);
+          body += dist <= 0 && (rim <= 0 || dist > -rim) ? 1 : 0;
         }
       body /= kSamples * kSamples;
       float shadow = 0;
       if (relief == Relief::Raised && depth > 0) {
         // The body's outline moved down by the depth, fading out over the depth.
-        const float dist = RoundedDistance(x + 0.5f, y + 0.5f, 0, top + d, static_cast<float>(w), bottom + d, r);
+        const float dist = RoundedDistance(x + 0.5f, y + 0.5f, x0, top + d, x1, bottom + d, r);
         shadow = kShadowAlpha * std::clamp(0.5f - dist / d, 0.0f, 1.0f);
       }
       // The body over its shadow: white over black.
@@ -53,22 +68,40 @@ std::shared_ptr<Sprite> Rasterise(int radius, int depth, Relief relief) {
     }
   auto sprite = Sprite::Create(texture);
   if (!sprite) return nullptr;
-  const float edge = static_cast<float>(radius + depth);
-  sprite->border = {r, edge, r, edge};
-  sprite->name = "rounded";
+  const float side = static_cast<float>(radius + m), edge = static_cast<float>(radius + m + depth);
+  if (s.width <= 0) sprite->border = {side, edge, side, edge};
+  sprite->name = s.rim > 0 ? "rounded_outline" : "rounded";
   return sprite;
+}
+
+int Texels(float cssPx, float ratio, int least, int most) {
+  return std::clamp(static_cast<int>(std::lround(cssPx * ratio)), least, most);
+}
+
+float SaneRatio(float pixelRatio) { return std::clamp(std::isfinite(pixelRatio) ? pixelRatio : 1.0f, 0.5f, 8.0f); }
+
+std::shared_ptr<Sprite> Cached(const Shape& shape) {
+  static std::map<Shape, std::shared_ptr<tesserae::Sprite>> cache;
+  auto& slot = cache[shape];
+  if (!slot) slot = Rasterise(shape);
+  return slot;
 }
 
 }  // namespace
 
-std::shared_ptr<Sprite> rounded::Sprite(float radius, float depth, Relief relief, float pixelRatio) {
-  const float ratio = std::clamp(std::isfinite(pixelRatio) ? pixelRatio : 1.0f, 0.5f, 8.0f);
-  const int r = std::clamp(static_cast<int>(std::lround(radius * ratio)), 1, 256);
-  const int d = std::clamp(static_cast<int>(std::lround(depth * ratio)), 0, 64);
-  static std::map<std::tuple<int, int, Relief>, std::shared_ptr<tesserae::Sprite>> cache;
-  auto& slot = cache[{r, d, relief}];
-  if (!slot) slot = Rasterise(r, d, relief);
-  return slot;
+std::shared_ptr<Sprite> rounded::Sprite(float radius, float depth, Relief relief, float pixelRatio, float margin) {
+  const float ratio = SaneRatio(pixelRatio);
+  return Cached(
+      {Texels(radius, ratio, 1, 256), Texels(depth, ratio, 0, 64), Texels(margin, ratio, 0, 64), 0, 0, 0, relief});
+}
+
+std::shared_ptr<Sprite> rounded::Outline(Vec2 pixels, float radius, float width, float margin, float pixelRatio) {
+  const float ratio = SaneRatio(pixelRatio);
+  const int w = std::clamp(static_cast<int>(std::lround(pixels.x)), 1, 4096);
+  const int h = std::clamp(static_cast<int>(std::lround(pixels.y)), 1, 4096);
+  const int m = Texels(margin, ratio, 0, std::min(w, h) / 4);
+  const int r = std::min(Texels(radius, ratio, 1, 256), std::min(w, h) / 2 - m);
+  return Cached({std::max(r, 0), 0, m, Texels(width, ratio, 1, 256), w, h, Relief::Flat});
 }
 
 }  // namespace tesserae

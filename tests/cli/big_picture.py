@@ -11,6 +11,7 @@ and in a few of them.
 usage: big_picture.py path/to/tesserae
 """
 
+import json
 import os
 import subprocess
 import sys
@@ -36,7 +37,8 @@ def main():
         before, after = os.path.join(work, "before.png"), os.path.join(work, "after.png")
         script = os.path.join(work, "script.txt")
         with open(script, "w") as f:
-            f.write("wait 0.3\nscreenshot %s\ntile 100 300\nwait 0.3\nscreenshot %s\nquit\n" % (before, after))
+            f.write("wait 0.3\nscreenshot %s\ntile 100 300\nwait 0.3\nscreenshot %s\ndump %s\nquit\n" %
+                    (before, after, os.path.join(work, "after.json")))
         proc = subprocess.run([game, "--headless", "--size", "540x960", "--data-dir", os.path.join(work, "data"),
                                "--picture", picture, "--script", script],
                               capture_output=True, text=True, timeout=120)
@@ -45,10 +47,15 @@ def main():
         a, b = read_png(before), read_png(after)
         if (a.width, a.height) != (540, 960):
             sys.exit("screenshot is %d x %d" % (a.width, a.height))
-        # The board lies between the top bar and the palette bar: rows 100 to 700.
+        # The board lies between the top bar and the palette bar: rows 100 to 700. The
+        # first paint may bring a hint, whose box is not the board.
+        with open(os.path.join(work, "after.json")) as f:
+            tx, ty, tw, th = json.load(f)["toast"].get("rect", [0, 0, 0, 0])
         changed = []
         for y in range(100, 700):
             for x in range(a.width):
+                if tx - 1 <= x <= tx + tw + 1 and ty - 1 <= y <= ty + th + 1:
+                    continue
                 if a.pixel(x, y)[:3] != b.pixel(x, y)[:3]:
                     changed.append((x, y, b.pixel(x, y)))
         if not changed:

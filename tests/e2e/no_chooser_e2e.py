@@ -45,13 +45,16 @@ def body(work):
         check("neither zenity nor kdialog is installed" in f.read(), "the window run found a chooser")
 
     shot = read_png(os.path.join(work, "window.png"))
-    box = shot.matches(TOAST, 12, y0=shot.height // 2, step=1)
+    # Its rows, as the dump places it (the header's dark title is above them).
+    rect = load_dump(os.path.join(work, "window.json"))["toast"].get("rect", [0, 0, 0, 0])
+    box = shot.matches(TOAST, 12, y0=int(rect[1]) - 2, y1=int(rect[1] + rect[3]) + 2, step=1)
     check(box, "no toast box on the screen")
     xs = [x for x, _ in box]
     ys = [y for _, y in box]
     check(min(xs) > 0 and max(xs) < shot.width - 1,
           "the toast box runs from x %d to %d of %d: clipped" % (min(xs), max(xs), shot.width))
-    check(max(ys) - min(ys) > 60, "the toast is one line (%d px tall); it should wrap" % (max(ys) - min(ys)))
+    # A one-line box is 50 px tall at this window's scale; two lines make it about 62.
+    check(max(ys) - min(ys) > 55, "the toast is one line (%d px tall); it should wrap" % (max(ys) - min(ys)))
 
 
 if __name__ == "__main__":

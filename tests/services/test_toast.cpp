@@ -140,7 +140,7 @@ TEST(ToastWrapTest, BreaksAfterSpacesAndSlashesAndCutsWhatCannotBreak) {
 }
 
 TEST_F(ToastTest, ALongMessageWrapsInsideANarrowScreenAndAgainWhenItWidens) {
-  world.screen.width = 540;
+  world.screen.width = 360;
   world.screen.height = 960;
   Steps(1);
   const std::string path = "Saved to /home/player/Pictures/a-rather-long-folder-name/screenshot-2.png";
@@ -149,15 +149,20 @@ TEST_F(ToastTest, ALongMessageWrapsInsideANarrowScreenAndAgainWhenItWidens) {
   EXPECT_EQ(toast->shownMessage(), path);
   const Rect box = toast->backgroundTransform->WorldRect();
   EXPECT_GE(box.x, 0);
-  EXPECT_LE(box.xMax(), 540);
+  EXPECT_LE(box.xMax(), 360);
   Text* text = toast->messageTransform->gameObject->GetComponent<Text>();
   EXPECT_GT(text->lineCount(), 1);
   EXPECT_GE(box.height, text->preferredHeight() * 0.5f);  // canvas units at half scale
+  const int narrow = text->lineCount();
   world.screen.width = 2160;
   world.screen.height = 960;
   Steps(2);
-  EXPECT_EQ(text->lineCount(), 1);
-  EXPECT_EQ(text->text, path);
+  EXPECT_LT(text->lineCount(), narrow);
+  // Never wider than a phone's width, so it stays clear of a side palette.
+  EXPECT_LE(toast->backgroundTransform->rect().width, Toast::kMaxWidth);
+  std::string joined = text->text;
+  std::erase(joined, '\n');
+  EXPECT_EQ(joined, path);  // broken between folders, nothing lost
 }
 
 }  // namespace

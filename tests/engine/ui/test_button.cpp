@@ -175,6 +175,37 @@ TEST(RoundedRect, CornersAreClearTheBodyWhiteAPressSinksItByTheShadowsDepthAndAP
   EXPECT_EQ(rounded::Sprite(8, 2, Relief::Raised, 1)->texture->width(), 18);
 }
 
+TEST(RoundedRect, AMarginLeavesTheRectsEdgeClearAndAnOutlineIsTheRimAloneAtEveryPixelRatio) {
+  for (float ratio : {1.0f, 2.0f, 3.0f}) {
+    SCOPED_TRACE(ratio);
+    const int r = static_cast<int>(8 * ratio), m = static_cast<int>(2 * ratio), rim = static_cast<int>(3 * ratio);
+    const int side = static_cast<int>(60 * ratio);
+    const auto swatch = rounded::Sprite(8, 2, Relief::Flat, ratio, 2);
+    const auto ring = rounded::Outline({60 * ratio, 60 * ratio}, 8, 3, 2, ratio);
+    ASSERT_TRUE(swatch && ring);
+    EXPECT_NE(swatch, rounded::Sprite(8, 2, Relief::Flat, ratio));
+    EXPECT_EQ(ring, rounded::Outline({60 * ratio, 60 * ratio}, 8, 3, 2, ratio));
+    // The swatch is sliced, its borders holding the corner and the margin; the ring is
+    // drawn whole, a texel a pixel.
+    EXPECT_FLOAT_EQ(swatch->border.left, static_cast<float>(r + m));
+    EXPECT_TRUE(ring->border.empty());
+    EXPECT_EQ(ring->texture->width(), side);
+    for (const auto& s : {swatch, ring}) {
+      const Texture& t = *s->texture;
+      const int mid = t.width() / 2, midY = t.height() / 2;
+      EXPECT_EQ(t.GetPixel(mid, 0).a, 0);        // the margin, at the bottom edge
+      EXPECT_EQ(t.GetPixel(0, midY).a, 0);       // and at the left
+      EXPECT_FLOAT_EQ(t.GetPixel(mid, m).a, 1);  // the body's edge
+      EXPECT_FLOAT_EQ(t.GetPixel(m, midY).a, 1);
+    }
+    const Texture& t = *ring->texture;
+    EXPECT_FLOAT_EQ(t.GetPixel(m + rim - 1, side / 2).a, 1);  // the rim's inner texel
+    EXPECT_EQ(t.GetPixel(m + rim + 1, side / 2).a, 0);        // past it, clear to the middle
+    EXPECT_EQ(t.GetPixel(side / 2, side / 2).a, 0);
+    EXPECT_FLOAT_EQ(swatch->texture->GetPixel(swatch->texture->width() / 2, swatch->texture->height() / 2).a, 1);
+  }
+}
+
 TEST_F(ButtonTest, ADragStartedOnAButtonInAScrollViewScrollsInsteadOfClicking) {
   GameObject* view = w.CreateUIObject("Scroll", root);
   view->transform().sizeDelta = {1000, 400};
