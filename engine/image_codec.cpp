@@ -669,6 +669,18 @@ ImageResult ImageCodec::Decode(std::string_view bytes, uint64_t maxPixels) {
 
 bool ImageCodec::IsPng(std::span<const uint8_t> bytes) { return tesserae::IsPng(bytes); }
 
+uint64_t ImageCodec::PngPixels(std::span<const uint8_t> bytes) {
+  if (bytes.size() < 24 || !tesserae::IsPng(bytes) || std::memcmp(bytes.data() + 12, "IHDR", 4) != 0) return 0;
+  return uint64_t{ReadBigEndian32(bytes.data() + 16)} * ReadBigEndian32(bytes.data() + 20);
+}
+
+uint64_t ImageCodec::PngPixels(const std::string& path) {
+  std::array<uint8_t, 24> head{};
+  std::ifstream in(path, std::ios::binary);
+  if (!in.read(reinterpret_cast<char*>(head.data()), head.size())) return 0;
+  return PngPixels(head);
+}
+
 std::vector<uint8_t> ImageCodec::EncodePng(const Texture& texture) {
   std::string error;
   std::vector<uint8_t> bytes = EncodePngGuarded(texture, error);

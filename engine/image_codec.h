@@ -85,6 +85,11 @@ class ImageCodec {
 
   // Whether `bytes` start as a PNG file does.
   static bool IsPng(std::span<const uint8_t> bytes);
+  // The pixels (width x height) a PNG's header claims, from its first bytes alone; 0 for
+  // anything else, a JPEG included (its size lies past its other segments).
+  static uint64_t PngPixels(std::span<const uint8_t> bytes);
+  // The same for the file at `path`, of which only the header is read.
+  static uint64_t PngPixels(const std::string& path);
 
   // 8-bit RGBA PNG; empty on failure (an empty texture has no PNG form).
   static std::vector<uint8_t> EncodePng(const Texture& texture);

@@ -63,7 +63,10 @@ GameController::GameController() = default;
 
 GameController::~GameController() { Unset(); }
 
-void GameController::OnDestroy() { Unset(); }
+void GameController::OnDestroy() {
+  Unset();
+  cardPictures->DropAll();
+}
 
 void GameController::Unset() {
   if (instance == this) instance = nullptr;
@@ -557,6 +560,7 @@ void GameController::Relayout() {
 }
 
 void GameController::Update() {
+  cardPictures->Poll();
   if (board && !board->gameObject()->activeInHierarchy()) board->PollSnapshots();  // a snapshot saved by Back
   if (world().screenChanges() != laidOutScreen_) Relayout();
   const Input& input = world().input;

@@ -13,6 +13,7 @@
 
 #include "board/complete_screen.h"
 #include "engine/routine.h"
+#include "library/card_pictures.h"
 #include "library/create_screen.h"
 #include "library/l_item.h"
 #include "services/base_controller.h"
@@ -81,6 +82,8 @@ class GameController : public BaseController, public CompleteScreen {
   CreateScreen* createManager = nullptr;
   Transform* downloadingItemsTr = nullptr;
 
+  // Makes the cards' copies beside the game; polled every frame, dropped with the screen.
+  std::shared_ptr<CardPictures::Reader> cardPictures = std::make_shared<CardPictures::Reader>();
   float cellSize = 0;  // grid cell side, canvas units
   std::string KeyPref = "library_items";
   std::vector<std::string> allItems;  // every name put into the library grid this run

@@ -48,6 +48,8 @@ void LibraryItem::OnDestroy() {
 
 void LibraryItem::Start() { StartUp(); }
 
+void LibraryItem::OnDisable() { snapshotRead_.reset(); }
+
 void LibraryItem::OnEnable() {
   if (initialized) StartUp();
 }
@@ -68,18 +70,16 @@ void LibraryItem::StartUp() {
     colorImageFileName = "colorImage_" + itemName + ".png";
     grayImageFileName = "grayImage_" + itemName + ".png";
     copies_ = true;
-    StartCoroutine(CUtils::LoadPicture(lItem.colorImageUrl, colorImageFileName, CopyTo(&LibraryItem::ApplyColorImage),
-                                       CardPictures::NextSide));
-    StartCoroutine(CUtils::LoadPicture(lItem.grayImageUrl, grayImageFileName, CopyTo(&LibraryItem::ApplyGrayImage),
-                                       CardPictures::NextSide));
+    StartCoroutine(CUtils::LoadPicture(lItem.colorImageUrl, colorImageFileName, ApplyTo(&LibraryItem::ApplyColorImage),
+                                       Pictures()));
+    StartCoroutine(
+        CUtils::LoadPicture(lItem.grayImageUrl, grayImageFileName, ApplyTo(&LibraryItem::ApplyGrayImage), Pictures()));
   } else {
     colorImageFileName = "colorImage_" + itemName + ".png";
     grayImageFileName = "grayImage_" + itemName + ".png";
     copies_ = true;
-    CUtils::LoadFromLocal(CopyTo(&LibraryItem::ApplyColorImage), CUtils::GetLocalPath(world(), colorImageFileName),
-                          CardPictures::NextSide);
-    CUtils::LoadFromLocal(CopyTo(&LibraryItem::ApplyGrayImage), CUtils::GetLocalPath(world(), grayImageFileName),
-                          CardPictures::NextSide);
+    StartCoroutine(ReadCopy(CUtils::GetLocalPath(world(), colorImageFileName), {}, &LibraryItem::ApplyColorImage));
+    StartCoroutine(ReadCopy(CUtils::GetLocalPath(world(), grayImageFileName), {}, &LibraryItem::ApplyGrayImage));
   }
   if (!itemName.empty()) gameObject()->name = "Item_" + itemName;
   initialized = true;
@@ -124,9 +124,10 @@ void LibraryItem::UpdateUI() {
     } else if (itemStatus == kStatusComplete) {
       image->sprite = colorImage;
     } else if (itemStatus == kStatusPainting) {
-      // No snapshot (lost, or never written): the untouched look is the honest one.
-      std::shared_ptr<Sprite> snapshot = LoadSnapshot();
-      image->sprite = snapshot ? snapshot : grayImage;
+      // The snapshot read last, or the untouched look, until the snapshot as it is now
+      // arrives; none (lost, or never written): the untouched look is the honest one.
+      ReadSnapshot();
+      image->sprite = snapshot_ ? snapshot_ : grayImage;
     }
     if (GameController::instance) {
       const float side = kPictureScale * GameController::instance->cellSize;
@@ -135,21 +136,61 @@ void LibraryItem::UpdateUI() {
   }
 }
 
-CUtils::PictureCallback LibraryItem::CopyTo(void (LibraryItem::*apply)(std::shared_ptr<Texture>)) {
-  return [this, apply](std::shared_ptr<Texture> texture) {
-    CardPictures::Keep(texture);
-    (this->*apply)(std::move(texture));
-  };
+CUtils::PictureCallback LibraryItem::ApplyTo(void (LibraryItem::*apply)(std::shared_ptr<Texture>)) {
+  return [this, apply](std::shared_ptr<Texture> texture) { (this->*apply)(std::move(texture)); };
 }
 
-std::shared_ptr<Sprite> LibraryItem::LoadSnapshot() {
+std::shared_ptr<CUtils::PictureReader> LibraryItem::Pictures() {
+  if (GameController::instance) return GameController::instance->cardPictures;
+  // No screen to poll a worker: read at once.
+  static const auto atOnce = std::make_shared<CardPictures::Reader>(false);
+  return atOnce;
+}
+
+Routine LibraryItem::ReadCopy(std::string path, std::weak_ptr<CUtils::PictureReader::Answer> held,
+                              void (LibraryItem::*apply)(std::shared_ptr<Texture>)) {
+  std::error_code ec;
+  if (path.empty() || !std::filesystem::exists(path, ec)) co_return;
+  // Held by the item when it may drop the read itself (a newer snapshot); by the routine
+  // otherwise, so the read goes when the card does.
+  std::shared_ptr<CUtils::PictureReader::Answer> own = held.lock() ? nullptr : Pictures()->ReadFile(path);
+  std::weak_ptr<CUtils::PictureReader::Answer> answer = own ? own : held;
+  // Named: GCC 12 destroys a temporary awaitable's members twice.
+  WaitUntil arrived{[answer] {
+    auto a = answer.lock();
+    return !a || a->done;
+  }};
+  co_await arrived;
+  std::shared_ptr<CUtils::PictureReader::Answer> done = answer.lock();
+  if (!done) co_return;
+  if (!done->image) {
+    Log::Warning("Couldn't load cached picture " + std::filesystem::path(path).filename().string() + ": " +
+                 done->image.error);
+    co_return;
+  }
+  (this->*apply)(done->image.texture);
+}
+
+void LibraryItem::ReadSnapshot() {
   // The board's snapshot is as large as the picture: the card keeps a copy of it too.
+  snapshotRead_.reset();
   const std::string path = CUtils::GetLocalPath(world(), itemName + ".png");
   std::error_code ec;
-  if (path.empty() || !std::filesystem::exists(path, ec)) return nullptr;
-  std::shared_ptr<Texture> snapshot = CardPictures::Load(path, GameConfig::MaxTiles());
-  if (!snapshot || snapshot->empty()) return nullptr;
-  return MakeSprite(snapshot, itemName);
+  if (path.empty() || !std::filesystem::exists(path, ec)) {
+    snapshot_ = nullptr;
+    return;
+  }
+  // A card away from the screen reads it when it is back.
+  if (!gameObject()->activeInHierarchy()) return;
+  snapshotRead_ = Pictures()->ReadFile(path);
+  StartCoroutine(ReadCopy(path, snapshotRead_, &LibraryItem::ApplySnapshot));
+}
+
+void LibraryItem::ApplySnapshot(std::shared_ptr<Texture> texture) {
+  snapshotRead_.reset();
+  if (!texture || texture->empty()) return;
+  snapshot_ = MakeSprite(texture, itemName);
+  if (image && itemStatus == kStatusPainting) image->sprite = snapshot_;
 }
 
 bool LibraryItem::OpenPictures(std::shared_ptr<Sprite>& color, std::shared_ptr<Sprite>& gray, bool& tooLarge) {

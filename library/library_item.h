@@ -78,17 +78,27 @@ class LibraryItem : public Component {
  protected:
   void OnEnable() override;
   void Start() override;
+  void OnDisable() override;
   void OnDestroy() override;
 
  private:
   void StartUp();
-  // The snapshot of an unfinished painting, or null when it cannot be read.
-  std::shared_ptr<Sprite> LoadSnapshot();
-  // A picture callback that counts the card's copy and hands it to `apply`.
-  CUtils::PictureCallback CopyTo(void (LibraryItem::*apply)(std::shared_ptr<Texture>));
+  // Reads the snapshot of an unfinished painting again; shown when it arrives.
+  void ReadSnapshot();
+  void ApplySnapshot(std::shared_ptr<Texture> texture);
+  // A picture callback that hands the card's copy to `apply`.
+  CUtils::PictureCallback ApplyTo(void (LibraryItem::*apply)(std::shared_ptr<Texture>));
+  // The reader of the cards' copies: the home screen's, beside the game.
+  static std::shared_ptr<CUtils::PictureReader> Pictures();
+  // Reads the copy of the file at `path` (or waits for `held`, a read the item holds)
+  // and hands it to `apply`; a missing file gives nothing, a damaged one a log line.
+  Routine ReadCopy(std::string path, std::weak_ptr<CUtils::PictureReader::Answer> held,
+                   void (LibraryItem::*apply)(std::shared_ptr<Texture>));
 
   // The pictures are the card's copies of the files (CardPictures), not the pictures.
   bool copies_ = false;
+  std::shared_ptr<Sprite> snapshot_;  // the copy of the snapshot read last
+  std::shared_ptr<CUtils::PictureReader::Answer> snapshotRead_;
 };
 
 }  // namespace tesserae

@@ -11,6 +11,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "engine/image_codec.h"
 #include "engine/routine.h"
 
 namespace tesserae {
@@ -45,13 +46,28 @@ class CUtils : public ActionTimes {
   // The picture cache in the data folder (services/cutils_cache.cpp).
   // The data folder is the world's; a name that is not a plain file name gives "".
   using PictureCallback = std::function<void(std::shared_ptr<Texture>)>;
-  // With a PictureSide, the callback gets a copy at most that many pixels a side (asked
-  // as each picture is read), never the whole picture in memory; without, the picture.
-  using PictureSide = std::function<int()>;
+  // How LoadPicture reads the cached file or a download (the cards read copies, beside
+  // the game); the routine waits for each answer. Without one, the whole picture at once.
+  class PictureReader {
+   public:
+    // Done (on the main thread) with the picture or the reason there is none.
+    struct Answer {
+      bool done = false;
+      ImageResult image;
+      // What is left once the picture is handed over (a download's file to write).
+      std::function<void()> then;
+    };
+    virtual ~PictureReader() = default;
+    // The picture in the file at `path`. Dropping the answer drops the read.
+    virtual std::shared_ptr<Answer> ReadFile(const std::string& path) = 0;
+    // The picture in a download's bytes, which are then kept at `path` (a PNG as it
+    // came, any other as a PNG) once they have read as a picture.
+    virtual std::shared_ptr<Answer> ReadDownload(std::vector<uint8_t> bytes, const std::string& path) = 0;
+  };
   static std::string GetLocalPath(World& world, const std::string& fileName);
-  static bool LoadFromLocal(const PictureCallback& callback, const std::string& localPath,
-                            const PictureSide& side = {});
-  static Routine LoadPicture(std::string url, std::string fileName, PictureCallback callback, PictureSide side = {});
+  static bool LoadFromLocal(const PictureCallback& callback, const std::string& localPath);
+  static Routine LoadPicture(std::string url, std::string fileName, PictureCallback callback,
+                             std::shared_ptr<PictureReader> reader = {});
 
   // Paced advert requests and the banner (services/cutils_ads.cpp).
   static void ShowInterstitialAd();

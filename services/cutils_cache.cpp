@@ -8,7 +8,6 @@
 #include <utility>
 
 #include "engine/data_folder.h"
-#include "engine/file_io.h"
 #include "engine/http_get.h"
 #include "engine/image_codec.h"
 #include "engine/log.h"
@@ -37,12 +36,39 @@ std::string CUtils::GetLocalPath(World& world, const std::string& fileName) {
   return world.services.dataFolder->Path(fileName).value_or(std::string());
 }
 
-bool CUtils::LoadFromLocal(const PictureCallback& callback, const std::string& localPath, const PictureSide& side) {
+namespace {
+
+// The whole picture, read at once.
+class WholePictures : public CUtils::PictureReader {
+ public:
+  std::shared_ptr<Answer> ReadFile(const std::string& path) override {
+    auto answer = std::make_shared<Answer>();
+    answer->image = ImageCodec::LoadFile(path, GameConfig::MaxTiles());
+    answer->done = true;
+    return answer;
+  }
+  std::shared_ptr<Answer> ReadDownload(std::vector<uint8_t> bytes, const std::string& path) override {
+    auto answer = std::make_shared<Answer>();
+    answer->image = ImageCodec::Decode(bytes, GameConfig::MaxTiles());
+    answer->done = true;
+    // Atomic replace: a failed write leaves any old file whole, and the picture is
+    // simply downloaded again next run.
+    if (answer->image) answer->then = [path, texture = answer->image.texture] { ImageCodec::SavePng(path, *texture); };
+    return answer;
+  }
+};
+
+bool Exists(const std::string& path) {
   std::error_code ec;
-  if (localPath.empty() || !std::filesystem::exists(localPath, ec)) return false;
+  return !path.empty() && std::filesystem::exists(path, ec);
+}
+
+}  // namespace
+
+bool CUtils::LoadFromLocal(const PictureCallback& callback, const std::string& localPath) {
+  if (!Exists(localPath)) return false;
   // A file that does not decode is not a picture: false, so the caller fetches it again.
-  ImageResult image = side ? ImageCodec::LoadThumbnail(localPath, side(), GameConfig::MaxTiles())
-                           : ImageCodec::LoadFile(localPath, GameConfig::MaxTiles());
+  ImageResult image = ImageCodec::LoadFile(localPath, GameConfig::MaxTiles());
   if (!image) {
     Log::Warning("Couldn't load cached picture " + FileNameOf(localPath) + ": " + image.error);
     return false;
@@ -51,12 +77,28 @@ bool CUtils::LoadFromLocal(const PictureCallback& callback, const std::string& l
   return true;
 }
 
-Routine CUtils::LoadPicture(std::string url, std::string fileName, PictureCallback callback, PictureSide side) {
+Routine CUtils::LoadPicture(std::string url, std::string fileName, PictureCallback callback,
+                            std::shared_ptr<PictureReader> reader) {
   World* world = co_await HostWorld{};
   if (!world) co_return;
   const std::string localPath = GetLocalPath(*world, fileName);
   if (localPath.empty()) co_return;
-  if (LoadFromLocal(callback, localPath, side)) co_return;
+  if (!reader) reader = std::make_shared<WholePictures>();
+  // The cached file, if there is one; a file that does not decode is fetched again.
+  auto readCached = [&]() -> std::shared_ptr<PictureReader::Answer> {
+    return Exists(localPath) ? reader->ReadFile(localPath) : nullptr;
+  };
+  std::shared_ptr<PictureReader::Answer> answer = readCached();
+  if (answer) {
+    // Named, as the download below is.
+    WaitUntil cached{[answer] { return answer->done; }};
+    co_await cached;
+    if (answer->image) {
+      if (callback) callback(answer->image.texture);
+      co_return;
+    }
+    Log::Warning("Couldn't load cached picture " + fileName + ": " + answer->image.error);
+  }
 
   HttpRequest request{url};
   request.timeoutSeconds = kPictureTimeoutSeconds;
@@ -65,30 +107,26 @@ Routine CUtils::LoadPicture(std::string url, std::string fileName, PictureCallba
   HttpResponse response = co_await download;
   // The client has logged why a request failed. A picture the codec refuses (corrupt,
   // or larger than it accepts) is no better than a failed download.
-  ImageResult image;
   if (response.ok) {
-    image = side ? ImageCodec::DecodeThumbnail(response.body, side(), GameConfig::MaxTiles())
-                 : ImageCodec::Decode(response.body, GameConfig::MaxTiles());
-    if (!image) Log::Warning("Couldn't use downloaded picture " + fileName + ": " + image.error);
+    answer = reader->ReadDownload(std::move(response.body), localPath);
+    WaitUntil decoded{[answer] { return answer->done; }};
+    co_await decoded;
+    if (answer->image) {
+      if (callback) callback(answer->image.texture);
+      if (answer->then) answer->then();
+      co_return;
+    }
+    Log::Warning("Couldn't use downloaded picture " + fileName + ": " + answer->image.error);
   }
-  if (!image) {
-    // Another routine may have fetched it meanwhile.
-    LoadFromLocal(callback, localPath, side);
-    co_return;
-  }
-  if (callback) callback(image.texture);
-  // Atomic replace: a failed write leaves any old file whole, and the picture is
-  // simply downloaded again next run.
-  if (!side) {
-    ImageCodec::SavePng(localPath, *image.texture);
-  } else if (ImageCodec::IsPng(response.body)) {
-    // Its every row has just been decoded, so it is kept as it came: making a PNG of a
-    // big picture again costs far more than the reading did.
-    std::string error;
-    if (!FileIo::WriteAtomically(localPath, response.body, error))
-      Log::Error("Couldn't save image: " + localPath + ": " + error);
-  } else if (ImageResult whole = ImageCodec::Decode(response.body, GameConfig::MaxTiles())) {
-    ImageCodec::SavePng(localPath, *whole.texture);  // the cache keeps PNG files only
+  // Another routine may have fetched it meanwhile.
+  answer = readCached();
+  if (!answer) co_return;
+  WaitUntil again{[answer] { return answer->done; }};
+  co_await again;
+  if (!answer->image) {
+    Log::Warning("Couldn't load cached picture " + fileName + ": " + answer->image.error);
+  } else if (callback) {
+    callback(answer->image.texture);
   }
 }
 

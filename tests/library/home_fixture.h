@@ -211,10 +211,15 @@ class HomeTest : public ::testing::Test {
   GameController& controller() { return *GameController::instance; }
   Board& board() { return *scene.painting.board; }
 
-  // Frames until no HTTP request is in flight (and two more, for what the replies start).
+  // Frames until no HTTP request is in flight and no card's copy is being made (and two
+  // more, for what the replies start).
   void Settle() {
+    auto busy = [this] {
+      return hw->platform().http().InFlight() > 0 ||
+             (GameController::instance && GameController::instance->cardPictures->busy());
+    };
     for (int round = 0; round < 3; ++round) {
-      for (long i = 0; i < 10'000'000 && hw->platform().http().InFlight() > 0; ++i) {
+      for (long i = 0; i < 10'000'000 && busy(); ++i) {
         hw->Frames(1);
         std::this_thread::yield();
       }

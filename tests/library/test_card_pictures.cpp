@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "engine/sprite.h"
 #include "engine/ui/image.h"
 #include "tests/library/home_fixture.h"
@@ -70,7 +72,7 @@ TEST_F(CardPicturesTest, ACardKeepsCopiesOfABigPictureAndItsSnapshotAndOpensTheW
   EXPECT_EQ(card->image->sprite->texture->filterMode, FilterMode::Point);
 
   controller().OnTabClick(GameController::kMyWorkTab);
-  hw->Frames(2);
+  Settle();
   std::vector<LibraryItem*> works = ItemsUnder(&scene.home.myWorkGrid->transform());
   ASSERT_EQ(works.size(), 1u);
   ExpectACopyOfTheBigPicture(works[0]->colorImage, kRed);
@@ -110,6 +112,52 @@ TEST_F(CardPicturesTest, AllCardsCopiesStayWithinTheBudget) {
   EXPECT_EQ(board().size, 600);
 }
 
+// Cards of a stored catalogue whose pictures are cached: asked for as the screen comes
+// up. Leaving for the board drops the reads not yet made: while away, nothing more
+// arrives and nothing more is kept; back home, every card loads.
+TEST_F(CardPicturesTest, LeavingTheHomeScreenDropsTheReadsAndTheCardsLoadOnReturn) {
+  MakeWorld();
+  const std::vector<std::string> names = {"b1", "b2", "b3", "b4", "b5", "b6"};
+  nlohmann::json items = nlohmann::json::array();
+  for (const std::string& name : names) {
+    items.push_back(AddBig(name, 600));
+    auto color = BigPicture(600);
+    ASSERT_TRUE(ImageCodec::SavePng(hw->dataDir() + "/colorImage_" + name + ".png", *color));
+    ASSERT_TRUE(ImageCodec::SavePng(hw->dataDir() + "/grayImage_" + name + ".png", *GrayOf(*color)));
+  }
+  PlayerPrefs::SetString("library_items", nlohmann::json{{"items", items}}.dump());
+  config.jsonUrl.clear();
+  Build({{"heart", {"ab", "ab"}, false}});
+  Open("heart");
+  for (long i = 0; i < 10'000'000 && controller().cardPictures->busy(); ++i) {
+    hw->Frames(1);
+    std::this_thread::yield();
+  }
+  ASSERT_FALSE(controller().cardPictures->busy());
+  auto kept = [&] {
+    uint64_t bytes = 0;
+    for (const std::string& name : names)
+      if (LibraryItem* card = Item(name))
+        for (const auto& sprite : {card->colorImage, card->grayImage})
+          if (sprite) bytes += uint64_t(sprite->texture->width()) * uint64_t(sprite->texture->height()) * 4;
+    return bytes;
+  };
+  const uint64_t away = kept();
+  hw->Frames(5);
+  EXPECT_EQ(kept(), away);
+  EXPECT_EQ(CardPictures::BytesInUse(), away);
+
+  Back();
+  Settle();
+  EXPECT_EQ(server.pictureHits.size(), 0u);  // all from the cache
+  for (const std::string& name : names) {
+    LibraryItem* card = Item(name);
+    ASSERT_TRUE(card && card->loaded()) << name;
+    ExpectACopyOfTheBigPicture(card->colorImage, kRed);
+    EXPECT_EQ(card->image->sprite, card->grayImage);
+  }
+}
+
 // A card shown before its files went away says so when tapped, and stays home.
 TEST_F(CardPicturesTest, ACardWhoseFilesHaveGoneSaysSoAndStaysHome) {
   server.SetCatalogue({AddBig("big", 600)});
@@ -122,6 +170,126 @@ TEST_F(CardPicturesTest, ACardWhoseFilesHaveGoneSaysSoAndStaysHome) {
   EXPECT_FALSE(controller().IsPaintingShown());
   EXPECT_EQ(ToastShown(), GameController::kPictureUnreadable);
 }
+
+// The reader itself, with and without a worker thread: pictures too big to read on a
+// frame, each of its own colour.
+class CardReaderTest : public ::testing::TestWithParam<bool> {
+ protected:
+  CardReaderTest() : dir(MakeTempDir("tesserae-cards")) { Log::ClearCaptured(); }
+  ~CardReaderTest() override {
+    CardPictures::budgetBytes = CardPictures::kBudgetBytes;
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+  static Color32 ColourOf(int i) { return {static_cast<uint8_t>(20 * i), 90, static_cast<uint8_t>(250 - 20 * i), 255}; }
+  // 600 x 500 of the colour, a red top-left corner; more pixels than are read at once.
+  std::string Write(int i, int width = 600, int height = 500) {
+    auto t = Texture::Create(width, height, ColourOf(i));
+    for (int y = height - 50; y < height; ++y)
+      for (int x = 0; x < 60; ++x) t->SetPixel32(x, y, kRed);
+    const std::string path = dir + "/p" + std::to_string(i) + ".png";
+    EXPECT_TRUE(ImageCodec::SavePng(path, *t));
+    return path;
+  }
+  // Polls as frames would until the reader is idle; the poll at which each answer came.
+  std::vector<int> PollUntilIdle(CardPictures::Reader& reader,
+                                 const std::vector<std::shared_ptr<CUtils::PictureReader::Answer>>& answers) {
+    std::vector<int> came(answers.size(), -1);
+    for (int poll = 0; poll < 10'000'000 && reader.busy(); ++poll) {
+      reader.Poll();
+      for (size_t i = 0; i < answers.size(); ++i)
+        if (answers[i] && answers[i]->done && came[i] < 0) came[i] = poll;
+      EXPECT_LE(CardPictures::BytesInUse(), CardPictures::budgetBytes + answers.size() * kFloor);
+      std::this_thread::yield();
+    }
+    return came;
+  }
+  static constexpr uint64_t kFloor = uint64_t{CardPictures::kMinSide} * CardPictures::kMinSide * 4;
+  std::string dir;
+};
+
+// Each answer holds its own picture's copy, as the frame's own read makes it, and they
+// come in the order asked; a dropped read is never answered nor counted; a small
+// picture is answered at once, a damaged file with its reason.
+TEST_P(CardReaderTest, ManyReadsComeInOrderEachWithItsOwnPicture) {
+  CardPictures::Reader reader(true, GetParam());
+  std::vector<std::string> paths;
+  std::vector<std::shared_ptr<CUtils::PictureReader::Answer>> answers;
+  for (int i = 0; i < 12; ++i) {
+    paths.push_back(Write(i));
+    answers.push_back(reader.ReadFile(paths.back()));
+    EXPECT_FALSE(answers.back()->done);
+  }
+  answers[3].reset(), answers[7].reset();
+  const std::string damaged = dir + "/damaged.png";
+  std::ofstream(damaged) << "not a picture at all";
+  answers.push_back(reader.ReadFile(damaged));
+  auto small = reader.ReadFile(Write(20, 200, 200));
+  EXPECT_TRUE(small->done);
+  ASSERT_TRUE(small->image);
+  EXPECT_EQ(small->image.texture->width(), 200);
+
+  const std::vector<int> came = PollUntilIdle(reader, answers);
+  uint64_t bytes = small->image.texture->width() * small->image.texture->height() * 4;
+  for (size_t i = 0; i < 12; ++i) {
+    if (!answers[i]) continue;
+    ASSERT_TRUE(answers[i]->done && answers[i]->image) << i;
+    const Texture& copy = *answers[i]->image.texture;
+    ImageResult frames = ImageCodec::LoadThumbnail(paths[i], CardPictures::kMaxSide);
+    ASSERT_TRUE(frames);
+    EXPECT_EQ(copy.width(), 300);
+    EXPECT_EQ(copy.height(), 250);
+    EXPECT_EQ(copy.GetPixels32(), frames.texture->GetPixels32()) << i;
+    EXPECT_EQ(copy.GetPixel32(copy.width() - 1, 0), ColourOf(static_cast<int>(i)));
+    EXPECT_EQ(copy.GetPixel32(0, copy.height() - 1), kRed);
+    if (i > 0 && answers[i - 1]) {
+      EXPECT_GE(came[i], came[i - 1]);
+    }
+    bytes += uint64_t(copy.width()) * uint64_t(copy.height()) * 4;
+  }
+  EXPECT_TRUE(answers.back()->done);
+  EXPECT_FALSE(answers.back()->image);
+  EXPECT_FALSE(answers.back()->image.error.empty());
+  EXPECT_EQ(CardPictures::BytesInUse(), bytes);
+  answers.clear();
+  small.reset();
+  EXPECT_EQ(CardPictures::BytesInUse(), 0u);
+}
+
+// Under a lowered budget many copies made in one batch still keep to it, at every poll.
+TEST_P(CardReaderTest, TheCopiesKeepToTheBudgetWhileTheyArrive) {
+  CardPictures::budgetBytes = 1u << 20;
+  CardPictures::Reader reader(true, GetParam());
+  std::vector<std::shared_ptr<CUtils::PictureReader::Answer>> answers;
+  for (int i = 0; i < 10; ++i) answers.push_back(reader.ReadFile(Write(i)));
+  PollUntilIdle(reader, answers);
+  int smallest = 0;
+  for (const auto& answer : answers) {
+    ASSERT_TRUE(answer->done && answer->image);
+    smallest += answer->image.texture->width() <= CardPictures::kMinSide;
+  }
+  EXPECT_GT(smallest, 0);
+  EXPECT_LE(CardPictures::BytesInUse(), CardPictures::budgetBytes + answers.size() * kFloor);
+}
+
+// Dropped while its worker reads: nothing is answered, and what was made is let go.
+TEST_P(CardReaderTest, DroppedWhileReadingAnswersNothingAndKeepsNothing) {
+  CardPictures::Reader reader(true, GetParam());
+  std::vector<std::shared_ptr<CUtils::PictureReader::Answer>> answers;
+  for (int i = 0; i < 6; ++i) answers.push_back(reader.ReadFile(Write(i)));
+  reader.Poll();  // the first batch starts
+  reader.DropAll();
+  EXPECT_FALSE(reader.busy());
+  for (int i = 0; i < 10'000'000 && CardPictures::BytesInUse() > 0; ++i) {
+    reader.Poll();  // lets the dropped batch go once its step is over
+    std::this_thread::yield();
+  }
+  EXPECT_EQ(CardPictures::BytesInUse(), 0u);
+  for (const auto& answer : answers) EXPECT_FALSE(answer->done);
+}
+
+INSTANTIATE_TEST_SUITE_P(Threads, CardReaderTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Worker" : "Frames"; });
 
 }  // namespace
 }  // namespace tesserae::testing
