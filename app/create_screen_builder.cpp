@@ -125,6 +125,7 @@ CreateManager* BuildCreateScreen(GameObject* panel, const CreateScreenOptions& o
   GameObject* controls =
       MakeRect(panel, "CreateControls", {0, 0}, {1, 0}, {0.5f, 0}, {0, 0}, {0, options.controlsHeight});
   AddImage(controls, ui::kBackground);
+  controls->AddComponent<ToastClearance>()->side = true;  // beside the frame on a wide screen
   // Wide screens: the frame on the left, these on the right.
   auto* layout = panel->AddComponent<CreateScreenLayout>();
   layout->frameSpace = &frameSpace->transform();

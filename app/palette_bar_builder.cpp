@@ -1,5 +1,6 @@
 #include "app/palette_bar_builder.h"
 
+#include "app/toast_clearance.h"
 #include "app/ui_builder.h"
 
 #include <algorithm>
@@ -204,6 +205,7 @@ BottomButtons* BuildPaletteBar(World& w, GameObject* canvasRoot) {
   viewTr.anchorMin = viewTr.anchorMax = viewTr.pivot = {0.5f, 0};
   viewTr.sizeDelta = {0, 0};
   view->AddComponent<Image>()->color = kBarBackground;  // also catches drags between buttons
+  view->AddComponent<ToastClearance>()->side = true;    // down the right on a wide screen
   auto* scroll = view->AddComponent<ScrollRect>();
   scroll->horizontal = true;
   scroll->vertical = false;

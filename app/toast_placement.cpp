@@ -11,21 +11,44 @@
 
 namespace tesserae {
 
-float ToastPlacement::TopOffset(float barBottom, float safeTop, float height, float scale) {
-  const float under = std::max(height - std::min(barBottom, safeTop), 0.0f);
-  return under / std::max(scale, 1e-6f) + kBelowBar;
+Rect ToastPlacement::Room(Rect safe, float barBottom, float sideLeft) {
+  const float top = std::min(barBottom, safe.yMax());
+  const float right = std::clamp(sideLeft, safe.x, safe.xMax());
+  return {safe.x, safe.y, right - safe.x, std::max(top - safe.y, 0.0f)};
 }
 
 void ToastPlacement::LateUpdate() {
   if (!toast || !box || !toast->isShowing) return;
   World& w = world();
-  const float safeTop = w.screen.safeArea.yMax();
-  float lowest = safeTop;
-  for (ToastClearance* bar : w.FindObjectsOfType<ToastClearance>())
-    if (bar->gameObject()->activeInHierarchy() && bar->transform().isRect)
-      lowest = std::min(lowest, bar->transform().WorldRect().y);
-  const float scale = std::fabs(box->lossyScale().y);
-  box->anchoredPosition.y = -TopOffset(lowest, safeTop, static_cast<float>(w.screen.height), scale);
+  const Rect safe = w.screen.safeArea;
+  float barBottom = safe.yMax(), sideLeft = safe.xMax();
+  for (ToastClearance* mark : w.FindObjectsOfType<ToastClearance>()) {
+    if (!mark->gameObject()->activeInHierarchy() || !mark->transform().isRect) continue;
+    const Rect r = mark->transform().WorldRect();
+    if (!mark->side)
+      barBottom = std::min(barBottom, r.y);
+    else if (r.width > 0 && r.x > safe.x + safe.width / 3)  // beside the content, not across it
+      sideLeft = std::min(sideLeft, r.x);
+  }
+  const Rect room = Room(safe, barBottom, sideLeft);
+  if (room == room_) return;
+  room_ = room;
+  // The toast's object spans the room, its box at the top centre a band below the bar.
+  Transform* area = box->parent();
+  const float scale = std::max(std::fabs(box->lossyScale().y), 1e-6f);
+  if (area && area->parent()) {
+    const Rect canvas = area->parent()->WorldRect();
+    // Stretched across its canvas, the edges moved in: offsets from each edge.
+    const Vec2 low{(room.x - canvas.x) / scale, (room.y - canvas.y) / scale};
+    const Vec2 high{(room.xMax() - canvas.xMax()) / scale, (room.yMax() - canvas.yMax()) / scale};
+    area->anchorMin = {0, 0};
+    area->anchorMax = {1, 1};
+    area->pivot = {0.5f, 0.5f};
+    area->sizeDelta = high - low;
+    area->anchoredPosition = (low + high) * 0.5f;
+  }
+  box->anchoredPosition = {0, -kBelowBar};
+  toast->Layout();
 }
 
 }  // namespace tesserae

@@ -1,10 +1,12 @@
-// Puts the toast's box under the lowest bar marked ToastClearance that is shown (and
-// under the edge arrows' band below it), centred across the screen: the one place
-// clear of the controls on every screen and shape, since the palette, the tools, the
-// tabs, the create screen's slider and the dialogs' buttons all sit lower. Looks only
-// while a message is up.
+// Puts the toast under the lowest shown top bar marked ToastClearance (and under the
+// edge arrows' band below it), centred in the room left of any shown side panel so
+// marked: the one place clear of the controls on every screen and shape, since the
+// palette, the tools, the tabs, the create screen's slider and the dialogs' buttons
+// all sit lower or to the right. The toast's own rect becomes that room, so its
+// message wraps to it. Looks only while a message is up.
 #pragma once
 #include "engine/component.h"
+#include "engine/math.h"
 
 namespace tesserae {
 
@@ -19,13 +21,16 @@ class ToastPlacement : public Component {
   // the least gap between controls.
   static constexpr float kBelowBar = 132 + 24;
 
-  // The box's distance from the top edge, canvas units, for a canvas of `scale`
-  // screen pixels a unit; `barBottom` the lowest shown bar's bottom edge and `safeTop`
-  // the safe area's top, screen pixels from the bottom of a screen `height` tall.
-  static float TopOffset(float barBottom, float safeTop, float height, float scale);
+  // The room the toast may take, screen pixels (origin bottom-left): below `barBottom`
+  // and the safe area's top, left of `sideLeft` (where a side panel starts, or the
+  // screen's right edge), inside the safe area.
+  static Rect Room(Rect safe, float barBottom, float sideLeft);
 
  protected:
   void LateUpdate() override;
+
+ private:
+  Rect room_{};
 };
 
 }  // namespace tesserae

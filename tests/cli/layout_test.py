@@ -8,7 +8,11 @@ tablet, a desktop, a small window and a small phone-sized window. For each dump:
 - every control the player can reach is inside the screen and its safe area;
 - touch areas are at least 44 CSS pixels a side on a touch screen, 32 with a mouse;
 - no two controls overlap or sit closer than 8 CSS pixels;
-- controls that need a keyboard are offered only where there is one.
+- a toast on screen covers no control and stays inside the safe area;
+- controls that need a keyboard are offered only where there is one;
+- on the board, four-digit counts of tiles left fit their palette swatches, clear of
+  the rounded corner and the selection ring (a picture with such counts, opened
+  straight on the board).
 
 A control that a dialog covers is not reachable and not checked; one in a scroll view
 is checked by what shows through its viewport.
@@ -41,12 +45,13 @@ SHAPES = [
     ("small-phone-window", (360, 640), 1, False),
 ]
 DOCUMENTED = ("phone-portrait", "phone-landscape", "tablet", "desktop", "small-window")
-SCREENS = ("home", "settings", "accessibility", "board", "keyboard-help", "create", "complete")
+SCREENS = ("home", "settings", "accessibility", "board", "keyboard-help", "create", "complete", "counts")
 KEYBOARD_ONLY = ("KeysHelpButton",)
 # Where the palette down the right side leaves the picture larger than along the bottom.
 SIDE_PALETTE = ("phone-landscape", "tablet", "desktop")
 CLOSEST_TILE_CSS = 40
 GAP_CSS = 8
+COUNT_INSET_CSS = 6.5  # a count's lines from its cell's top and right edges: the selection ring's inner edge
 SLACK = 0.5  # screen pixels of rounding
 
 
@@ -106,6 +111,17 @@ def problems(dump, keyboard):
             out.append("%s is %.0f x %.0f CSS px, under %d" % (u["name"], r[2] / ratio, r[3] / ratio, least / ratio))
         controls.append((u["name"], shown, r, u.get("grid"), u.get("clip") if not whole else None))
 
+    # A toast is up for seconds: it may lie over a surface (the board, a dialog's
+    # backdrop), never over a control a player may reach for meanwhile.
+    toast = dump.get("toast") or {}
+    if toast.get("message") and "rect" in toast:
+        t = toast["rect"]
+        if not rect_inside(t, safe):
+            out.append("the toast %s is outside the safe area %s" % (t, safe))
+        for name, shown, r, _, _ in controls:
+            if not rect_inside(t, r) and gap(t, shown) < 0:
+                out.append("the toast %s covers %s %s" % (t, name, shown))
+
     # Pairs: a control that holds another (a card and its Watch button, a backdrop that
     # closes a dialog) is a surface, not a neighbour; the cells of one grid are one
     # keypad; and a control cut by its scroll view's edge is not near what lies
@@ -147,6 +163,29 @@ def board_problems(name, dump):
     closest = board.get("closestTileCssPx", 0)
     if closest < CLOSEST_TILE_CSS - 0.01:
         out.append("the closest zoom shows a tile of %.1f CSS px, under %d" % (closest, CLOSEST_TILE_CSS))
+    return out
+
+
+def count_problems(dump):
+    """Each palette count's lines inside its cell, COUNT_INSET_CSS from the top and
+    right edges, and at least one of four digits to show it is the long case."""
+    out = []
+    ratio = dump["pixelRatio"]
+    inset = COUNT_INSET_CSS * ratio - SLACK
+    cells = [u["rect"] for u in dump["ui"] if u["name"].startswith("NumberButton_")]
+    counts = [t for t in dump["texts"] if t["name"] == "Count" and "block" in t]
+    if not any(len(t["text"]) >= 4 for t in counts):
+        out.append("no four-digit count on the palette: %s" % [t["text"] for t in counts])
+    for t in counts:
+        b = t["block"]
+        centre = (b[0] + b[2] / 2, b[1] + b[3] / 2)
+        cell = next((c for c in cells if c[0] <= centre[0] <= c[0] + c[2] and c[1] <= centre[1] <= c[1] + c[3]), None)
+        if cell is None:
+            continue  # its swatch scrolled out of the view
+        if not t["fits"]:
+            out.append("count %r does not fit its box: %r" % (t["text"], t["lines"]))
+        if (b[1] < cell[1] + inset or b[0] + b[2] > cell[0] + cell[2] - inset or b[0] < cell[0] + inset):
+            out.append("count %r at %s is within %.1f CSS px of its cell %s's edge" % (t["text"], b, COUNT_INSET_CSS, cell))
     return out
 
 
@@ -229,6 +268,11 @@ def main():
             if shots:
                 finish.append("screenshot %s" % os.path.join(shots, "%s-complete.png" % name))
             run(game, work, shape, finish)
+            # Four-digit counts: the valley opened straight on the board.
+            counts = ["wait 0.5", "dump %s" % os.path.join(work, "%s-counts.json" % name)]
+            run(game, work, shape, counts,
+                ["--picture", os.path.join(pictures, "colorImage_valley.png"),
+                 os.path.join(pictures, "grayImage_valley.png")])
             for screen in SCREENS:
                 path = os.path.join(work, "%s-%s.json" % (name, screen))
                 if not os.path.exists(path):
@@ -237,8 +281,10 @@ def main():
                 if screen == "complete" and "Complete" not in dump.get("dialogs", []):
                     failures.append("%s: the completion dialog did not show" % name)
                 found = problems(dump, keyboard)
-                if screen in ("board", "complete"):
+                if screen in ("board", "complete", "counts"):
                     found += board_problems(name, dump)
+                if screen == "counts":
+                    found += count_problems(dump)
                 for p in found:
                     failures.append("%s %s: %s" % (name, screen, p))
     if failures:
