@@ -20,7 +20,11 @@ Rect ToastPlacement::Room(Rect safe, float barBottom, float sideLeft) {
 void ToastPlacement::LateUpdate() {
   if (!toast || !box || !toast->isShowing) return;
   World& w = world();
-  const Rect safe = w.screen.safeArea;
+  // The safe area as far as it lies on the screen (a screen resized without one).
+  const Rect& sa = w.screen.safeArea;
+  const float sw = static_cast<float>(w.screen.width), sh = static_cast<float>(w.screen.height);
+  const float x0 = std::clamp(sa.x, 0.0f, sw), y0 = std::clamp(sa.y, 0.0f, sh);
+  const Rect safe{x0, y0, std::clamp(sa.xMax(), x0, sw) - x0, std::clamp(sa.yMax(), y0, sh) - y0};
   float barBottom = safe.yMax(), sideLeft = safe.xMax();
   for (ToastClearance* mark : w.FindObjectsOfType<ToastClearance>()) {
     if (!mark->gameObject()->activeInHierarchy() || !mark->transform().isRect) continue;
