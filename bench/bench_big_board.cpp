@@ -11,32 +11,20 @@
 // Their budgets: bench/budgets.json.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
 #include <chrono>
-#include <filesystem>
-#include <fstream>
-#include <memory>
 #include <random>
-#include <string>
 #include <thread>
 #include <unordered_map>
 #include <vector>
 
-#include "app/painting_screen.h"
 #include "bench/bench_pictures.h"
+#include "bench/bench_screen.h"
 #include "board/board.h"
 #include "board/board_layer.h"
-#include "engine/camera.h"
 #include "engine/draw_list.h"
-#include "engine/log.h"
 #include "engine/pref_store.h"
-#include "engine/sprite.h"
 #include "engine/texture.h"
-#include "engine/transform.h"
-#include "engine/ui/slider.h"
 #include "engine/world.h"
-#include "platform/headless/headless_platform.h"
 #include "services/game_state.h"
 
 namespace tesserae {
@@ -77,83 +65,29 @@ void LeanOpen(const Texture& color, const Texture& gray, LeanBoard& b) {
   }
 }
 
-long ResidentKiB() {
-  std::ifstream statm("/proc/self/statm");
-  long pages = 0, resident = 0;
-  statm >> pages >> resident;
-  return resident * (sysconf(_SC_PAGESIZE) / 1024);
+using bench::BigScreen;
+
+void Report(benchmark::State& state, BigScreen& s) {
+  Board& b = s.board();
+  const double tiles = static_cast<double>(b.tiles().size());
+  state.counters["tiles"] = tiles;
+  state.counters["bytes_per_tile"] = s.BytesPerTile();
+  state.counters["model_bytes_per_tile"] = s.ModelBytesPerTile();
+  state.counters["layer_bytes_per_tile"] = s.LayerBytesPerTile();
+  state.counters["resident_MiB"] = static_cast<double>(bench::ResidentKiB()) / 1024;
 }
-
-struct BigScreen {
-  std::string dir;
-  std::unique_ptr<HeadlessPlatform> platform;
-  PaintingScreen screen;
-  DrawListBuilder builder;
-  std::shared_ptr<Texture> color;
-
-  explicit BigScreen(int size) {
-    Log::SetEcho(false);
-    dir = (std::filesystem::temp_directory_path() / ("tesserae-bench-big-" + std::to_string(::getpid()))).string();
-    std::filesystem::create_directories(dir);
-    HeadlessOptions o;
-    o.dataDir = dir;
-    platform = std::make_unique<HeadlessPlatform>(o);
-    screen = BuildPaintingScreen(platform->world());
-    color = RandomPicture(size, 7);
-    GameState::colorImage = Sprite::Create(color);
-    GameState::grayImage = Sprite::Create(color);
-    GameState::libraryItemName = "bench-big";
-    ShowPaintingScreen(screen, true);
-    Frame();
-  }
-  ~BigScreen() {
-    platform.reset();
-    GameState::Reset();
-    std::filesystem::remove_all(dir);
-  }
-  Board& board() { return *screen.board; }
-  World& world() { return platform->world(); }
-  // A frame as the game runs it: the step, then the draw lists.
-  void Frame() {
-    world().Step(platform->step());
-    builder.Build(world());
-  }
-  double BytesPerTile() {
-    Board& b = board();
-    const double picture = 2.0 * static_cast<double>(color->GetPixels32().capacity() * sizeof(Color32));
-    const double all = static_cast<double>(b.ModelBytes() + b.LayerBytes() + builder.MemoryBytes()) + picture;
-    return all / static_cast<double>(b.tiles().size());
-  }
-  void Report(benchmark::State& state) {
-    state.counters["tiles"] = static_cast<double>(board().tiles().size());
-    state.counters["bytes_per_tile"] = BytesPerTile();
-    state.counters["model_bytes_per_tile"] =
-        static_cast<double>(board().ModelBytes()) / static_cast<double>(board().tiles().size());
-    state.counters["layer_bytes_per_tile"] =
-        static_cast<double>(board().LayerBytes()) / static_cast<double>(board().tiles().size());
-    state.counters["resident_MiB"] = static_cast<double>(ResidentKiB()) / 1024;
-  }
-  void ZoomTo(float value) {
-    screen.zoomSlider->SetValue(value);
-    world().Step(platform->step());
-  }
-  void Pan(float dx) {
-    Transform& t = screen.boardCam->transform();
-    Vec3 p = t.position();
-    t.SetPosition({p.x + dx, p.y, p.z});
-  }
-};
 
 // The draw lists of frames whose camera moves by `dx` and back, so none is kept.
 void PanningFrames(benchmark::State& state, BigScreen& s, float dx) {
   for (auto _ : state) {
     s.Pan(dx);
     dx = -dx;
-    s.builder.Build(s.world());
+    s.builder().Build(s.world());
   }
-  state.counters["quads"] = static_cast<double>(s.builder.stats().quadsDrawn);
-  state.counters["texts"] = static_cast<double>(s.builder.stats().textRuns);
-  s.Report(state);
+  if (state.iterations() % 2) s.Pan(dx);  // back where it was
+  state.counters["quads"] = static_cast<double>(s.builder().stats().quadsDrawn);
+  state.counters["texts"] = static_cast<double>(s.builder().stats().textRuns);
+  Report(state, s);
 }
 
 void BM_LeanOpen(benchmark::State& state) {
@@ -173,8 +107,7 @@ BENCHMARK(BM_LeanOpen)->Arg(1024)->Arg(2048)->Arg(4096)->Unit(benchmark::kMillis
 // frame (step and draw lists), zoomed out; first_frame_ms is that frame alone. The
 // teardown before it is not timed.
 void BM_BigOpen(benchmark::State& state) {
-  const int size = static_cast<int>(state.range(0));
-  BigScreen s(size);
+  BigScreen& s = BigScreen::Shared(static_cast<int>(state.range(0)));
   LeanBoard lean;
   double leanSeconds = 0, openSeconds = 0, frameSeconds = 0;
   for (auto _ : state) {
@@ -193,16 +126,18 @@ void BM_BigOpen(benchmark::State& state) {
     openSeconds += std::chrono::duration<double>(end - start).count();
     frameSeconds += std::chrono::duration<double>(end - opened).count();
   }
-  s.Report(state);
+  Report(state, s);
   state.counters["first_frame_ms"] = frameSeconds * 1000 / static_cast<double>(state.iterations());
   state.counters["lean_ms"] = leanSeconds * 1000 / static_cast<double>(state.iterations());
   state.counters["lean_ratio"] = leanSeconds > 0 ? openSeconds / leanSeconds : 0;
 }
-BENCHMARK(BM_BigOpen)->Arg(1024)->Arg(2048)->Arg(4096)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BigOpen)->Arg(1024)->Arg(2048)->Unit(benchmark::kMillisecond)->Iterations(3);
+// One open of a 4096² picture a run: half a second, on a screen kept from before.
+BENCHMARK(BM_BigOpen)->Arg(4096)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // One frame's draw lists zoomed out while the camera pans (a frame that changes).
 void BM_BigFrameOut(benchmark::State& state) {
-  BigScreen s(static_cast<int>(state.range(0)));
+  BigScreen& s = BigScreen::Shared(static_cast<int>(state.range(0)));
   PanningFrames(state, s, 0.01f);
 }
 // A fixed count: finding one takes trial runs, each opening the picture again (a
@@ -211,18 +146,16 @@ BENCHMARK(BM_BigFrameOut)->Arg(1024)->Arg(2048)->Arg(4096)->Unit(benchmark::kMic
 
 // The same with nothing changed: the board camera's list is kept.
 void BM_BigFrameOutStill(benchmark::State& state) {
-  BigScreen s(static_cast<int>(state.range(0)));
-  for (auto _ : state) s.builder.Build(s.world());
-  state.counters["lists_reused"] = static_cast<double>(s.builder.stats().listsReused);
+  BigScreen& s = BigScreen::Shared(static_cast<int>(state.range(0)));
+  for (auto _ : state) s.builder().Build(s.world());
+  state.counters["lists_reused"] = static_cast<double>(s.builder().stats().listsReused);
 }
 BENCHMARK(BM_BigFrameOutStill)->Arg(1024)->Arg(4096)->Unit(benchmark::kMicrosecond);
 
 // One frame's draw lists at the closest zoom (per-tile quads and numbers for the tiles
 // in view), panning.
 void BM_BigFrameIn(benchmark::State& state) {
-  BigScreen s(static_cast<int>(state.range(0)));
-  s.ZoomTo(1);
-  PanningFrames(state, s, 0.05f);
+  PanningFrames(state, BigScreen::Shared(static_cast<int>(state.range(0)), 1), 0.05f);
 }
 BENCHMARK(BM_BigFrameIn)->Arg(1024)->Arg(2048)->Arg(4096)->Unit(benchmark::kMicrosecond);
 
@@ -256,12 +189,12 @@ struct PaintOrder {
 };
 
 void BM_BigPaint(benchmark::State& state) {
-  BigScreen s(static_cast<int>(state.range(0)));
+  BigScreen& s = BigScreen::Painting(static_cast<int>(state.range(0)));
   Board& b = s.board();
   PaintOrder tiles(b);
   b.Highlight(1);
   for (auto _ : state) Tile(&b, tiles.Next(state)).Paint();
-  s.Report(state);
+  Report(state, s);
 }
 BENCHMARK(BM_BigPaint)
     ->Arg(1024)
@@ -269,7 +202,7 @@ BENCHMARK(BM_BigPaint)
     ->Arg(4096)
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(20000)
-    ->Repetitions(5)
+    ->Repetitions(3)
     ->ReportAggregatesOnly(true);
 
 // One correct paint with its share of the store's commit: a player who paints a tile a
@@ -279,7 +212,7 @@ BENCHMARK(BM_BigPaint)
 // thread, off the frame, in the second before the next commit: it is waited for
 // untimed, so on one core it is not counted as the paints' (BM_ProgressWrite times it).
 void BM_BigPaintWithItsCommit(benchmark::State& state) {
-  BigScreen s(static_cast<int>(state.range(0)));
+  BigScreen& s = BigScreen::Painting(static_cast<int>(state.range(0)));
   Board& b = s.board();
   PrefStore& prefs = s.platform->prefs();
   PaintOrder tiles(b);
@@ -301,7 +234,7 @@ BENCHMARK(BM_BigPaintWithItsCommit)
     ->Arg(1024)
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(20000)
-    ->Repetitions(5)
+    ->Repetitions(3)
     ->ReportAggregatesOnly(true);
 
 // The paint that finishes a number, alone: every other tile of the number is painted
@@ -311,7 +244,7 @@ BENCHMARK(BM_BigPaintWithItsCommit)
 // the picture itself is never finished. The highlight's texels are written over the
 // following frames: moving_frames of them, the slowest moving_frame_ms_max.
 void BM_FinishingPaint(benchmark::State& state) {
-  BigScreen s(static_cast<int>(state.range(0)));
+  BigScreen& s = BigScreen::Painting(static_cast<int>(state.range(0)));
   Board& b = s.board();
   int number = 0;
   double movingFrameMs = 0;
@@ -319,11 +252,7 @@ void BM_FinishingPaint(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     if (++number == static_cast<int>(b.colors.size())) {
-      b.ResetVariables();
-      b.DeleteProgress();
-      s.Frame();
-      b.RunEnablingRoutine();
-      s.Frame();
+      s.Reopen();
       number = 1;
     }
     GameState::selectedNumber = number;
@@ -353,7 +282,7 @@ void BM_FinishingPaint(benchmark::State& state) {
   state.counters["moving_frames"] = movingFrames;
   state.counters["moving_frame_ms_max"] = movingFrameMs;
   state.counters["highlight_after"] = b.HighlightedNumber();
-  s.Report(state);
+  Report(state, s);
 }
 BENCHMARK(BM_FinishingPaint)->Arg(1024)->Arg(4096)->Unit(benchmark::kMillisecond)->Iterations(8);
 
@@ -362,12 +291,15 @@ BENCHMARK(BM_FinishingPaint)->Arg(1024)->Arg(4096)->Unit(benchmark::kMillisecond
 // at 60 Hz, as a window's vsync paces them. longest_frame_ms is the longest
 // main-thread frame meanwhile, the save's own included (budget ≤ 50 ms).
 void BM_SnapshotSave4096(benchmark::State& state) {
-  BigScreen s(4096);
+  // Opened again as a player resumes it: painting eight million tiles here would take
+  // seconds, and the snapshot reads only which are painted. On the kept screen (its
+  // open saved), let go after: it is no longer a picture just opened.
+  BitString half(4096 * 4096);
+  for (size_t i = 0; i < half.size(); i += 2) half.Set(i, true);
+  BigScreen& s = BigScreen::Shared(4096);
+  s.Reopen(half);
   Board& b = s.board();
-  std::vector<int32_t> half;
-  for (int32_t i = 0; i < static_cast<int32_t>(b.model().count); i += 2) half.push_back(i);
-  b.PaintTiles(half);
-  s.Frame();
+  if (b.PaintedCount() != half.size() / 2) state.SkipWithError("the saved progress did not open");
   double longest = 0;
   for (auto _ : state) {
     auto frame = std::chrono::steady_clock::now();
@@ -384,8 +316,10 @@ void BM_SnapshotSave4096(benchmark::State& state) {
     } while (b.SavingSnapshot());
   }
   state.counters["longest_frame_ms"] = longest;
+  bench::Drop();
 }
-BENCHMARK(BM_SnapshotSave4096)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+// One save a run: most of a second of frames.
+BENCHMARK(BM_SnapshotSave4096)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 // One zoom step as the player makes it: the slider moves a twentieth of its range, a
 // frame runs (the camera follows, the numbers and the layers' level of detail switch
@@ -396,6 +330,8 @@ BENCHMARK(BM_SnapshotSave4096)->Unit(benchmark::kMillisecond)->Iterations(3)->Us
 // once for the whole run) are among them; zoom_step_ms_max is the slowest.
 constexpr int kZoomSteps = 20;
 void BM_BigZoomStep(benchmark::State& state) {
+  // A new screen each repetition, not a kept one: a kept board's steps are faster by a
+  // sixth, its memory touched before, and its builder's grids built.
   BigScreen s(static_cast<int>(state.range(0)));
   int step = 0, direction = 1;
   double slowest = 0;
@@ -409,25 +345,20 @@ void BM_BigZoomStep(benchmark::State& state) {
         std::max(slowest, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
   }
   state.counters["zoom_step_ms_max"] = slowest;
-  s.Report(state);
+  Report(state, s);
 }
 BENCHMARK(BM_BigZoomStep)->Arg(256)->Arg(1024)->Arg(4096)->Unit(benchmark::kMicrosecond)->Iterations(2 * kZoomSteps);
 
 // One frame's draw lists of a 256² board at the closest zoom, numbers shown, the
 // camera panning so no list is kept: per-tile quads of the four layers and a number
 // for each unpainted tile in view.
-void BM_DrawListBoard256(benchmark::State& state) {
-  BigScreen s(256);
-  s.ZoomTo(1);
-  PanningFrames(state, s, 0.05f);
-}
+void BM_DrawListBoard256(benchmark::State& state) { PanningFrames(state, BigScreen::Shared(256, 1), 0.05f); }
 BENCHMARK(BM_DrawListBoard256)->Unit(benchmark::kMicrosecond);
 
 // The same frame from a new builder each time: a picture's first frame close up, the
 // culling grids and lists built from nothing.
 void BM_DrawListBoard256FirstFrame(benchmark::State& state) {
-  BigScreen s(256);
-  s.ZoomTo(1);
+  BigScreen& s = BigScreen::Shared(256, 1);
   for (auto _ : state) {
     DrawListBuilder builder;
     benchmark::DoNotOptimize(builder.Build(s.world()).lists.data());

@@ -4,27 +4,17 @@
 // palette of 40 colours. Their budgets: bench/budgets.json.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
-#include <memory>
 #include <random>
-#include <string>
 #include <vector>
 
-#include "app/painting_screen.h"
-#include "bench/bench_pictures.h"
+#include "bench/bench_screen.h"
 #include "board/board.h"
 #include "board/overview_map.h"
 #include "board/tile_pooler.h"
-#include "engine/log.h"
 #include "engine/mesh.h"
-#include "engine/sprite.h"
-#include "engine/texture.h"
-#include "engine/ui/slider.h"
 #include "engine/world.h"
-#include "platform/headless/headless_platform.h"
 #include "services/game_state.h"
 
 namespace tesserae {
@@ -32,47 +22,12 @@ namespace {
 
 using bench::RandomPicture;
 
-// A headless app with the painting screen, showing one picture.
-struct Screen {
-  std::string dir;
-  std::unique_ptr<HeadlessPlatform> platform;
-  PaintingScreen screen;
-
-  explicit Screen(int size) {
-    Log::SetEcho(false);
-    dir = (std::filesystem::temp_directory_path() / ("tesserae-bench-" + std::to_string(::getpid()))).string();
-    std::filesystem::create_directories(dir);
-    HeadlessOptions o;
-    o.dataDir = dir;
-    platform = std::make_unique<HeadlessPlatform>(o);
-    screen = BuildPaintingScreen(platform->world());
-    auto color = RandomPicture(size, 7);
-    GameState::colorImage = Sprite::Create(color);
-    GameState::grayImage = Sprite::Create(color);
-    GameState::libraryItemName = "bench";
-    ShowPaintingScreen(screen, true);
-    Step();
-  }
-  ~Screen() {
-    platform.reset();
-    GameState::Reset();
-    std::filesystem::remove_all(dir);
-  }
-  Board& board() { return *screen.board; }
-  void Step() { platform->world().Step(platform->step()); }
-  double ModelBytesPerTile() {
-    return static_cast<double>(board().ModelBytes()) / static_cast<double>(board().tiles().size());
-  }
-  double LayerBytesPerTile() {
-    return static_cast<double>(board().LayerBytes()) / static_cast<double>(board().tiles().size());
-  }
-};
+using bench::BigScreen;
 
 // Open = the enabling routine (scan, palette, tiles, layers, limits, highlight) and
 // the first frame (zoom, numbers, palette layout). The teardown before it is not timed.
 void BM_OpenPicture(benchmark::State& state) {
-  const int size = static_cast<int>(state.range(0));
-  Screen s(size);
+  BigScreen& s = BigScreen::Shared(static_cast<int>(state.range(0)));
   double enablingSeconds = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -95,8 +50,7 @@ BENCHMARK(BM_OpenPicture)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond)->I
 // remaining tiles marked, the expensive case being a number with many tiles left (a
 // fortieth of a 1024 × 1024 picture: 26,000 marks).
 void BM_OverviewMapOpen(benchmark::State& state) {
-  const int size = static_cast<int>(state.range(0));
-  Screen s(size);
+  BigScreen& s = BigScreen::Shared(static_cast<int>(state.range(0)));
   GameState::selectedNumber = 1;
   OverviewMap& map = *s.screen.overviewMap;
   for (auto _ : state) {
@@ -113,7 +67,7 @@ BENCHMARK(BM_OverviewMapOpen)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterati
 // highlight, and when a number ends the palette and the next highlight. Numbers are
 // selected (and highlighted, untimed) one after another; tiles go in random order.
 void BM_PaintTile(benchmark::State& state) {
-  Screen s(256);
+  BigScreen s(256);
   std::mt19937 rng(11);
   std::vector<Tile> order;
   int number = 0;
@@ -121,11 +75,7 @@ void BM_PaintTile(benchmark::State& state) {
   auto selectNext = [&] {
     Board& b = s.board();
     if (number >= static_cast<int>(b.colors.size())) {
-      b.ResetVariables();
-      b.DeleteProgress();
-      s.Step();
-      b.RunEnablingRoutine();
-      s.Step();
+      s.Reopen();
       number = 0;
     }
     ++number;

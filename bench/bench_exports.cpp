@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "app/desktop_share_sheet.h"
+#include "bench/bench_kept.h"
 #include "bench/bench_pictures.h"
 #include "engine/game_object.h"
 #include "engine/job_runner.h"
@@ -59,9 +60,10 @@ struct Rig {
   std::string dir;
   std::unique_ptr<HeadlessPlatform> platform;
   std::unique_ptr<DesktopShareSheet> share;
-  std::shared_ptr<Texture> color = bench::RandomPicture(4096, 11);
+  std::shared_ptr<Texture> color = bench::RandomPicture(4096, 7);  // the board benchmarks' own
 
   explicit Rig(bool inMemory = false) : dir(RigFolder(inMemory)) {
+    bench::Drop();
     HeadlessOptions o;
     o.dataDir = dir + "/data";
     platform = std::make_unique<HeadlessPlatform>(o);
@@ -116,21 +118,22 @@ struct Rig {
 };
 
 // Every tile painted, in random order: every frame of the GIF changes pixels all over
-// (the worst case).
-std::vector<uint32_t> RandomOrder(const Texture& color) {
-  PictureScan scan(color);
-  std::vector<uint32_t> order(scan.pixels.size());
-  std::iota(order.begin(), order.end(), 0u);
-  std::shuffle(order.begin(), order.end(), std::mt19937(9));
+// (the worst case). Made once for both GIF benchmarks.
+const std::vector<uint32_t>& RandomOrder(const Texture& color) {
+  static const std::vector<uint32_t> order =
+      bench::Shuffled(static_cast<uint32_t>(PictureScan(color).pixels.size()), 9);
   return order;
 }
 
 void BM_ExportGif4096(benchmark::State& state) {
   Rig rig;
-  const std::vector<uint32_t> order = RandomOrder(*rig.color);
+  const std::vector<uint32_t>& order = RandomOrder(*rig.color);
   rig.Run(state, [&] { return CompletionExtras::GifJobFor(rig.world(), rig.color, nullptr, order); });
 }
-BENCHMARK(BM_ExportGif4096)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+// One export a run for the GIF and the clean PNG: each is most of a second to seconds
+// of work, and check-bench's whole run is held to seconds; the sheet's is cheap enough
+// for two.
+BENCHMARK(BM_ExportGif4096)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 void BM_ExportSheet4096(benchmark::State& state) {
   Rig rig;
@@ -142,7 +145,7 @@ void BM_ExportPng4096(benchmark::State& state) {
   Rig rig;
   rig.Run(state, [&] { return CompletionExtras::PngJobFor(rig.world(), rig.color); });
 }
-BENCHMARK(BM_ExportPng4096)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_ExportPng4096)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 // Where no thread can start (the browser build), the runner runs a job's steps in the
 // frames, a few milliseconds' worth each: no step may hold a frame. Each export of the
@@ -170,7 +173,7 @@ void StepsWithoutThreads(benchmark::State& state, const std::function<std::uniqu
 
 void BM_ExportGif4096Steps(benchmark::State& state) {
   Rig rig(true);
-  const std::vector<uint32_t> order = RandomOrder(*rig.color);
+  const std::vector<uint32_t>& order = RandomOrder(*rig.color);
   StepsWithoutThreads(state, [&] { return CompletionExtras::GifJobFor(rig.world(), rig.color, nullptr, order); });
 }
 BENCHMARK(BM_ExportGif4096Steps)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();

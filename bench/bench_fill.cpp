@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "app/painting_screen.h"
+#include "bench/bench_kept.h"
 #include "board/board.h"
 #include "board/fill_tool.h"
 #include "engine/draw_list.h"
@@ -57,6 +58,7 @@ double Ms(std::chrono::steady_clock::time_point since) {
 
 void RunFill(benchmark::State& state, bool wall) {
   Log::SetEcho(false);
+  bench::Drop();
   const std::string dir =
       (std::filesystem::temp_directory_path() / ("tesserae-bench-fill-" + std::to_string(::getpid()))).string();
   std::filesystem::create_directories(dir);

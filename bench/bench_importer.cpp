@@ -26,15 +26,26 @@ std::shared_ptr<const Texture> TwelveMegapixels() {
     std::mt19937 rng(5);
     std::uniform_int_distribution<int> noise(-5, 5);
     std::vector<Color32> pixels(static_cast<size_t>(kWidth) * kHeight);
+    // The hills' edges depend on the column alone: worked out once, not at each pixel.
+    std::vector<float> hill(kWidth), foot(kWidth);
+    for (int x = 0; x < kWidth; ++x) {
+      const float u = static_cast<float>(x) / kWidth;
+      hill[x] = 0.45f + 0.08f * std::sin(u * 9);
+      foot[x] = 0.25f + 0.05f * std::sin(u * 5 + 2);
+    }
+    // A disc's pixels lie in its square: the distance is worked out only there.
+    auto inDisc = [](float du, float dv, float radius) {
+      return std::abs(du) < radius && std::abs(dv) < radius && std::hypot(du, dv) < radius;
+    };
     for (int y = 0; y < kHeight; ++y) {
       const float v = static_cast<float>(y) / kHeight;
       for (int x = 0; x < kWidth; ++x) {
         const float u = static_cast<float>(x) / kWidth;
         float r = 90 + 120 * v, g = 140 + 80 * v, b = 230 - 30 * v;
-        if (v < 0.45f + 0.08f * std::sin(u * 9)) r = 60 + 40 * u, g = 120 + 30 * v, b = 50;
-        if (v < 0.25f + 0.05f * std::sin(u * 5 + 2)) r = 40, g = 90 + 20 * u, b = 40;
-        if (std::hypot(u - 0.7f, v - 0.8f) < 0.08f) r = 250, g = 230, b = 120;
-        if (std::hypot(u - 0.3f, v - 0.3f) < 0.05f) r = 200, g = 60, b = 60;
+        if (v < hill[x]) r = 60 + 40 * u, g = 120 + 30 * v, b = 50;
+        if (v < foot[x]) r = 40, g = 90 + 20 * u, b = 40;
+        if (inDisc(u - 0.7f, v - 0.8f, 0.08f)) r = 250, g = 230, b = 120;
+        if (inDisc(u - 0.3f, v - 0.3f, 0.05f)) r = 200, g = 60, b = 60;
         auto ch = [&](float c) { return static_cast<uint8_t>(std::clamp(static_cast<int>(c) + noise(rng), 0, 255)); };
         pixels[static_cast<size_t>(y) * kWidth + x] = {ch(r), ch(g), ch(b), 255};
       }
@@ -62,7 +73,7 @@ BENCHMARK(BM_PhotoToSmoothPuzzle)->Arg(100)->Arg(200)->Unit(benchmark::kMillisec
 
 // What the preview costs on every move of a control, the photo prepared.
 void BM_SmoothPreviewRebuild(benchmark::State& state) {
-  const PuzzleMaker::Source source = PuzzleMaker::Source::Of(TwelveMegapixels());
+  static const PuzzleMaker::Source source = PuzzleMaker::Source::Of(TwelveMegapixels());
   const int n = static_cast<int>(state.range(0));
   for (auto _ : state) {
     Puzzle p = PuzzleMaker::MakeSmooth(source, kCrop, n, kSmooth24);

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <numeric>
 #include <random>
@@ -17,6 +18,7 @@
 
 #include "app/desktop_share_sheet.h"
 #include "app/works_backup_actions.h"
+#include "bench/bench_kept.h"
 #include "bench/bench_pictures.h"
 #include "board/time_lapse_recording.h"
 #include "engine/data_folder.h"
@@ -47,12 +49,17 @@ struct Folder {
   std::string Database() const { return (path / "tesserae.db").string(); }
 };
 
-// Progress of `tiles` tiles, about a third painted.
+// Progress of `tiles` tiles, about a third painted. Made once a process for each
+// (16 million draws at 4096²); a copy is the same words until it is changed.
 BitString Progress(size_t tiles, unsigned seed) {
+  static std::map<std::pair<size_t, unsigned>, BitString> made;
+  auto [kept, added] = made.try_emplace({tiles, seed});
+  if (!added) return kept->second;
   std::mt19937 rng(seed);
   BitString bits(tiles);
   for (size_t i = 0; i < tiles; ++i)
     if (rng() % 3 == 0) bits.Set(i, true);
+  kept->second = bits;
   return bits;
 }
 
@@ -215,12 +222,10 @@ BENCHMARK(BM_SavePrefsWithFullCatalogue)
 void StartTwoBigPictures(HeadlessPlatform& platform) {
   World& world = platform.world();
   const std::vector<uint8_t> png = ImageCodec::EncodePng(*bench::RandomPicture(4096, 7));
-  std::mt19937 rng(3);
+  uint32_t seed = 3;
   for (const std::string name : {"valley", "harbour"}) {
     const uint32_t tiles = 4096 * 4096;
-    std::vector<uint32_t> order(tiles);
-    std::iota(order.begin(), order.end(), 0u);
-    std::shuffle(order.begin(), order.end(), rng);
+    std::vector<uint32_t> order = bench::Shuffled(tiles, seed++);
     order.resize(tiles / 2);
     BitString bits(tiles);
     TimeLapseRecording recording;
@@ -238,6 +243,44 @@ void StartTwoBigPictures(HeadlessPlatform& platform) {
   platform.prefs().SetString("mywork_items", "valley|harbour");
   platform.prefs().Save();
 }
+
+// A data folder with the two pictures started, made once a process (seconds of work)
+// for the export and the import, and the backup of it the import reads: the export's
+// own file where the export ran first, else written when first asked for. Nothing
+// they run writes to either.
+struct StartedStore {
+  Folder folder{"works"};
+  std::string data = (folder.path / "data").string();
+  std::string backup;
+  StartedStore() {
+    HeadlessOptions options;
+    options.dataDir = data;
+    HeadlessPlatform platform(options);
+    StartTwoBigPictures(platform);
+  }
+  static StartedStore& Get() {
+    static StartedStore store;
+    return store;
+  }
+  void Keep(const fs::path& exported) {
+    std::error_code ec;
+    if (!backup.empty()) return (void)fs::remove(exported, ec);
+    const std::string kept = (folder.path / "backup.db").string();
+    fs::rename(exported, kept, ec);
+    if (!ec) backup = kept;
+  }
+  const std::string& Backup(benchmark::State& state) {
+    if (!backup.empty()) return backup;
+    HeadlessOptions options;
+    options.dataDir = data;
+    HeadlessPlatform from(options);
+    std::string error;
+    backup = (folder.path / "backup.db").string();
+    if (!WorksBackup::Write(from.prefs(), *from.world().services.dataFolder, backup, error))
+      state.SkipWithError(error.c_str());
+    return backup;
+  }
+};
 
 // Frames at 60 Hz from a tap until the export worker is idle (the loop waits for the
 // next frame as a window's vsync does); the longest main-thread frame, the tap's
@@ -265,16 +308,17 @@ double LongestFrameUntilIdle(HeadlessPlatform& platform, const std::function<voi
 // time is from the tap to the file kept; longest_frame_ms the longest frame meanwhile.
 void BM_ExportWorksBackup(benchmark::State& state) {
   Log::SetEcho(false);
+  bench::Drop();
+  StartedStore& store = StartedStore::Get();
   Folder folder("backup");
   HeadlessOptions options;
-  options.dataDir = (folder.path / "data").string();
+  options.dataDir = store.data;
   HeadlessPlatform platform(options);
   World& world = platform.world();
   DesktopShareSheet share(world);
   share.picturesFolder = (folder.path / "shared").string();
   world.services.shareSheet = &share;
   world.CreateObject("ExportProgress")->AddComponent<ExportProgress>();
-  StartTwoBigPictures(platform);
   double longest = 0;
   double megabytes = 0;
   for (auto _ : state) {
@@ -283,7 +327,7 @@ void BM_ExportWorksBackup(benchmark::State& state) {
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(share.picturesFolder, ec)) {
       megabytes = static_cast<double>(entry.file_size(ec)) / (1 << 20);
-      fs::remove(entry.path(), ec);
+      store.Keep(entry.path());
     }
     state.ResumeTiming();
   }
@@ -291,7 +335,8 @@ void BM_ExportWorksBackup(benchmark::State& state) {
   state.counters["longest_frame_ms"] = longest;
   state.counters["MiB"] = megabytes;
 }
-BENCHMARK(BM_ExportWorksBackup)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+// One a run, here and for the import: each is a second of work on a store made once.
+BENCHMARK(BM_ExportWorksBackup)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 // "Import" of that backup into a new game's empty data folder (a move to another
 // machine): read, checked and its files staged beside the game, each picture's
@@ -300,17 +345,9 @@ BENCHMARK(BM_ExportWorksBackup)->Unit(benchmark::kMillisecond)->Iterations(2)->U
 // merge's frame (the values and two 4096² pictures' progress committed) included.
 void BM_ImportWorksBackup(benchmark::State& state) {
   Log::SetEcho(false);
+  bench::Drop();
   Folder folder("import");
-  const std::string backup = (folder.path / "backup.db").string();
-  {
-    HeadlessOptions options;
-    options.dataDir = (folder.path / "from").string();
-    HeadlessPlatform from(options);
-    StartTwoBigPictures(from);
-    std::string error;
-    if (!WorksBackup::Write(from.prefs(), *from.world().services.dataFolder, backup, error))
-      state.SkipWithError(error.c_str());
-  }
+  const std::string backup = StartedStore::Get().Backup(state);
   double longest = 0;
   int run = 0;
   for (auto _ : state) {
@@ -331,7 +368,7 @@ void BM_ImportWorksBackup(benchmark::State& state) {
   }
   state.counters["longest_frame_ms"] = longest;
 }
-BENCHMARK(BM_ImportWorksBackup)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_ImportWorksBackup)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
 }  // namespace tesserae
