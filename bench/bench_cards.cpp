@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/game_scene.h"
+#include "bench/bench_kept.h"
 #include "engine/data_folder.h"
 #include "engine/image_codec.h"
 #include "engine/log.h"
@@ -56,6 +57,7 @@ bool AllCardsShown(World& world) {
 
 void BM_BigCatalogueCardsLoad(benchmark::State& state) {
   Log::SetEcho(false);
+  bench::Drop();
   const fs::path root = fs::temp_directory_path() / ("tesserae-bench-cards-" + std::to_string(::getpid()));
   fs::remove_all(root);
   nlohmann::json items = nlohmann::json::array();
@@ -105,7 +107,8 @@ void BM_BigCatalogueCardsLoad(benchmark::State& state) {
   state.counters["longest_frame_ms"] = longest;
   state.counters["png_KB"] = static_cast<double>(BigPng().size()) / 1024;
 }
-BENCHMARK(BM_BigCatalogueCardsLoad)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+// One load a run: two seconds of frames.
+BENCHMARK(BM_BigCatalogueCardsLoad)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
 }  // namespace tesserae
