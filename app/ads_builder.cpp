@@ -28,7 +28,9 @@ constexpr Color kBannerColor{0.99f, 0.82f, 0.25f, 1};
 constexpr Color kBannerInk{0.25f, 0.18f, 0.05f, 1};
 constexpr Color kScreenColor{0.08f, 0.09f, 0.13f, 0.97f};
 constexpr Color kCloseColor{0.85f, 0.86f, 0.90f, 1};
-constexpr Vec2 kBannerSize{640, 50};
+// Narrow enough to sit between the painting screen's map and print buttons on a
+// portrait phone (466 units apart, less a gap each side), so it covers neither.
+constexpr Vec2 kBannerSize{400, 50};
 constexpr Vec2 kCloseSize{120, 120};
 
 Text* AddText(GameObject* parent, const char* name, const std::string& text, float fontSize, Color color,

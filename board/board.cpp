@@ -8,6 +8,7 @@
 #include "board/board_layer.h"
 #include "board/bottom_buttons.h"
 #include "board/main_camera.h"
+#include "board/number_button.h"
 #include "board/number_ink.h"
 #include "board/number_visibility.h"
 #include "board/snap_scroll_rect.h"
@@ -312,6 +313,11 @@ void Board::Relayout() {
   if (bottomButtons) {
     bottomButtons->ResetVariables();
     LoadPalette();
+    // Numbers finished since the open keep their key at 0, which the load does not
+    // count as done: their new buttons are marked before their first frame.
+    for (const auto& [number, left] : numTiles)
+      if (left == 0 && number >= 1 && static_cast<size_t>(number) <= bottomButtons->numButtons.size())
+        bottomButtons->numButtons[static_cast<size_t>(number - 1)]->isComplete = true;
     // The loading selects the first unfinished number; the player's choice stays.
     if (!isGameComplete && selected >= 1 && UnpaintedOf(selected) > 0 &&
         static_cast<size_t>(selected) <= bottomButtons->numButtons.size()) {

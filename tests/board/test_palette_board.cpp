@@ -1,9 +1,14 @@
 // The palette bar on the real painting screen, with the board it drives.
 #include <gtest/gtest.h>
 
+#include <utility>
+
+#include "board/number_button.h"
 #include "board/snap_scroll_rect.h"
 #include "board_fixture.h"
+#include "engine/ui/button.h"
 #include "engine/ui/event_system.h"
+#include "engine/ui/image.h"
 #include "engine/ui/scroll_rect.h"
 
 namespace tesserae::testing {
@@ -39,6 +44,29 @@ TEST_F(PaletteOnBoardTest, TappingAButtonHighlightsThatNumbersTiles) {
   int after = 0;
   for (auto& play : hw->platform().audio().plays) after += play.clip == "ButtonDefault";
   EXPECT_EQ(after, clicks + 1);
+}
+
+TEST_F(PaletteOnBoardTest, ANumberFinishedWhilePaintingStaysCheckedWhenTheScreenTurns) {
+  Open("turned", MakePicture({
+                     "ab",
+                     "ab",
+                 }));
+  const int done = tile(0, 0).number();
+  SelectNumber(done);
+  TapTile(0, 0);
+  TapTile(0, 1);
+  ASSERT_EQ(board().numTiles.at(done), 0);
+  std::swap(world().screen.width, world().screen.height);
+  world().screen.safeArea = {0, 0, static_cast<float>(world().screen.width), static_cast<float>(world().screen.height)};
+  hw->Frames(2);
+  // The bar is made again for the new shape: the finished number's button with it.
+  const BottomButtons& bar = *screen.bottomButtons;
+  ASSERT_EQ(bar.numButtons.size(), 2u);
+  const NumberButton& button = *bar.numButtons[static_cast<size_t>(done - 1)];
+  EXPECT_TRUE(button.isComplete);
+  EXPECT_TRUE(button.checkedIcon->gameObject()->activeInHierarchy());
+  EXPECT_FALSE(button.gameObject()->GetComponent<Button>()->interactable);
+  EXPECT_FALSE(bar.numButtons[static_cast<size_t>(2 - done)]->isComplete);
 }
 
 TEST_F(PaletteOnBoardTest, ManyColoursMakeSwipeablePages) {
