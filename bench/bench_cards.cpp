@@ -1,8 +1,10 @@
 // The home screen of a catalogue of big pictures: 16 entries whose two pictures are
-// 4096² PNGs of about 70 KB (pixel art drawn large), all in the picture cache, so the
+// 4096² PNGs of about 80 KB (pixel art drawn large), all in the picture cache, so the
 // cards' copies are made from the files as the screen comes up. The time is from the
 // scene's build to every card showing its copies; longest_frame_ms the longest frame
-// meanwhile but the build's (which makes the cards and asks for their copies).
+// meanwhile but the build's (which makes the cards and asks for their copies). /1 makes
+// the copies on a worker thread; /0 without threads, in steps within the frames, as the
+// browser build does.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -23,6 +25,8 @@
 #include "engine/pref_store.h"
 #include "engine/texture.h"
 #include "engine/world.h"
+#include "library/card_pictures.h"
+#include "library/game_controller.h"
 #include "library/library_item.h"
 #include "platform/headless/headless_platform.h"
 #include "services/game_state.h"
@@ -91,7 +95,11 @@ void BM_BigCatalogueCardsLoad(benchmark::State& state) {
     auto frame = std::chrono::steady_clock::now();
     for (bool first = true; first || !AllCardsShown(world); first = false) {
       const auto start = std::chrono::steady_clock::now();
-      if (first) BuildGameScene(world, scene);
+      if (first) {
+        BuildGameScene(world, scene);
+        if (!state.range(0))
+          GameController::instance->cardPictures = std::make_shared<CardPictures::Reader>(true, false);
+      }
       platform->RunFrames(1);
       const auto end = std::chrono::steady_clock::now();
       if (!first) longest = std::max(longest, std::chrono::duration<double, std::milli>(end - start).count());
@@ -107,8 +115,8 @@ void BM_BigCatalogueCardsLoad(benchmark::State& state) {
   state.counters["longest_frame_ms"] = longest;
   state.counters["png_KB"] = static_cast<double>(BigPng().size()) / 1024;
 }
-// One load a run: two seconds of frames.
-BENCHMARK(BM_BigCatalogueCardsLoad)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+// One load a run: two seconds of frames (four without threads).
+BENCHMARK(BM_BigCatalogueCardsLoad)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
 }  // namespace tesserae

@@ -286,93 +286,129 @@ void Reduce(std::vector<Color32>& pixels, int& width, int& height, size_t factor
   FlipRows(pixels, static_cast<size_t>(width), static_cast<size_t>(height));
 }
 
-ImageResult DecodePngQuietly(std::span<const uint8_t> original, uint64_t maxPixels, int maxSide = 0) {
-  const std::optional<std::vector<uint8_t>> stripped =
-      IsPng(original) ? WithoutAncillaryChunks(original) : std::nullopt;
-  const std::span<const uint8_t> bytes = stripped ? std::span<const uint8_t>(*stripped) : original;
-  if (bytes.empty()) return Fail("no data");
-  if (!IsPng(bytes)) return Fail("not a PNG file");
+// A PNG decoded a number of rows at a time, each row straight into its place bottom
+// first (no second pass to flip them) or through the reduction, so a copy never needs
+// the whole picture in memory. An interlaced file's rows come in passes: it is decoded
+// whole at the first call, then reduced. The bytes must outlive it.
+class PngRows {
+ public:
+  PngRows(std::span<const uint8_t> original, uint64_t maxPixels, int maxSide) : original_(original) {
+    Begin(maxPixels, maxSide);
+  }
+  bool done() const { return done_; }
+  size_t width() const { return width_; }
+  // Up to `rows` more rows; done() once the picture is whole or has failed.
+  void Decode(size_t rows);
+  ImageResult Take() { return std::move(result_); }
+
+ private:
+  void Begin(uint64_t maxPixels, int maxSide);
+  void Finish(ImageResult result) {
+    result_ = std::move(result);
+    done_ = true;
+  }
+  // The pixels are whole, `width` x `height` in texture order.
+  void Done(int width, int height) {
+    Orient(pixels_, width, height, PngOrientation(original_));
+    Finish(FromPixels(width, height, std::move(pixels_)));
+  }
+
+  std::span<const uint8_t> original_;
+  std::optional<std::vector<uint8_t>> stripped_;
+  SpngContext ctx_;
+  size_t width_ = 0, height_ = 0, factor_ = 1, decodedSize_ = 0;
+  bool interlaced_ = false, done_ = false;
+  std::vector<Color32> pixels_, row_;
+  std::optional<BlockReducer> reducer_;
+  ImageResult result_;
+};
+
+void PngRows::Begin(uint64_t maxPixels, int maxSide) {
+  if (IsPng(original_)) stripped_ = WithoutAncillaryChunks(original_);
+  const std::span<const uint8_t> bytes = stripped_ ? std::span<const uint8_t>(*stripped_) : original_;
+  if (bytes.empty()) return Finish(Fail("no data"));
+  if (!IsPng(bytes)) return Finish(Fail("not a PNG file"));
   // Header first: nothing image-sized is allocated until the size is known to be sane.
   // The raw fields are read before libspng sees them, so every refusal says the same
   // thing, even for sizes it rejects for reasons of its own (such as overflow).
   if (bytes.size() >= 24 && std::memcmp(bytes.data() + 12, "IHDR", 4) == 0) {
     if (auto refused =
             CheckDimensions("PNG", ReadBigEndian32(bytes.data() + 16), ReadBigEndian32(bytes.data() + 20), maxPixels)) {
-      return TooLarge(*refused);
+      return Finish(TooLarge(*refused));
     }
   }
   // The zlib stream's own checksum goes unchecked: the chunks' CRCs, which are, cover
   // the same bytes, and it was a tenth of a big picture's decode.
-  SpngContext ctx(spng_ctx_new(SPNG_CTX_IGNORE_ADLER32));
-  if (!ctx) return Fail("out of memory");
-  spng_set_image_limits(ctx.get(), ImageCodec::kMaxDimension, ImageCodec::kMaxDimension);
-  spng_set_chunk_limits(ctx.get(), kPngChunkLimit, kPngChunkCacheLimit);
-  if (int err = spng_set_png_buffer(ctx.get(), bytes.data(), bytes.size())) {
-    return Fail(std::string("PNG: ") + spng_strerror(err));
+  ctx_.reset(spng_ctx_new(SPNG_CTX_IGNORE_ADLER32));
+  if (!ctx_) return Finish(Fail("out of memory"));
+  spng_set_image_limits(ctx_.get(), ImageCodec::kMaxDimension, ImageCodec::kMaxDimension);
+  spng_set_chunk_limits(ctx_.get(), kPngChunkLimit, kPngChunkCacheLimit);
+  if (int err = spng_set_png_buffer(ctx_.get(), bytes.data(), bytes.size())) {
+    return Finish(Fail(std::string("PNG: ") + spng_strerror(err)));
   }
 
   spng_ihdr ihdr{};
-  if (int err = spng_get_ihdr(ctx.get(), &ihdr)) return Fail(std::string("PNG header: ") + spng_strerror(err));
-  if (auto refused = CheckDimensions("PNG", ihdr.width, ihdr.height, maxPixels)) return TooLarge(*refused);
-  const auto width = static_cast<size_t>(ihdr.width);
-  const auto height = static_cast<size_t>(ihdr.height);
-
-  size_t decodedSize = 0;
-  if (int err = spng_decoded_image_size(ctx.get(), SPNG_FMT_RGBA8, &decodedSize)) {
-    return Fail(std::string("PNG header: ") + spng_strerror(err));
+  if (int err = spng_get_ihdr(ctx_.get(), &ihdr)) return Finish(Fail(std::string("PNG header: ") + spng_strerror(err)));
+  if (auto refused = CheckDimensions("PNG", ihdr.width, ihdr.height, maxPixels)) return Finish(TooLarge(*refused));
+  width_ = static_cast<size_t>(ihdr.width);
+  height_ = static_cast<size_t>(ihdr.height);
+  if (int err = spng_decoded_image_size(ctx_.get(), SPNG_FMT_RGBA8, &decodedSize_)) {
+    return Finish(Fail(std::string("PNG header: ") + spng_strerror(err)));
   }
-  if (decodedSize != width * height * sizeof(Color32)) return Fail("PNG: unexpected decoded size");
-
-  int outWidth = static_cast<int>(width), outHeight = static_cast<int>(height);
-  std::vector<Color32> pixels;
-  const size_t factor = ReductionFactor(width, height, maxSide);
-  const bool interlaced = ihdr.interlace_method != SPNG_INTERLACE_NONE;
+  if (decodedSize_ != width_ * height_ * sizeof(Color32)) return Finish(Fail("PNG: unexpected decoded size"));
+  factor_ = ReductionFactor(width_, height_, maxSide);
+  interlaced_ = ihdr.interlace_method != SPNG_INTERLACE_NONE;
+  if (interlaced_) return;
   // RGBA8 expands palette, grey and 16-bit data; TRNS turns the tRNS chunk into alpha.
-  if (!interlaced) {
-    if (int err = spng_decode_image(ctx.get(), nullptr, 0, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS | SPNG_DECODE_PROGRESSIVE))
-      return Fail(std::string("PNG data: ") + spng_strerror(err));
-    std::vector<Color32> row;
-    std::optional<BlockReducer> reducer;
-    if (factor > 1) {
-      row.resize(width);
-      reducer.emplace(width, height, factor);
-    } else {
-      ReservePopulated(pixels, width * height);
-      pixels.resize(width * height);
-    }
-    const size_t rowBytes = width * sizeof(Color32);
-    int err = 0;
-    spng_row_info info{};
-    while ((err = spng_get_row_info(ctx.get(), &info)) == 0) {
-      if (info.row_num >= height) {
-        err = SPNG_EOVERFLOW;
-        break;
-      }
-      // Straight into its place bottom first (no second pass to flip them), or through
-      // the reduction: the whole picture is then never in memory.
-      Color32* into = reducer ? row.data() : pixels.data() + (height - 1 - info.row_num) * width;
-      err = spng_decode_row(ctx.get(), into, rowBytes);
-      if (reducer && (err == 0 || err == SPNG_EOI)) reducer->AddRow(row.data());
-      if (err != 0) break;
-    }
-    if (err != SPNG_EOI) return Fail(std::string("PNG data: ") + spng_strerror(err));
-    if (reducer) {
-      outWidth = reducer->width(), outHeight = reducer->height();
-      pixels = reducer->Take();
-      FlipRows(pixels, static_cast<size_t>(outWidth), static_cast<size_t>(outHeight));
-    }
+  if (int err = spng_decode_image(ctx_.get(), nullptr, 0, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS | SPNG_DECODE_PROGRESSIVE))
+    return Finish(Fail(std::string("PNG data: ") + spng_strerror(err)));
+  if (factor_ > 1) {
+    row_.resize(width_);
+    reducer_.emplace(width_, height_, factor_);
   } else {
-    // An interlaced file's rows come in passes, so only a whole decode can be reduced.
-    ReservePopulated(pixels, width * height);
-    pixels.resize(width * height);
-    if (int err = spng_decode_image(ctx.get(), pixels.data(), decodedSize, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS)) {
-      return Fail(std::string("PNG data: ") + spng_strerror(err));
-    }
-    FlipRows(pixels, width, height);
-    Reduce(pixels, outWidth, outHeight, factor);
+    ReservePopulated(pixels_, width_ * height_);
+    pixels_.resize(width_ * height_);
   }
-  Orient(pixels, outWidth, outHeight, PngOrientation(original));
-  return FromPixels(outWidth, outHeight, std::move(pixels));
+}
+
+void PngRows::Decode(size_t rows) {
+  if (done_) return;
+  int width = static_cast<int>(width_), height = static_cast<int>(height_);
+  if (interlaced_) {
+    ReservePopulated(pixels_, width_ * height_);
+    pixels_.resize(width_ * height_);
+    if (int err = spng_decode_image(ctx_.get(), pixels_.data(), decodedSize_, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS)) {
+      return Finish(Fail(std::string("PNG data: ") + spng_strerror(err)));
+    }
+    FlipRows(pixels_, width_, height_);
+    Reduce(pixels_, width, height, factor_);
+    return Done(width, height);
+  }
+  const size_t rowBytes = width_ * sizeof(Color32);
+  spng_row_info info{};
+  for (size_t n = 0; n < rows; ++n) {
+    int err = spng_get_row_info(ctx_.get(), &info);
+    if (err == 0 && info.row_num >= height_) err = SPNG_EOVERFLOW;
+    if (err == 0) {
+      Color32* into = reducer_ ? row_.data() : pixels_.data() + (height_ - 1 - info.row_num) * width_;
+      err = spng_decode_row(ctx_.get(), into, rowBytes);
+      if (reducer_ && (err == 0 || err == SPNG_EOI)) reducer_->AddRow(row_.data());
+    }
+    if (err == 0) continue;
+    if (err != SPNG_EOI) return Finish(Fail(std::string("PNG data: ") + spng_strerror(err)));
+    if (reducer_) {
+      width = reducer_->width(), height = reducer_->height();
+      pixels_ = reducer_->Take();
+      FlipRows(pixels_, static_cast<size_t>(width), static_cast<size_t>(height));
+    }
+    return Done(width, height);
+  }
+}
+
+ImageResult DecodePngQuietly(std::span<const uint8_t> original, uint64_t maxPixels, int maxSide = 0) {
+  PngRows png(original, maxPixels, maxSide);
+  png.Decode(SIZE_MAX);
+  return png.Take();
 }
 
 // Whether a JPEG carries Adobe's APP14 segment, which marks CMYK stored inverted. The
@@ -442,6 +478,8 @@ ImageResult DecodeQuietly(std::span<const uint8_t> bytes, uint64_t maxPixels, in
 
 // An image within the limits can still need more than this process may allocate;
 // that is a refusal like any other, not a crash.
+ImageResult OutOfMemory() { return TooLarge("not enough memory for the decoded image"); }
+
 template <typename Decoder>
 ImageResult Guarded(Decoder decode) {
   try {
@@ -449,7 +487,7 @@ ImageResult Guarded(Decoder decode) {
   } catch (const std::bad_alloc&) {
   } catch (const std::length_error&) {
   }
-  return TooLarge("not enough memory for the decoded image");
+  return OutOfMemory();
 }
 
 // At most 256 colours (alpha included) and each pixel's place among them, found in an
@@ -646,6 +684,76 @@ void PngEncoder::Start() {
 }
 
 std::vector<uint8_t> PngEncoder::Take() { return std::move(bytes_); }
+
+struct ThumbnailDecoder::State {
+  std::string path;
+  std::optional<std::vector<uint8_t>> read;
+  std::span<const uint8_t> bytes;
+  int maxSide;
+  uint64_t maxPixels;
+  bool begun = false, done = false;
+  std::unique_ptr<PngRows> png;
+  ImageResult result;
+
+  void Step() {
+    if (!begun) {
+      begun = true;
+      if (!path.empty()) {
+        std::string error;
+        read = FileIo::ReadAll(path, ImageCodec::kMaxFileBytes, error);
+        if (!read) {
+          Log::Error("Couldn't read image: " + path + ": " + error);
+          return End(Fail(error), false);
+        }
+        bytes = *read;
+      }
+      // Anything but a PNG is decoded in one go.
+      if (!IsPng(bytes)) return End(DecodeQuietly(bytes, maxPixels, maxSide));
+      png = std::make_unique<PngRows>(bytes, maxPixels, maxSide);
+    } else {
+      png->Decode(std::max<size_t>(1, kPixelsAStep / std::max<size_t>(png->width(), 1)));
+    }
+    if (png->done()) End(png->Take());
+  }
+  void End(ImageResult image, bool log = true) {
+    result = std::move(image);
+    done = true;
+    png.reset();
+    read.reset();
+    if (!result && log) Log::Error("Couldn't decode image: " + (path.empty() ? "" : path + ": ") + result.error);
+  }
+};
+
+ThumbnailDecoder::ThumbnailDecoder(std::string path, int maxSide, uint64_t maxPixels)
+    : state_(std::make_unique<State>()) {
+  state_->path = std::move(path);
+  state_->maxSide = std::max(maxSide, 1);
+  state_->maxPixels = maxPixels;
+}
+
+ThumbnailDecoder::ThumbnailDecoder(std::span<const uint8_t> bytes, int maxSide, uint64_t maxPixels)
+    : state_(std::make_unique<State>()) {
+  state_->bytes = bytes;
+  state_->maxSide = std::max(maxSide, 1);
+  state_->maxPixels = maxPixels;
+}
+
+ThumbnailDecoder::~ThumbnailDecoder() = default;
+
+bool ThumbnailDecoder::Next() {
+  State& s = *state_;
+  if (s.done) return false;
+  try {
+    s.Step();
+  } catch (const std::bad_alloc&) {
+    s.End(OutOfMemory());
+  } catch (const std::length_error&) {
+    s.End(OutOfMemory());
+  }
+  return !s.done;
+}
+
+ImageResult ThumbnailDecoder::Take() { return std::move(state_->result); }
 
 ImageResult ImageCodec::DecodePng(std::span<const uint8_t> bytes, uint64_t maxPixels) {
   return Logged(Guarded([&] { return DecodePngQuietly(bytes, maxPixels); }));

@@ -104,4 +104,30 @@ class ImageCodec {
   static ImageResult LoadReduced(const std::string& path, uint64_t maxPixels, int maxSide);
 };
 
+// DecodeThumbnail's copy made a piece at a time, for work sliced over frames: each Next
+// decodes about kPixelsAStep of the picture's pixels (a PNG's rows; a JPEG, an
+// interlaced PNG or a file's reading in one step). Logs and refuses as LoadThumbnail
+// and DecodeThumbnail do; never throws.
+class ThumbnailDecoder {
+ public:
+  static constexpr size_t kPixelsAStep = size_t{1} << 16;
+
+  // The file at `path`, read at the first step.
+  ThumbnailDecoder(std::string path, int maxSide, uint64_t maxPixels = ImageCodec::kNoPixelLimit);
+  // `bytes`, which must outlive the decoder.
+  ThumbnailDecoder(std::span<const uint8_t> bytes, int maxSide, uint64_t maxPixels = ImageCodec::kNoPixelLimit);
+  ~ThumbnailDecoder();
+  ThumbnailDecoder(const ThumbnailDecoder&) = delete;
+  ThumbnailDecoder& operator=(const ThumbnailDecoder&) = delete;
+
+  // True while more remains.
+  bool Next();
+  // The copy (or the refusal) once Next has returned false.
+  ImageResult Take();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
 }  // namespace tesserae

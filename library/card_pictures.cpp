@@ -3,7 +3,13 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <thread>
 #include <utility>
+
+#if defined(__linux__)
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
 
 #include "engine/file_io.h"
 #include "engine/image_codec.h"
@@ -39,19 +45,16 @@ int SideWithin(uint64_t used) {
   return side;
 }
 
-// The copy of a download, and its bytes kept in the cache: a PNG as it came (its every
+// A download that read as a picture is kept in the cache: a PNG as it came (its every
 // row was just decoded; making it again costs far more), any other as a PNG, decoded
 // whole once more for that.
-ImageResult CopyOfDownload(std::span<const uint8_t> bytes, const std::string& path, int side, uint64_t maxPixels) {
-  ImageResult image = ImageCodec::DecodeThumbnail(bytes, side, maxPixels);
-  if (!image) return image;
+void KeepDownload(std::span<const uint8_t> bytes, const std::string& path, uint64_t maxPixels) {
   if (ImageCodec::IsPng(bytes)) {
     std::string error;
     if (!FileIo::WriteAtomically(path, bytes, error)) Log::Error("Couldn't save image: " + path + ": " + error);
   } else if (ImageResult whole = ImageCodec::Decode(bytes, maxPixels)) {
     ImageCodec::SavePng(path, *whole.texture);
   }
-  return image;
 }
 
 }  // namespace
@@ -89,13 +92,22 @@ class CardPictures::Reader::Batch : public BackgroundJob {
   }
 
   bool Step() override {
-    // A card that has gone no longer waits for its picture.
-    while (next_ < wants_.size() && wants_[next_].answer.expired()) ++next_;
-    if (next_ >= wants_.size()) return false;
-    const auto now = std::chrono::steady_clock::now();
-    if (made_.empty()) began_ = now;
+    YieldToTheFrames();
+    // A card that has gone no longer waits for its picture, nor for the rest of it.
+    if (decoding_ && wants_[next_].answer.expired()) {
+      decoding_.reset();
+      ++next_;
+    }
+    if (!decoding_) {
+      while (next_ < wants_.size() && wants_[next_].answer.expired()) ++next_;
+      if (next_ >= wants_.size()) return false;
+      if (made_.empty()) began_ = std::chrono::steady_clock::now();
+      decoding_ = Decoder(wants_[next_]);
+    }
+    if (decoding_->Next()) return true;
     Want& want = wants_[next_++];
-    Made made{std::move(want.answer), Copy(want)};
+    Made made{std::move(want.answer), Copied(want, *decoding_)};
+    decoding_.reset();
     std::vector<uint8_t>().swap(want.bytes);
     if (made.image.texture) makingBytes += BytesOf(*made.image.texture);
     made_.push_back(std::move(made));
@@ -126,9 +138,23 @@ class CardPictures::Reader::Batch : public BackgroundJob {
     std::weak_ptr<Answer> answer;
     ImageResult image;
   };
+  // On a worker of its own, the batch runs below the game's threads: on a busy or a
+  // single core the frames come first. Where it runs on the frames, it leaves them be.
+  void YieldToTheFrames() {
+#if defined(__linux__)
+    if (yielded_ || std::this_thread::get_id() == madeOn_) return;
+    yielded_ = true;
+    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kWorkerNice);
+#endif
+  }
+  static constexpr int kWorkerNice = 10;
+
   Reader& reader_;
+  std::thread::id madeOn_ = std::this_thread::get_id();
+  bool yielded_ = false;
   std::deque<Want> wants_;
   size_t next_ = 0;
+  std::unique_ptr<ThumbnailDecoder> decoding_;  // wants_[next_]'s, a piece a step
   std::vector<Made> made_;
   std::chrono::steady_clock::time_point began_;
 };
@@ -137,10 +163,16 @@ CardPictures::Reader::Reader(bool beside, bool threads) : beside_(beside), runne
 
 CardPictures::Reader::~Reader() { DropAll(); }
 
-ImageResult CardPictures::Reader::Copy(const Want& want) {
+std::unique_ptr<ThumbnailDecoder> CardPictures::Reader::Decoder(const Want& want) {
   const int side = NextSide();
-  return want.download ? CopyOfDownload(want.bytes, want.path, side, want.maxPixels)
-                       : ImageCodec::LoadThumbnail(want.path, side, want.maxPixels);
+  return want.download ? std::make_unique<ThumbnailDecoder>(want.bytes, side, want.maxPixels)
+                       : std::make_unique<ThumbnailDecoder>(want.path, side, want.maxPixels);
+}
+
+ImageResult CardPictures::Reader::Copied(const Want& want, ThumbnailDecoder& decoder) {
+  ImageResult image = decoder.Take();
+  if (image && want.download) KeepDownload(want.bytes, want.path, want.maxPixels);
+  return image;
 }
 
 std::shared_ptr<CUtils::PictureReader::Answer> CardPictures::Reader::ReadFile(const std::string& path) {
@@ -165,7 +197,10 @@ std::shared_ptr<CUtils::PictureReader::Answer> CardPictures::Reader::Ask(Want wa
   // A JPEG's size is not known until it is read: beside the game, as a big one.
   if (!beside_ || (pixels > 0 && pixels <= kAtOncePixels)) {
     BytesInUse();  // what died since is not counted
-    answer->image = Copy(want);
+    std::unique_ptr<ThumbnailDecoder> decoder = Decoder(want);
+    while (decoder->Next()) {
+    }
+    answer->image = Copied(want, *decoder);
     if (answer->image) Keep(answer->image.texture);
     answer->done = true;
     return answer;

@@ -78,8 +78,10 @@ class CardPictures {
       uint64_t maxPixels = 0;
     };
     class Batch;
-    // The copy `want` asks for, made now; any thread.
-    static ImageResult Copy(const Want& want);
+    // What makes the copy `want` asks for, a piece a step, and the copy once made (a
+    // download then kept in the cache); any thread.
+    static std::unique_ptr<ThumbnailDecoder> Decoder(const Want& want);
+    static ImageResult Copied(const Want& want, ThumbnailDecoder& decoder);
     // Answered now where `pixels` (0: not known) is few enough, else queued.
     std::shared_ptr<Answer> Ask(Want want, uint64_t pixels);
 

@@ -615,6 +615,49 @@ TEST_F(ImageCodecTest, AJpegThumbnailIsDecodedSmallAndTurned) {
   }
 }
 
+// Made a piece at a time, a copy is the one DecodeThumbnail makes: a big PNG over many
+// steps (reduced, or its own copy), an interlaced one and a JPEG in one; a PNG cut
+// short fails with one log line at the step that meets the cut, as does a file that
+// cannot be read.
+TEST_F(ImageCodecTest, AThumbnailMadeAPieceAtATimeIsTheOneMadeAtOnce) {
+  const Texture big = Pattern(1500, 1000), small = Pattern(200, 150);  // the helper writes sides of a byte
+  const Bytes bigPng = ImageCodec::EncodePng(big), jpeg = HalvesJpeg(64, 32);
+  const Bytes interlaced = InterlacedPng(small);
+  const Bytes cut(bigPng.begin(), bigPng.begin() + static_cast<std::ptrdiff_t>(bigPng.size() * 3 / 4));
+  struct Case {
+    const char* name;
+    const Bytes* file;
+    int maxSide;
+    int minSteps;  // Next calls, the last (false) one included
+  };
+  for (const Case& c : {Case{"reduced", &bigPng, 512, 5}, Case{"its own copy", &bigPng, 2048, 5},
+                        Case{"interlaced", &interlaced, 100, 2}, Case{"jpeg", &jpeg, 8, 1}}) {
+    SCOPED_TRACE(c.name);
+    ThumbnailDecoder decoder(*c.file, c.maxSide);
+    int steps = 1;
+    while (decoder.Next()) ++steps;
+    EXPECT_FALSE(decoder.Next());
+    EXPECT_GE(steps, c.minSteps);
+    ImageResult pieces = decoder.Take(), whole = ImageCodec::DecodeThumbnail(*c.file, c.maxSide);
+    ASSERT_TRUE(pieces && whole) << pieces.error;
+    EXPECT_EQ(pieces.texture->width(), whole.texture->width());
+    EXPECT_EQ(pieces.texture->GetPixels32(), whole.texture->GetPixels32());
+  }
+
+  Log::ClearCaptured();
+  ThumbnailDecoder cutShort(cut, 512);
+  while (cutShort.Next()) {
+  }
+  ImageResult failed = cutShort.Take();
+  EXPECT_FALSE(failed);
+  EXPECT_FALSE(failed.error.empty());
+  EXPECT_EQ(LinesContaining("Couldn't decode image: "), 1);
+  ThumbnailDecoder missing(std::string("/no/such/folder/picture.png"), 512);
+  EXPECT_FALSE(missing.Next());
+  EXPECT_FALSE(missing.Take());
+  EXPECT_EQ(LinesContaining("Couldn't read image: /no/such/folder/picture.png"), 1);
+}
+
 TEST_F(ImageCodecTest, TruncatedPngFailsCleanly) {
   // Noise does not compress, so the image data spans most of the file.
   Texture noise(24, 24);
