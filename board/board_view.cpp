@@ -67,9 +67,9 @@ float BoardView::NumbersSize(const Board& b) {
   return std::max(bySize, byCamera);
 }
 
-Vec2 BoardView::TileCentre(const Board& b, int index) {
-  const TileModel& m = b.model();
-  Vec3 o = b.transform().position();
+Vec2 BoardView::TileCentre(const Board& b, int index) { return TileCentre(b.model(), b.transform().position(), index); }
+
+Vec2 BoardView::TileCentre(const TileModel& m, Vec3 o, int index) {
   const size_t i = static_cast<size_t>(index);
   return {o.x + (m.X(i) + 0.5f) * Tile::size, o.y + (m.Y(i) + 0.5f) * Tile::size};
 }

@@ -12,6 +12,7 @@ namespace tesserae {
 
 class Board;
 class GameObject;
+struct TileModel;
 
 struct BoardView {
   Vec2 centre;
@@ -27,8 +28,10 @@ struct BoardView {
   // earlier flights stop), then calls `onArrived`. With reduced motion the camera is
   // there at once.
   static void Fly(Board& board, GameObject* host, BoardView to, float seconds, std::function<void()> onArrived = {});
-  // The world centre of tile `index`.
+  // The world centre of tile `index`; or of a tile of `model` on a board at `origin`
+  // (its transform's position), for many tiles.
   static Vec2 TileCentre(const Board& board, int index);
+  static Vec2 TileCentre(const TileModel& model, Vec3 origin, int index);
 };
 
 }  // namespace tesserae

@@ -59,6 +59,25 @@ std::shared_ptr<Sprite> MakeArrowSprite(float angle) {
   return Sprite::Create(tex);
 }
 
+// Bit k set where tile i + k (k < 64) is not painted and has `number`: each eight
+// status bytes' painted bits packed into a byte, then the number of each tile left.
+uint64_t LeftOf(const TileModel& m, size_t i, uint16_t number) {
+  static_assert(TileModel::kPainted == 1);
+  constexpr uint64_t kAllPainted = 0x0101010101010101ull * TileModel::kPainted;
+  uint64_t left = 0;
+  for (int k = 0; k < 8; ++k) {
+    uint64_t eight;
+    std::memcpy(&eight, &m.status[i + 8 * static_cast<size_t>(k)], 8);
+    left |= ((~eight & kAllPainted) * 0x0102040810204080ull) >> 56 << (8 * k);
+  }
+  uint64_t mine = 0;
+  for (uint64_t bits = left; bits != 0; bits &= bits - 1) {
+    const int k = std::countr_zero(bits);
+    if (m.number[i + static_cast<size_t>(k)] == number) mine |= uint64_t{1} << k;
+  }
+  return mine;
+}
+
 }  // namespace
 
 bool EdgeArrows::FewLeft(int left, int total) { return left > 0 && (left <= kFewTiles || left * 100 < total); }
@@ -93,25 +112,24 @@ std::vector<EdgeArrows::Arrow> EdgeArrows::Compute(const Board& board, const Cam
       for (const int32_t* t = m.TilesOfBegin(number); t != m.TilesOfEnd(number); ++t)
         if (!m.Painted(static_cast<size_t>(*t))) l.tiles.push_back(*t);
     } else {
-      // Most of the picture: its status bytes eight at a time pass over the painted
-      // ones (after a big fill, most), where the number's list is four bytes a tile.
-      constexpr uint64_t kAllPainted = 0x0101010101010101ull * TileModel::kPainted;
+      // Most of the picture: its status bytes 64 at a time pass over the painted ones
+      // (after a big fill, most), where the number's list is four bytes a tile. The
+      // first frame of a big fill's spread comes here.
       size_t i = 0;
-      for (; i + 8 <= m.count; i += 8) {
-        uint64_t eight;
-        std::memcpy(&eight, &m.status[i], 8);
-        for (uint64_t left = ~eight & kAllPainted; left != 0; left &= left - 1) {
-          const size_t j = i + static_cast<size_t>(std::countr_zero(left)) / 8;
-          if (m.number[j] == number) l.tiles.push_back(static_cast<int32_t>(j));
-        }
-      }
+      for (; i + 64 <= m.count; i += 64)
+        for (uint64_t left = LeftOf(m, i, static_cast<uint16_t>(number)); left != 0; left &= left - 1)
+          l.tiles.push_back(static_cast<int32_t>(i + static_cast<size_t>(std::countr_zero(left))));
       for (; i < m.count; ++i)
         if (!m.Painted(i) && m.number[i] == number) l.tiles.push_back(static_cast<int32_t>(i));
     }
   }
+  // The board's and the camera's places read once: every frame of a fill's spread
+  // looks at each tile left.
+  const Vec3 origin = board.transform().position();
+  const Camera::ToScreen toScreen = camera.WorldToScreen();
   for (const int32_t* t = l.tiles.data(); t != l.tiles.data() + l.tiles.size(); ++t) {
-    Vec2 w = BoardView::TileCentre(board, *t);
-    Vec3 s = camera.WorldToScreenPoint({w.x, w.y, 0});
+    Vec2 w = BoardView::TileCentre(m, origin, *t);
+    Vec3 s = toScreen({w.x, w.y, 0});
     if (s.x >= free.x && s.x <= free.x + free.width && s.y >= free.y && s.y <= free.y + free.height) continue;
     Vec2 d{s.x - centre.x, s.y - centre.y};
     float distance = std::sqrt(d.x * d.x + d.y * d.y);

@@ -19,13 +19,12 @@ Vec3 Camera::ScreenToWorldPoint(Vec3 screen) const {
   return {c.x + nx * orthographicSize * aspect(), c.y + ny * orthographicSize, screen.z};
 }
 
-Vec3 Camera::WorldToScreenPoint(Vec3 p) const {
+Vec3 Camera::WorldToScreenPoint(Vec3 p) const { return WorldToScreen()(p); }
+
+Camera::ToScreen Camera::WorldToScreen() const {
   const Screen& s = world().screen;
-  Vec3 c = transform().position();
-  float hw = orthographicSize * aspect();
-  float nx = hw != 0 ? (p.x - c.x) / hw : 0;
-  float ny = orthographicSize != 0 ? (p.y - c.y) / orthographicSize : 0;
-  return {(nx + 1) / 2 * s.width, (ny + 1) / 2 * s.height, p.z};
+  return {transform().position(), orthographicSize * aspect(), orthographicSize, static_cast<float>(s.width),
+          static_cast<float>(s.height)};
 }
 
 Rect Camera::ViewRect() const {

@@ -18,6 +18,18 @@ class Camera : public Component {
   // Screen pixels (origin bottom-left) to world, and back. z passes through.
   Vec3 ScreenToWorldPoint(Vec3 screen) const;
   Vec3 WorldToScreenPoint(Vec3 world) const;
+  // WorldToScreenPoint with the camera and the screen read once, for many points.
+  struct ToScreen {
+    Vec3 centre;                  // world units
+    float halfWidth, halfHeight;  // world units
+    float width, height;          // screen pixels
+    Vec3 operator()(Vec3 p) const {
+      const float nx = halfWidth != 0 ? (p.x - centre.x) / halfWidth : 0;
+      const float ny = halfHeight != 0 ? (p.y - centre.y) / halfHeight : 0;
+      return {(nx + 1) / 2 * width, (ny + 1) / 2 * height, p.z};
+    }
+  };
+  ToScreen WorldToScreen() const;
   // The world rectangle the camera sees.
   Rect ViewRect() const;
 };
