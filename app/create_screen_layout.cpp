@@ -17,6 +17,7 @@ void CreateScreenLayout::SetLayout() {
     frameSpace->anchoredPosition = {0, -frameTop};
     controls->anchorMin = {0, 0};
     controls->anchorMax = {1, 0};
+    controls->sizeDelta.x = 0;
     controls->anchoredPosition = {0, 0};
     return;
   }
@@ -25,8 +26,10 @@ void CreateScreenLayout::SetLayout() {
       std::max(0.1f, std::min({frameScale, (below - 2 * kMargin) / side, (panel.width / 2 - 2 * kMargin) / side}));
   frameSpace->SetLocalScale({scale, scale, 1});
   frameSpace->anchoredPosition = {-panel.width / 4, -(topBarHeight + (below - side * scale) / 2)};
-  controls->anchorMin = {0.5f, 0};
-  controls->anchorMax = {1, 0};
+  // At most as wide as on the phone they were laid out for, centred in the right half,
+  // so the buttons, the preview and the slider stay one group on a broad screen.
+  controls->anchorMin = controls->anchorMax = {0.75f, 0};
+  controls->sizeDelta.x = std::min(panel.width / 2, kControlsWidth);
   controls->anchoredPosition = {0, std::max(0.0f, (below - controlsHeight) / 2)};
 }
 

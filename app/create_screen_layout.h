@@ -1,7 +1,8 @@
 // The create screen on any shape. Tall (a phone held upright): as built, the frame
 // under the top bar and the controls along the bottom. Wide (a phone turned, a
 // desktop): the frame on the left half, scaled to the height it has, and the controls
-// on the right half, centred in the room under the bar. Runs in every layout pass, so
+// at their phone width in the middle of the right half, centred in the room under
+// the bar. Runs in every layout pass, so
 // a turned screen is laid out as a fresh start at that size would be.
 #pragma once
 #include "engine/component.h"
@@ -21,6 +22,7 @@ class CreateScreenLayout : public Component, public ILayoutController {
   float frameScale = 1;                 // tall: the frame's scale, and the most it takes when wide
   static constexpr float kWide = 1.3f;  // width over height from which the panel is wide
   static constexpr float kMargin = 40;
+  static constexpr float kControlsWidth = 1080;  // the reference phone's width
 
   void SetLayout() override;
 };
