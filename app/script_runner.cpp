@@ -17,6 +17,7 @@
 #include "engine/image_codec.h"
 #include "engine/texture.h"
 #include "engine/world.h"
+#include "library/game_controller.h"
 #include "services/export_progress.h"
 
 namespace tesserae {
@@ -232,7 +233,8 @@ int ScriptRunner::Run(ScriptHost& host, const std::vector<ScriptCommand>& comman
       player.Frames(1);
       auto busy = [&world] {
         return (world.services.http && world.services.http->InFlight() > 0) ||
-               (ExportProgress::instance && ExportProgress::instance->runner().busy());
+               (ExportProgress::instance && ExportProgress::instance->runner().busy()) ||
+               (GameController::instance && GameController::instance->cardPictures->busy());
       };
       while (busy() && std::chrono::steady_clock::now() < until) player.Frames(1);
       player.Frames(1);  // let the last callbacks' follow-ups run
