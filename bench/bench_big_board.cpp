@@ -27,6 +27,13 @@
 #include "engine/world.h"
 #include "services/game_state.h"
 
+#if TESSERAE_BENCH_SDL
+#include <SDL.h>
+
+#include "engine/mip_texture.h"
+#include "platform/sdl/sdl_texture_cache.h"
+#endif
+
 namespace tesserae {
 namespace {
 
@@ -78,6 +85,36 @@ void Report(benchmark::State& state, BigScreen& s) {
 }
 
 // The draw lists of frames whose camera moves by `dx` and back, so none is kept.
+#if TESSERAE_BENCH_SDL
+// What the window's backend sends the driver for a frame: every texture its commands
+// sample (whole, or a tile, or a tile's stand-in while the tile waits), through the
+// backend's own cache on SDL's software renderer, whose copies are plain memory as a
+// software GL driver's are. The rasterising is left out.
+struct TextureSends {
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 1, 1, 32, SDL_PIXELFORMAT_RGBA32);
+  SDL_Renderer* renderer = surface ? SDL_CreateSoftwareRenderer(surface) : nullptr;
+  std::unique_ptr<SdlTextureCache> cache = renderer ? std::make_unique<SdlTextureCache>(renderer) : nullptr;
+  ~TextureSends() {
+    cache.reset();
+    if (renderer) SDL_DestroyRenderer(renderer);
+    if (surface) SDL_FreeSurface(surface);
+  }
+  void Frame(const DrawFrame& frame) {
+    if (!cache) return;
+    for (const DrawList& list : frame.lists)
+      for (const DrawCommand& c : list.commands) {
+        SdlTextureCache::Sampled sampled;
+        benchmark::DoNotOptimize(cache->For(c, &sampled));
+      }
+    cache->EndFrame();
+  }
+};
+#else
+struct TextureSends {
+  void Frame(const DrawFrame&) {}
+};
+#endif
+
 void PanningFrames(benchmark::State& state, BigScreen& s, float dx) {
   for (auto _ : state) {
     s.Pan(dx);
@@ -333,6 +370,8 @@ void BM_BigZoomStep(benchmark::State& state) {
   // A new screen each repetition, not a kept one: a kept board's steps are faster by a
   // sixth, its memory touched before, and its builder's grids built.
   BigScreen s(static_cast<int>(state.range(0)));
+  TextureSends sends;
+  sends.Frame(s.builder().frame());
   int step = 0, direction = 1;
   double slowest = 0;
   for (auto _ : state) {
@@ -341,6 +380,7 @@ void BM_BigZoomStep(benchmark::State& state) {
     auto t0 = std::chrono::steady_clock::now();
     s.screen.zoomSlider->SetValue(static_cast<float>(step) / kZoomSteps);
     s.Frame();
+    sends.Frame(s.builder().frame());
     slowest =
         std::max(slowest, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
   }
@@ -348,6 +388,52 @@ void BM_BigZoomStep(benchmark::State& state) {
   Report(state, s);
 }
 BENCHMARK(BM_BigZoomStep)->Arg(256)->Arg(1024)->Arg(4096)->Unit(benchmark::kMicrosecond)->Iterations(2 * kZoomSteps);
+
+#if TESSERAE_BENCH_SDL
+// A pan close up, as fast as a fling: level 0 at its farthest (the most tiles in view),
+// the camera half a view across each frame, back and forth over the picture, so every
+// frame's view brings tiles not sent before. A step is the frame's draw lists and what
+// it sends the driver (a frame's share of new tiles, the stand-ins); pan_step_ms_max is
+// the slowest, sent_MiB_max the most a frame sent as new tiles.
+void BM_BigPanStep(benchmark::State& state) {
+  const int size = static_cast<int>(state.range(0));
+  BigScreen s(size);
+  TextureSends sends;
+  // The farthest zoom that still draws level 0.
+  float lo = 0, hi = 1;
+  for (int i = 0; i < 20; ++i) {
+    const float mid = (lo + hi) / 2;
+    s.ZoomTo(mid);
+    s.builder().Build(s.world());
+    const int level = MipTexture::LevelFor(Tile::size * s.builder().PixelsPerUnit(), 32);
+    (level == 0 ? hi : lo) = mid;
+  }
+  s.ZoomTo(hi);
+  s.builder().Build(s.world());
+  sends.Frame(s.builder().frame());
+  const float step = s.screen.boardCam->ViewRect().width / 2;
+  const float left = s.board().transform().position().x, right = left + Tile::size * static_cast<float>(size);
+  float direction = 1;
+  double slowest = 0;
+  for (auto _ : state) {
+    const float x = s.screen.boardCam->transform().position().x;
+    if (x + direction * step > right || x + direction * step < left) direction = -direction;
+    auto t0 = std::chrono::steady_clock::now();
+    s.Pan(direction * step);
+    s.builder().Build(s.world());
+    sends.Frame(s.builder().frame());
+    slowest =
+        std::max(slowest, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+  }
+  state.counters["pan_step_ms_max"] = slowest;
+  if (sends.cache) {
+    state.counters["sent_MiB_max"] = static_cast<double>(sends.cache->largestFramePartBytes()) / (1 << 20);
+    state.counters["tiles_MiB"] = static_cast<double>(sends.cache->partBytes()) / (1 << 20);
+  }
+  Report(state, s);
+}
+BENCHMARK(BM_BigPanStep)->Arg(4096)->Unit(benchmark::kMicrosecond)->Iterations(200);
+#endif
 
 // One frame's draw lists of a 256² board at the closest zoom, numbers shown, the
 // camera panning so no list is kept: per-tile quads of the four layers and a number

@@ -9,6 +9,7 @@
 #include "board/highlight_style.h"
 #include "board/tile.h"
 #include "engine/draw_list.h"
+#include "engine/texture_tiles.h"
 #include "engine/transform.h"
 
 namespace tesserae {
@@ -384,12 +385,13 @@ void BoardLayer::AppendDraw(DrawListBuilder& builder, const Camera&, Rect view) 
     if ((Color32::From(tint).a == 0 && kind != Kind::Highlight) || Empty()) return;
     const int k = MipTexture::LevelFor(s * builder.PixelsPerUnit(), texture.levelCount());
     const std::shared_ptr<Texture>& level = texture.level(k);
-    // A level-k texel covers 2^k tiles; the last may reach past the picture's edge.
+    // A level-k texel covers 2^k tiles; the last may reach past the picture's edge. A
+    // big level goes as the tiles of it in view (TextureTiles).
     const float w = s * static_cast<float>(level->width() << k), h = s * static_cast<float>(level->height() << k);
     if (kind == Kind::Highlight && k < mask.levelCount()) {
-      builder.AddWorldQuad({o.x, o.y, w, h}, HighlightStyle::For(Color::White()), mask.level(k));
+      TextureTiles::AddLevel(builder, mask, k, {o.x, o.y, w, h}, HighlightStyle::For(Color::White()), view);
     }
-    builder.AddWorldQuad({o.x, o.y, w, h}, tint, level);
+    TextureTiles::AddLevel(builder, texture, k, {o.x, o.y, w, h}, tint, view);
     if (kind == Kind::Error) AppendErrorMarks(builder);
     return;
   }

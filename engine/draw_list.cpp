@@ -114,11 +114,12 @@ DrawList& DrawListBuilder::BeginList() {
   return *list_;
 }
 
-uint32_t DrawListBuilder::BeginTriangles(const Texture* texture, FilterMode filter) {
+uint32_t DrawListBuilder::BeginTriangles(const Texture* texture, FilterMode filter, bool own) {
   auto& commands = list_->commands;
-  bool extend = !commands.empty() && commands.back().type == DrawCommand::Type::Triangles &&
-                commands.back().texture == texture && (!texture || commands.back().filter == filter) &&
-                commands.back().clip == clip_ && (!clip_ || commands.back().clipRect == clipRect_);
+  bool extend = !own && !commands.empty() && commands.back().type == DrawCommand::Type::Triangles &&
+                commands.back().part.empty() && commands.back().texture == texture &&
+                (!texture || commands.back().filter == filter) && commands.back().clip == clip_ &&
+                (!clip_ || commands.back().clipRect == clipRect_);
   if (!extend) {
     DrawCommand c;
     c.type = DrawCommand::Type::Triangles;
@@ -165,15 +166,20 @@ void DrawListBuilder::AddQuad(Rect r, Color color, const std::shared_ptr<Texture
   if (!r.Overlaps(bounds)) return;
   const Texture* tex = texture && !texture->empty() ? texture.get() : nullptr;
   if (tex) KeepTexture(texture);
-  const int32_t base = static_cast<int32_t>(BeginTriangles(tex, tex ? tex->filterMode : FilterMode::Point));
+  BeginTriangles(tex, tex ? tex->filterMode : FilterMode::Point);
+  PushQuad(r.x, r.y, r.xMax(), r.yMax(), c, uv);
+  EndTriangles();
+}
+
+void DrawListBuilder::PushQuad(float x0, float y0, float x1, float y1, Color32 c, Rect uv) {
   auto& vs = list_->vertices;
-  vs.push_back({{r.x, r.yMax()}, c, {uv.x, uv.yMax()}});
-  vs.push_back({{r.x, r.y}, c, {uv.x, uv.y}});
-  vs.push_back({{r.xMax(), r.y}, c, {uv.xMax(), uv.y}});
-  vs.push_back({{r.xMax(), r.yMax()}, c, {uv.xMax(), uv.yMax()}});
+  const int32_t base = static_cast<int32_t>(vs.size());
+  vs.push_back({{x0, y1}, c, {uv.x, uv.yMax()}});
+  vs.push_back({{x0, y0}, c, {uv.x, uv.y}});
+  vs.push_back({{x1, y0}, c, {uv.xMax(), uv.y}});
+  vs.push_back({{x1, y1}, c, {uv.xMax(), uv.yMax()}});
   list_->indices.insert(list_->indices.end(), {base, base + 3, base + 1, base + 3, base + 2, base + 1});
   ++stats_.quadsDrawn;
-  EndTriangles();
 }
 
 void DrawListBuilder::AddText(std::string_view text, Vec2 position, float pixelSize, Color color, Vec2 pivot,

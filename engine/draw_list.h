@@ -86,6 +86,18 @@ struct DrawCommand {
   // Triangles: a range of DrawList::indices. Text: a range of DrawList::texts.
   uint32_t first = 0;
   uint32_t count = 0;
+  // Triangles of one tile of a big texture (AddWorldTile): only this part of it (texels,
+  // y up) is sampled, so a backend may hold that part alone; uv still name the whole
+  // texture. Empty: the whole texture.
+  Texture::Region part;
+  // With a part: the same picture at a coarser level, a texel of it 2^standInShift
+  // texels of `texture` a side, for a backend to draw while it has not sent the part.
+  const Texture* standIn = nullptr;
+  int standInShift = 0;
+  // With a part, when the level above `texture` is tiled too: that level (a texel of it
+  // two of `texture`'s a side), whose tile over this one, if the backend holds it,
+  // stands in before `standIn` does.
+  const Texture* coarser = nullptr;
 };
 
 struct DrawList {
@@ -154,6 +166,12 @@ class DrawListBuilder {
   // A quad at a world rect; with a texture, `uv` as for AddQuad.
   void AddWorldQuad(Rect worldRect, Color color, const std::shared_ptr<Texture>& texture = nullptr,
                     Rect uv = {0, 0, 1, 1});
+  // Texels `part` of `texture` (y up) as a command of its own between world corners
+  // `from` (bottom-left) and `to`, with its stand-ins (see DrawCommand::part). Tiles
+  // that share an edge pass the same world coordinate for it and meet exactly.
+  void AddWorldTile(Vec2 from, Vec2 to, Color color, const std::shared_ptr<Texture>& texture, Texture::Region part,
+                    const std::shared_ptr<Texture>& standIn, int standInShift,
+                    const std::shared_ptr<Texture>& coarser = nullptr);
 
   // ---- Screen-space primitives on the current list (screen pixels, origin top-left).
   // `uv` is the texture's sub-rectangle with v = 0 at the top.
@@ -167,7 +185,9 @@ class DrawListBuilder {
 
   DrawList& BeginList();
   // Opens (or extends) a triangles command and returns the first new vertex's index.
-  uint32_t BeginTriangles(const Texture* texture, FilterMode filter);
+  uint32_t BeginTriangles(const Texture* texture, FilterMode filter, bool own = false);
+  // A quad's vertices (screen x0 to x1 with u0 to u1, y0 to y1 with v0 to v1) and indices.
+  void PushQuad(float x0, float y0, float x1, float y1, Color32 c, Rect uv);
   void EndTriangles();
   void KeepTexture(const std::shared_ptr<Texture>& texture);
   void SetCamera(const Camera& camera, int width, int height);

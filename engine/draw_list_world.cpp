@@ -421,4 +421,37 @@ void DrawListBuilder::AddWorldQuad(Rect worldRect, Color color, const std::share
   AddQuad(RectOf(a.x, a.y, b.x, b.y), color, texture, uv);
 }
 
+void DrawListBuilder::AddWorldTile(Vec2 from, Vec2 to, Color color, const std::shared_ptr<Texture>& texture,
+                                   Texture::Region part, const std::shared_ptr<Texture>& standIn, int standInShift,
+                                   const std::shared_ptr<Texture>& coarser) {
+  if (!list_ || !texture || texture->empty() || part.empty()) return;
+  const Color32 c = ToColor32(color);
+  if (c.a == 0) return;
+  // Each corner straight from its world coordinate: a neighbour's shared edge lands on
+  // the same screen coordinate, where a width added back could miss it by a rounding.
+  const Vec2 a = WorldToScreen({from.x, to.y}), b = WorldToScreen({to.x, from.y});
+  const Rect r = RectOf(a.x, a.y, b.x, b.y);
+  const Rect bounds =
+      clip_ ? clipRect_ : Rect{0, 0, static_cast<float>(frame_.width), static_cast<float>(frame_.height)};
+  if (!(r.width > 0) || !(r.height > 0) || !r.Overlaps(bounds)) return;
+  const float w = static_cast<float>(texture->width()), h = static_cast<float>(texture->height());
+  const float u0 = static_cast<float>(part.x) / w, u1 = static_cast<float>(part.x + part.width) / w;
+  const float v0 = 1 - static_cast<float>(part.y + part.height) / h, v1 = 1 - static_cast<float>(part.y) / h;
+  KeepTexture(texture);
+  BeginTriangles(texture.get(), texture->filterMode, true);
+  PushQuad(a.x, a.y, b.x, b.y, c, {u0, v0, u1 - u0, v1 - v0});
+  DrawCommand& command = list_->commands.back();
+  command.part = part;
+  if (standIn && !standIn->empty()) {
+    KeepTexture(standIn);
+    command.standIn = standIn.get();
+    command.standInShift = standInShift;
+  }
+  if (coarser && !coarser->empty()) {
+    KeepTexture(coarser);
+    command.coarser = coarser.get();
+  }
+  EndTriangles();
+}
+
 }  // namespace tesserae

@@ -4,6 +4,8 @@
 //   - camera clears
 //   - vertex-coloured and textured triangles through SDL_RenderGeometry, alpha blended
 //   - point or linear sampling, per texture
+//   - tiles of a big texture (DrawCommand::part) from copies of their parts alone, a
+//     few sent a frame, the stand-in drawn in a tile's place until it is sent
 //   - text runs through the glyph cache
 //   - clip rectangles
 //   - ReadPixels: the last frame read back into a Texture (row 0 at the bottom), before it is presented
@@ -17,6 +19,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -44,6 +47,8 @@ void SdlRenderer::Render(World& world) {
   drawn_ = drawEveryFrame_ && gate_.ShouldDraw(frame);
   if (!drawn_) return;
   Draw(frame);
+  // Tiles left for later frames: those frames are drawn, though their lists are the same.
+  if (textures_.Deferred() > 0) gate_.Invalidate();
   textures_.EndFrame();
 }
 
@@ -84,7 +89,8 @@ void SdlRenderer::Draw(const DrawFrame& frame) {
                            static_cast<int>(cmd.count));
         continue;
       }
-      SDL_Texture* texture = textures_.Get(*cmd.texture);
+      SdlTextureCache::Sampled sampled;
+      SDL_Texture* texture = textures_.For(cmd, &sampled);
       if (!texture) continue;
       // The cache keeps a texture's rows bottom first, as the engine does: v turned over.
       if (!turned) {
@@ -95,11 +101,29 @@ void SdlRenderer::Draw(const DrawFrame& frame) {
         }
         turned = true;
       }
+      if (!cmd.part.empty()) SampleTile(list, cmd, sampled);
       SDL_RenderGeometryRaw(renderer_, texture, &vertices[0].position.x, sizeof(SDL_Vertex), &vertices[0].color,
                             sizeof(SDL_Vertex), turnedUv_.data(), 2 * sizeof(float), vertexCount,
                             list.indices.data() + cmd.first, static_cast<int>(cmd.count), sizeof(int32_t));
     }
     if (clipped) SDL_RenderSetClipRect(renderer_, nullptr);
+  }
+}
+
+void SdlRenderer::SampleTile(const DrawList& list, const DrawCommand& cmd, const SdlTextureCache::Sampled& sampled) {
+  // A tile's vertices name texels of the whole texture: from there to the copy's, a
+  // 2^shift of them a side. Clamped: SDL refuses a coordinate a rounding puts outside
+  // 0 to 1.
+  const float scale = static_cast<float>(1 << std::clamp(sampled.shift, 0, 30));
+  const float w = static_cast<float>(cmd.texture->width()), h = static_cast<float>(cmd.texture->height());
+  const float x0 = static_cast<float>(sampled.region.x) * scale, y0 = static_cast<float>(sampled.region.y) * scale;
+  const float sx = static_cast<float>(sampled.region.width) * scale;
+  const float sy = static_cast<float>(sampled.region.height) * scale;
+  for (uint32_t i = cmd.first; i < cmd.first + cmd.count; ++i) {
+    const size_t v = static_cast<size_t>(list.indices[i]);
+    const Vec2 uv = list.vertices[v].uv;
+    turnedUv_[2 * v] = std::clamp((uv.x * w - x0) / sx, 0.f, 1.f);
+    turnedUv_[2 * v + 1] = std::clamp(((1 - uv.y) * h - y0) / sy, 0.f, 1.f);
   }
 }
 
@@ -114,7 +138,10 @@ std::shared_ptr<Texture> SdlRenderer::ReadPixels() {
   if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0 || w <= 0 || h <= 0) return nullptr;
   // After a present the back buffer's content is undefined; the kept lists give the
   // same pixels again.
+  // Every tile in view sent at once: what is read back is the frame as it settles.
+  textures_.SetPartBound(false);
   Draw(builder_.frame());
+  textures_.SetPartBound(true);
   if (!drawEveryFrame_) textures_.EndFrame();
   std::vector<Color32> top(static_cast<size_t>(w) * h);
   if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, top.data(), w * 4) != 0) {

@@ -4,6 +4,8 @@
 //   - camera clears
 //   - vertex-coloured and textured triangles through SDL_RenderGeometry, alpha blended
 //   - point or linear sampling, per texture
+//   - tiles of a big texture (DrawCommand::part) from copies of their parts alone, a
+//     few sent a frame, the stand-in drawn in a tile's place until it is sent
 //   - text runs through the glyph cache
 //   - clip rectangles
 //   - ReadPixels: the last frame read back into a Texture (row 0 at the bottom), before it is presented
@@ -34,6 +36,7 @@ class SdlRenderer : public RenderBackend {
 
   SdlGlyphCache& glyphs() { return glyphs_; }
   const DrawListBuilder& builder() const { return builder_; }
+  const SdlTextureCache& textures() const { return textures_; }
 
   // Builds and draws the frame into the back buffer; Present shows it.
   void Render(World& world) override;
@@ -50,6 +53,8 @@ class SdlRenderer : public RenderBackend {
 
  private:
   void Draw(const DrawFrame& frame);
+  // A tile command's texture coordinates into turnedUv_, for the copy the cache gave it.
+  void SampleTile(const DrawList& list, const DrawCommand& cmd, const SdlTextureCache::Sampled& sampled);
 
   SDL_Renderer* renderer_;
   DrawListBuilder builder_;

@@ -12,6 +12,7 @@
 #include "engine/mip_texture.h"
 #include "engine/player_prefs.h"
 #include "engine/renderers.h"
+#include "engine/texture_tiles.h"
 #include "services/color_metrics.h"
 #include "tests/board/board_fixture.h"
 #include "tests/support/test_names.h"
@@ -548,6 +549,58 @@ TEST_F(LayersTest, ABigPictureFromAfarIsOneTexturedQuadALayerAtTheLevelThatFits)
     EXPECT_NEAR(quads[0].rect.width, size * tilePx, 1.0f);
     // A frame's cost does not grow with the tiles.
     EXPECT_LE(builder.stats().quadsDrawn, 40u);
+  }
+}
+
+// Close up on a picture over 512² tiles, level 0 of each layer goes as the tiles
+// of it in view (with level 1 as their stand-in), not as a whole texture a renderer
+// would hold, and a view that moves brings its own tiles.
+TEST_F(LayersTest, ABigPictureCloseUpDrawsLevelZeroAsTheTilesInView) {
+  const int size = 513;  // just over the tiled size; the last tile of a row one wide
+  auto picture = MakeFilled(size, DefaultLegend().at('a'));
+  for (int x = 0; x < size; x += 3) picture->SetPixel32(x, x, DefaultLegend().at('b'));
+  Open("tiled", picture);
+  Board& b = board();
+  DrawListBuilder builder;
+  builder.Build(world());
+  const float wholePx = Tile::size * builder.PixelsPerUnit();
+  screen.boardCam->orthographicSize = b.maxOrthographicSize * wholePx / 8;  // 8 pixels a tile
+  const Vec3 o = b.transform().position();
+  const int T = TextureTiles::kTileTexels;
+  auto expectTilesInView = [&](const char* when) {
+    SCOPED_TRACE(when);
+    const DrawFrame& frame = builder.Build(world());
+    ASSERT_EQ(MipTexture::LevelFor(Tile::size * builder.PixelsPerUnit(), b.mainLayer->texture.levelCount()), 0);
+    // The tiles that hold the texels in view.
+    const Rect view = screen.boardCam->ViewRect();
+    auto tileOf = [&](float world, float origin) {
+      return std::clamp(static_cast<int>(std::floor((world - origin) / Tile::size)), 0, size - 1) / T;
+    };
+    std::vector<std::pair<int, int>> want;
+    for (int ty = tileOf(view.y, o.y); ty <= tileOf(view.yMax(), o.y); ++ty)
+      for (int tx = tileOf(view.x, o.x); tx <= tileOf(view.xMax(), o.x); ++tx) want.push_back({tx * T, ty * T});
+    ASSERT_LT(want.size(), 16u);
+    const MipTexture* textures[] = {&b.mainLayer->texture, &b.coverLayer->texture, &b.highlightLayer->mask,
+                                    &b.highlightLayer->texture};
+    for (const MipTexture* t : textures) {
+      std::vector<std::pair<int, int>> drawn;
+      for (const DrawList& list : frame.lists)
+        if (list.camera == screen.boardCam)
+          for (const DrawCommand& c : list.commands)
+            if (c.texture == t->level(0).get()) {
+              drawn.push_back({c.part.x, c.part.y});
+              EXPECT_EQ(c.part.width, std::min(T, size - c.part.x));
+              EXPECT_EQ(c.standIn, t->level(1).get());
+              EXPECT_EQ(c.standInShift, 1);
+            }
+      EXPECT_EQ(drawn, want);
+    }
+  };
+  expectTilesInView("open");
+  Transform& cam = screen.boardCam->transform();
+  for (Vec2 to : {Vec2{o.x + 0.5f, o.y + 0.5f}, Vec2{o.x + size * Tile::size, o.y + size * Tile::size / 2}}) {
+    cam.SetPosition({to.x, to.y, cam.position().z});
+    expectTilesInView("moved");
   }
 }
 
