@@ -97,8 +97,10 @@ std::shared_ptr<Sprite> rounded::Sprite(float radius, float depth, Relief relief
 
 std::shared_ptr<Sprite> rounded::Outline(Vec2 pixels, float radius, float width, float margin, float pixelRatio) {
   const float ratio = SaneRatio(pixelRatio);
-  const int w = std::clamp(static_cast<int>(std::lround(pixels.x)), 1, 4096);
-  const int h = std::clamp(static_cast<int>(std::lround(pixels.y)), 1, 4096);
+  auto texels = [](float v) {
+    return std::isfinite(v) ? static_cast<int>(std::lround(std::clamp(v, 1.0f, 4096.0f))) : 1;
+  };
+  const int w = texels(pixels.x), h = texels(pixels.y);
   const int m = Texels(margin, ratio, 0, std::min(w, h) / 4);
   const int r = std::min(Texels(radius, ratio, 1, 256), std::min(w, h) / 2 - m);
   return Cached({std::max(r, 0), 0, m, Texels(width, ratio, 1, 256), w, h, Relief::Flat});
