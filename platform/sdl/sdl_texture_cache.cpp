@@ -42,7 +42,8 @@ bool SamePart(Texture::Region a, Texture::Region b) {
 }
 }  // namespace
 
-SdlTextureCache::SdlTextureCache(SDL_Renderer* renderer) : renderer_(renderer) {
+SdlTextureCache::SdlTextureCache(SDL_Renderer* renderer, size_t partBytesKept)
+    : renderer_(renderer), partBytesKept_(partBytesKept) {
   SDL_RendererInfo info;
   if (SDL_GetRendererInfo(renderer_, &info) == 0) {
     maxWidth_ = info.max_texture_width;
@@ -235,7 +236,7 @@ void SdlTextureCache::DropLeastRecentParts() {
       if (c.lastUsed < frame_) held.push_back({c.lastUsed, &s, c.part});
   std::sort(held.begin(), held.end(), [](const Held& a, const Held& b) { return a.lastUsed < b.lastUsed; });
   for (const Held& h : held) {
-    if (partBytes_ <= kPartBytesKept) break;
+    if (partBytes_ <= partBytesKept_) break;
     auto& parts = h.source->parts;
     auto it = std::find_if(parts.begin(), parts.end(), [&](const Copy& c) { return SamePart(c.part, h.part); });
     partBytes_ -= BytesOf(it->part);
@@ -249,7 +250,7 @@ void SdlTextureCache::EndFrame() {
   framePartBytes_ = 0;
   deferred_ = 0;
   // Parts past the bound go first, the least recently drawn; never one drawn this frame.
-  if (partBytes_ > kPartBytesKept) DropLeastRecentParts();
+  if (partBytes_ > partBytesKept_) DropLeastRecentParts();
   ++frame_;
   if (frame_ % 60 != 0) return;
   for (auto it = sources_.begin(); it != sources_.end();) {

@@ -31,7 +31,8 @@ namespace tesserae {
 
 class SdlTextureCache {
  public:
-  explicit SdlTextureCache(SDL_Renderer* renderer);
+  // `partBytesKept`: parts held past this many bytes are dropped at the end of a frame.
+  explicit SdlTextureCache(SDL_Renderer* renderer, size_t partBytesKept = kPartBytesKept);
   ~SdlTextureCache();
   SdlTextureCache(const SdlTextureCache&) = delete;
   SdlTextureCache& operator=(const SdlTextureCache&) = delete;
@@ -59,7 +60,7 @@ class SdlTextureCache {
   int Deferred() const { return deferred_; }
   // Off: new parts are sent whatever they cost (a frame read back shows all of it).
   void SetPartBound(bool bounded) { bounded_ = bounded; }
-  // Call once a frame; drops copies unused for kIdleFrames, and parts past kPartBytesKept.
+  // Call once a frame; drops copies unused for kIdleFrames, and parts past the bound.
   void EndFrame();
   size_t size() const { return sources_.size(); }
   // Uploads so far: whole textures, changed rectangles only, and new parts.
@@ -109,6 +110,7 @@ class SdlTextureCache {
   int deferred_ = 0;
   bool bounded_ = true;
   int maxWidth_ = 0, maxHeight_ = 0;
+  size_t partBytesKept_;
 };
 
 }  // namespace tesserae

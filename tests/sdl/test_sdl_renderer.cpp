@@ -1,5 +1,7 @@
-// The SDL backend drawing a texture through a software renderer, read back.
+// The SDL backend drawing textures, whole and a tile at a time, through a software
+// renderer, read back; and what its texture cache keeps.
 #include "platform/sdl/sdl_renderer.h"
+#include "platform/sdl/sdl_texture_cache.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -220,6 +222,46 @@ TEST(SdlRendererTest, ABigTextureCloseUpShowsItsTilesInViewAFewAFrameAndTheStand
     renderer.Render(world);
     EXPECT_EQ(renderer.redraws().skipped(), skipped + 1);
     EXPECT_EQ(cache.partBytes(), static_cast<size_t>(2 * kTilesInView + 4) * kTileBytes);
+  }
+  SDL_DestroyRenderer(sdl);
+  SDL_FreeSurface(surface);
+}
+
+// Parts held past the cache's bound go at the end of a frame, the least recently drawn
+// first and never one drawn in that frame, and a part asked for again is sent again.
+TEST(SdlRendererTest, TheLeastRecentlyDrawnPartsGoPastTheBound) {
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 1, 1, 32, SDL_PIXELFORMAT_RGBA32);
+  ASSERT_NE(surface, nullptr) << SDL_GetError();
+  SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(surface);
+  ASSERT_NE(sdl, nullptr) << SDL_GetError();
+  {
+    constexpr int kSide = 16;
+    constexpr size_t kPart = size_t{4} * kSide * kSide;
+    SdlTextureCache cache(sdl, 3 * kPart);
+    cache.SetPartBound(false);
+    auto texture = Texture::Create(8 * kSide, kSide);
+    auto part = [&](int i) { return Texture::Region{i * kSide, 0, kSide, kSide}; };
+    // Parts 0 to 3 drawn a frame each: four held is one past the bound; 0 goes.
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_NE(cache.GetPart(*texture, part(i)), nullptr);
+      cache.EndFrame();
+    }
+    EXPECT_EQ(cache.partBytes(), 3 * kPart);
+    // Part 1 drawn again, and two new ones in one frame: 2 and 3 go (5 held, 3 kept),
+    // never those of this frame.
+    EXPECT_NE(cache.GetPart(*texture, part(1)), nullptr);
+    EXPECT_NE(cache.GetPart(*texture, part(4)), nullptr);
+    EXPECT_NE(cache.GetPart(*texture, part(5)), nullptr);
+    cache.EndFrame();
+    EXPECT_EQ(cache.partBytes(), 3 * kPart);
+    const long sent = cache.partUploads();
+    for (int i : {1, 4, 5}) EXPECT_NE(cache.GetPart(*texture, part(i)), nullptr);
+    EXPECT_EQ(cache.partUploads(), sent);
+    EXPECT_NE(cache.GetPart(*texture, part(2)), nullptr);
+    EXPECT_EQ(cache.partUploads(), sent + 1);
+    // All four drawn in this frame: none goes, whatever the bound.
+    cache.EndFrame();
+    EXPECT_EQ(cache.partBytes(), 4 * kPart);
   }
   SDL_DestroyRenderer(sdl);
   SDL_FreeSurface(surface);
