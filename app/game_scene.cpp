@@ -170,6 +170,12 @@ GameScene BuildScene(World& w, const GameSceneOptions& options, const BuiltInPic
     for (const char* key : {GameState::kMyWorkKey, CreateManager::kMyCreateKey})
       w.services.prefs->SetMerge(
           key, [](std::string_view stored, std::string_view mine) { return CUtils::UniteLists(stored, mine, '|'); });
+    // A picture finished in one window stays finished when another, not told yet, saves
+    // it as still being painted (starting it again deletes the status first).
+    w.services.prefs->SetPrefixMerge("item_status_", [](std::string_view stored, std::string_view mine) {
+      const bool finished = stored == LibraryItem::kStatusComplete && mine == LibraryItem::kStatusPainting;
+      return std::string(finished ? stored : mine);
+    });
   }
   w.onOutOfMemory = [] { Toast::Say(kOutOfMemoryMessage, LibraryItem::kToastSeconds); };
 

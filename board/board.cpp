@@ -62,6 +62,10 @@ void Board::Update() {
   if (highlightLayer) highlightLayer->SweepStep();
   if (isGameComplete) return;
   ApplyZoomFollow();
+  if (ProgressHeard() != progressHeard_) {
+    TakeOthersPaints();
+    if (isGameComplete || !loaded_) return;
+  }
   if (progressDirty_ &&
       (world().time.time - dirtySince_ >= progressCommitSeconds ||
        std::chrono::steady_clock::now() - dirtySinceWall_ >= std::chrono::duration<float>(progressCommitSeconds)))

@@ -167,7 +167,8 @@ class Board : public Component, public IWorldPointerTarget, public IDrawSource {
   static constexpr float winSoundDelay = 0.15f;        // game seconds
 
   // Loading (run on every activation; also called directly to restart a picture).
-  void RunEnablingRoutine();
+  // Without `showAds`, no advert comes with it (the board opening again by itself).
+  void RunEnablingRoutine(bool showAds = true);
   void LoadUncompleteGame();
   BottomInfo GetBottomInfo() const;
   void AddUnpaintedTile(const Tile& tile);
@@ -291,6 +292,10 @@ class Board : public Component, public IWorldPointerTarget, public IDrawSource {
   // The item status values saved under itemStatusPrefKey.
   static constexpr const char* kComplete = "complete";
   static constexpr const char* kPainting = "painting";
+  // Said when the picture open here was finished or started again in another window.
+  static constexpr const char* kFinishedElsewhere = "This picture was finished in another window";
+  static constexpr const char* kStartedElsewhere = "This picture was started again in another window";
+  static constexpr float kElsewhereToastSeconds = 3.0f;
 
   // The last tile is painted: the picture is complete.
   void Complete();
@@ -340,6 +345,15 @@ class Board : public Component, public IWorldPointerTarget, public IDrawSource {
   BitString progressBits_;       // the progress digits, kept up to date by every paint
   BitChanges progressChanges_;   // the words of progressBits_ painted since the last commit
   bool progressHanded_ = false;  // the store has progressBits_ as of the last commit
+  // Another window on the same data folder: the progress key's last deletion as of this
+  // open (a newer one: the picture was finished or started again there), and the
+  // store's news of the progress and status keys as last looked at.
+  uint64_t progressEnd_ = 0;
+  long progressHeard_ = 0;
+  bool recordPaints_ = true;  // off while another window's paints are shown: they are in its recording
+  bool EndedElsewhere() const;
+  void TakeOthersPaints();
+  long ProgressHeard() const;
   void ResetProgressBits(BitString bits = {});
   JobRunner snapshots_;  // the snapshots being made, in the order they were saved
   bool progressDirty_ = false;

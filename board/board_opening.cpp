@@ -16,6 +16,7 @@
 #include "engine/game_object.h"
 #include "engine/log.h"
 #include "engine/player_prefs.h"
+#include "engine/pref_store.h"
 #include "engine/renderers.h"
 #include "engine/texture.h"
 #include "engine/transform.h"
@@ -120,7 +121,7 @@ Picture ReadPicture(const std::shared_ptr<Texture>& color, const std::shared_ptr
 }
 }  // namespace
 
-void Board::RunEnablingRoutine() {
+void Board::RunEnablingRoutine(bool showAds) {
   // A load that was never torn down (the object was just switched off and on) goes
   // back first, so its tiles and layers are not leaked.
   if (loaded_) ResetVariables();
@@ -182,6 +183,7 @@ void Board::RunEnablingRoutine() {
     LoadUncompleteGame();
   }
 
+  if (!showAds) return;
   CUtils::ShowInterstitialAd();
   CUtils::ShowBannerAd();
 }
@@ -233,6 +235,9 @@ void Board::LoadUncompleteGame() {
     if (m.Painted(i)) bits.Set(i, true);
   bits.AppendDigits(extraDigits_);
   ResetProgressBits(std::move(bits));
+  const PrefStore* store = PlayerPrefs::store();
+  progressEnd_ = store ? store->EndOf(progressPrefKey) : 0;
+  progressHeard_ = ProgressHeard();
   timeLapse.Open(world().services.dataFolder, GameState::libraryItemName, static_cast<uint32_t>(m.count));
   // The recording is flushed before the progress it goes with is committed, so after
   // a kill it may hold paints the store never got: they are not played back.

@@ -44,7 +44,7 @@ void Board::PaintTiles(std::span<const int32_t> indices) {
     }
     ++paintedCount_;
     --unpaintedCount_;
-    timeLapse.Record(static_cast<uint32_t>(index));
+    if (recordPaints_) timeLapse.Record(static_cast<uint32_t>(index));
     const int number = m.number[i];
 
     // Shown before the count: a paint that finishes its number moves the highlight

@@ -1,6 +1,7 @@
 // Progress: the painted tiles as saved digits, the "my work" list, the snapshot of the
 // picture as painted so far.
 #include <algorithm>
+#include <bit>
 
 #include "board/board.h"
 #include "board/snapshot_job.h"
@@ -13,11 +14,12 @@
 #include "engine/world.h"
 #include "services/cutils.h"
 #include "services/game_state.h"
+#include "services/toast.h"
 
 namespace tesserae {
 
 void Board::SaveProgress() {
-  if (!hasTilePainted || isGameComplete) return;
+  if (!hasTilePainted || isGameComplete || EndedElsewhere()) return;
   CommitProgress(/*sync=*/true);
   PlayerPrefs::Save();
   SavePaintingImage();
@@ -25,7 +27,7 @@ void Board::SaveProgress() {
 
 void Board::CommitProgress(bool sync) {
   progressDirty_ = false;
-  if (!hasTilePainted || isGameComplete) return;
+  if (!hasTilePainted || isGameComplete || EndedElsewhere()) return;
   // The recording first: what the store holds is then always in it too.
   timeLapse.Flush(sync);
   PlayerPrefs::SetString(itemStatusPrefKey, kPainting);
@@ -42,6 +44,47 @@ void Board::CommitProgress(bool sync) {
     progressHanded_ = true;
   }
   progressChanges_.Clear();
+}
+
+long Board::ProgressHeard() const {
+  const PrefStore* store = PlayerPrefs::store();
+  return store ? std::max(store->HeardOf(progressPrefKey), store->HeardOf(itemStatusPrefKey)) : 0;
+}
+
+bool Board::EndedElsewhere() const {
+  const PrefStore* store = PlayerPrefs::store();
+  if (!store || !loaded_ || isGameComplete) return false;
+  return store->EndOf(progressPrefKey) != progressEnd_ || PlayerPrefs::GetString(itemStatusPrefKey) == kComplete;
+}
+
+// Another window on the same data folder painted this picture: its tiles are painted
+// here too, so both boards show the same painting and counts, and the picture finishes
+// where its last tile lands. Finished or started again there, this board opens again
+// from the store: what it painted since belongs to a painting that is over.
+void Board::TakeOthersPaints() {
+  progressHeard_ = ProgressHeard();
+  if (!loaded_ || isGameComplete) return;
+  if (EndedElsewhere()) {
+    const bool finished = PlayerPrefs::GetString(itemStatusPrefKey) == kComplete;
+    Log::Info("Board: '" + GameState::libraryItemName + "' was " + (finished ? "finished" : "started again") +
+              " in another window; opening it as it is now");
+    Toast::Say(finished ? kFinishedElsewhere : kStartedElsewhere, kElsewhereToastSeconds);
+    ResetVariables();
+    RunEnablingRoutine(/*showAds=*/false);
+    return;
+  }
+  const std::optional<BitString> theirs = PlayerPrefs::store()->GetBits(progressPrefKey);
+  if (!theirs || theirs->size() != progressBits_.size()) return;
+  const size_t count = model().count;
+  std::vector<int32_t> added;
+  for (size_t w = 0; w < theirs->WordCount(); ++w)
+    for (uint64_t bits = theirs->Word(w) & ~progressBits_.Word(w); bits; bits &= bits - 1)
+      if (const size_t i = w * 64 + static_cast<size_t>(std::countr_zero(bits)); i < count)
+        added.push_back(static_cast<int32_t>(i));
+  if (added.empty()) return;
+  recordPaints_ = false;
+  PaintTiles(added);
+  recordPaints_ = true;
 }
 
 void Board::ResetProgressBits(BitString bits) {

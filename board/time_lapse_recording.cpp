@@ -1,6 +1,8 @@
 #include "board/time_lapse_recording.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -64,37 +66,83 @@ bool GetVarint(std::span<const uint8_t> bytes, size_t& pos, uint64_t& v) {
   return false;
 }
 
-// Cuts the file back to `keep` bytes (what a torn earlier append left goes), appends
-// `bytes` and syncs them.
-bool AppendToFile(const std::string& path, uint64_t keep, std::span<const uint8_t> bytes, bool sync,
-                  std::string& error) {
-  // Non-blocking means nothing to a regular file, and spares the open two calls. The
-  // tail is cut only when there is one (a torn append): a truncate is a journal write.
-  int fd = FileIo::OpenOwnFile(path, O_WRONLY | O_APPEND | O_NONBLOCK);
-  if (fd < 0 ||
-      (::lseek(fd, 0, SEEK_END) != static_cast<off_t>(keep) && ::ftruncate(fd, static_cast<off_t>(keep)) != 0)) {
-    error = std::strerror(errno);
-    if (fd >= 0) ::close(fd);
-    return false;
-  }
+// Reads `size` bytes at `at`; false (errno set) when the file gives fewer.
+bool ReadAt(int fd, uint64_t at, size_t size, std::vector<uint8_t>& out) {
+  out.resize(size);
   size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+  while (done < size) {
+    ssize_t n = ::pread(fd, out.data() + done, size - done, static_cast<off_t>(at + done));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      error = std::strerror(errno);
-      ::close(fd);
+      if (n == 0) errno = EIO;
       return false;
     }
     done += static_cast<size_t>(n);
   }
-  bool ok = !sync || ::fdatasync(fd) == 0;
-  if (!ok) error = std::strerror(errno);
-  ::close(fd);
-  return ok;
+  return true;
 }
 
 }  // namespace
+
+// Another game on the same data folder may append to the same recording: each append
+// holds the file's lock from the look at its end to the sync, so two never interleave.
+// What the other appended since this game's last look (whole blocks) is kept and
+// counted as flushed; only a torn tail after it is cut. A file replaced since (a fresh
+// one, or one rewritten whole) is read whole first.
+TimeLapseRecording::Append TimeLapseRecording::AppendToFile(const std::string& path, std::span<const uint8_t> block,
+                                                            bool sync, std::string& error) {
+  int fd = FileIo::OpenOwnFile(path, O_RDWR | O_APPEND | O_NONBLOCK);
+  struct stat st {};
+  if (fd < 0 || ::flock(fd, LOCK_EX) != 0 || ::fstat(fd, &st) != 0) {
+    error = std::strerror(errno);
+    if (fd >= 0) ::close(fd);
+    return Append::kFailed;
+  }
+  auto fail = [&] {
+    error = std::strerror(errno);
+    ::close(fd);
+    return Append::kFailed;
+  };
+  const auto size = static_cast<uint64_t>(st.st_size);
+  const bool replaced = st.st_ino != fileId_.ino || st.st_dev != fileId_.dev || size < fileBytes_;
+  if (replaced || size > fileBytes_) {
+    const uint64_t from = replaced ? 0 : fileBytes_;
+    if (size - from > MaxFileBytes(tileCount_)) {
+      errno = EFBIG;
+      return fail();
+    }
+    std::vector<uint8_t> bytes = replaced ? std::vector<uint8_t>() : EncodeHeader(tileCount_);
+    std::vector<uint8_t> tail;
+    if (!ReadAt(fd, from, static_cast<size_t>(size - from), tail)) return fail();
+    bytes.insert(bytes.end(), tail.begin(), tail.end());
+    std::string bad;
+    auto decoded = Decode(bytes, tileCount_, bad);
+    if (!decoded) {
+      ::close(fd);
+      return Append::kReplacedBadly;
+    }
+    if (replaced) {
+      flushed_ = decoded->paints.size();
+      fileBytes_ = decoded->goodBytes;
+    } else {
+      flushed_ += decoded->paints.size();
+      fileBytes_ += decoded->goodBytes - kHeaderBytes;
+    }
+    fileId_ = {st.st_dev, st.st_ino};
+  }
+  // The tail is cut only when there is one (a torn append): a truncate is a journal write.
+  if (size != fileBytes_ && ::ftruncate(fd, static_cast<off_t>(fileBytes_)) != 0) return fail();
+  size_t done = 0;
+  while (done < block.size()) {
+    ssize_t n = ::write(fd, block.data() + done, block.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return fail();
+    done += static_cast<size_t>(n);
+  }
+  if (sync && ::fdatasync(fd) != 0) return fail();
+  ::close(fd);
+  return Append::kDone;
+}
 
 std::vector<uint8_t> TimeLapseRecording::EncodeHeader(uint32_t tileCount) {
   std::vector<uint8_t> out(kMagic, kMagic + 4);
@@ -238,6 +286,7 @@ void TimeLapseRecording::Open(const DataFolder* folder, std::string_view picture
   flushed_ = 0;
   fileBytes_ = 0;
   fileValid_ = false;
+  fileId_ = {};
   if (!folder_ || !folder_->Exists(fileName_)) return;
   auto bytes = ReadRecording(*folder_, fileName_, tileCount_);
   std::string error = "unreadable";
@@ -252,6 +301,27 @@ void TimeLapseRecording::Open(const DataFolder* folder, std::string_view picture
   flushed_ = decoded->paints.size();
   fileBytes_ = decoded->goodBytes;
   fileValid_ = true;
+  fileId_ = IdOfFile();
+}
+
+TimeLapseRecording::FileId TimeLapseRecording::IdOfFile() const {
+  struct stat st {};
+  const auto path = folder_ ? folder_->Path(fileName_) : std::nullopt;
+  if (!path || ::stat(path->c_str(), &st) != 0) return {};
+  return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+}
+
+void TimeLapseRecording::AdoptFile() {
+  if (!folder_->Exists(fileName_)) return;
+  auto bytes = ReadRecording(*folder_, fileName_, tileCount_);
+  std::string error;
+  std::optional<Decoded> decoded;
+  if (bytes) decoded = Decode(*bytes, tileCount_, error);
+  if (!decoded) return;  // replaced whole
+  flushed_ = decoded->paints.size();
+  fileBytes_ = decoded->goodBytes;
+  fileValid_ = true;
+  fileId_ = IdOfFile();
 }
 
 bool TimeLapseRecording::Flush(bool sync) {
@@ -264,21 +334,29 @@ bool TimeLapseRecording::Flush(bool sync) {
   }
   auto path = folder_->Path(fileName_);
   if (!path || !folder_->Ensure()) return false;  // logged by the folder
+  // A recording another game on the same folder started since is appended to, not
+  // replaced.
+  if (!fileValid_) AdoptFile();
   std::vector<uint8_t> out;
+  if (fileValid_) {
+    AppendBlock(out, pending_);
+    std::string error;
+    const Append appended = AppendToFile(*path, out, sync, error);
+    if (appended == Append::kFailed) {
+      Log::Warning("Time-lapse: could not append to " + fileName_ + ": " + error);
+      return false;  // the paints stay pending; a torn tail is cut off next time
+    }
+    if (appended == Append::kDone) fileBytes_ += out.size();
+    fileValid_ = appended == Append::kDone;
+  }
   if (!fileValid_) {
     // A fresh file (or one replacing a bad one), written whole and atomically.
     out = EncodeHeader(tileCount_);
     if (!pending_.empty()) AppendBlock(out, pending_);
     if (!folder_->WriteFile(fileName_, out)) return false;  // logged by the folder
     fileBytes_ = out.size();
-  } else {
-    AppendBlock(out, pending_);
-    std::string error;
-    if (!AppendToFile(*path, fileBytes_, out, sync, error)) {
-      Log::Warning("Time-lapse: could not append to " + fileName_ + ": " + error);
-      return false;  // the paints stay pending; a torn tail is cut off next time
-    }
-    fileBytes_ += out.size();
+    flushed_ = 0;
+    fileId_ = IdOfFile();
   }
   flushed_ += pending_.size();
   pending_.clear();
@@ -303,6 +381,7 @@ void TimeLapseRecording::KeepOnly(const std::function<bool(uint32_t)>& keep) {
   pending_.clear();
   flushed_ = all.size();
   fileBytes_ = out.size();
+  fileId_ = IdOfFile();
 }
 
 void TimeLapseRecording::Clear() {

@@ -17,7 +17,8 @@
 // the file alone, so a big picture's recording costs its board nothing.
 // Cost: Record is a vector push (amortised O(1)).
 // A failed append is cut back off the file before the next one, so a torn write never
-// reaches the recording.
+// reaches the recording. Two games on one data folder painting one picture append to
+// one file: each append takes the file's lock and keeps the blocks the other added.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -80,6 +81,14 @@ class TimeLapseRecording {
   static std::vector<uint32_t> Load(const DataFolder& folder, std::string_view pictureName, uint32_t tileCount);
 
  private:
+  struct FileId {
+    uint64_t dev = 0, ino = 0;
+  };
+  enum class Append { kDone, kFailed, kReplacedBadly };
+  Append AppendToFile(const std::string& path, std::span<const uint8_t> block, bool sync, std::string& error);
+  FileId IdOfFile() const;
+  void AdoptFile();
+
   const DataFolder* folder_ = nullptr;
   std::string fileName_;
   uint32_t tileCount_ = 0;
@@ -87,6 +96,7 @@ class TimeLapseRecording {
   size_t flushed_ = 0;             // paints in the file
   uint64_t fileBytes_ = 0;         // the file's length as last written whole
   bool fileValid_ = false;         // the file's first fileBytes_ bytes hold the flushed paints
+  FileId fileId_;                  // the file those bytes are in
 };
 
 }  // namespace tesserae

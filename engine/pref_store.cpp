@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <span>
 #include <sstream>
 
@@ -80,10 +81,16 @@ void PrefStore::Load() {
   dirty_.clear();
   retry_.clear();
   ownBits_.clear();
+  grows_.clear();
+  deleted_.clear();
+  ends_.clear();
 #ifndef __EMSCRIPTEN__
   if (!backend_ && !given_ && !filePath_.empty()) backend_ = SqlitePrefs::Open(filePath_, limits_.maxDatabaseBytes);
 #endif
-  if (backend_ && !backend_->ReadAll(values_)) values_.clear();
+  if (backend_ && !backend_->ReadAll(values_, ends_)) {
+    values_.clear();
+    ends_.clear();
+  }
   ImportLegacy();
 }
 
@@ -144,6 +151,7 @@ void PrefStore::Set(const std::string& key, PrefValue value) {
     return;
   }
   if (!ownBits_.empty()) ownBits_.erase(key);
+  if (!grows_.empty()) grows_.erase(key);
   if (std::string* s = std::get_if<std::string>(&value); s && s->size() >= kBitsFrom)
     if (auto bits = BitString::FromDigits(*s)) value = std::move(*bits);
   auto it = values_.find(key);
@@ -162,10 +170,11 @@ void PrefStore::SetString(const std::string& key, std::string value) { Set(key, 
 void PrefStore::SetBits(const std::string& key, BitString bits) {
   if (bits.size() < kBitsFrom) {
     Set(key, bits.ToDigits());
-    return;
+  } else {
+    Set(key, std::move(bits));
+    if (values_.count(key)) ownBits_.insert(key);
   }
-  Set(key, std::move(bits));
-  if (values_.count(key)) ownBits_.insert(key);
+  if (values_.count(key)) grows_.insert(key);
 }
 
 void PrefStore::SetBits(const std::string& key, const BitString& bits, std::span<const uint32_t> changedWords) {
@@ -218,15 +227,45 @@ std::optional<BitString> PrefStore::GetBits(const std::string& key) const {
 
 bool PrefStore::HasKey(const std::string& key) const { return values_.count(key) != 0; }
 
+PrefEnd PrefStore::EndOf(const std::string& key) const {
+  auto it = ends_.find(key);
+  return it == ends_.end() ? 0 : it->second;
+}
+
+long PrefStore::HeardOf(const std::string& key) const {
+  auto it = heardOf_.find(key);
+  return it == heardOf_.end() ? 0 : it->second;
+}
+
+PrefEnd PrefStore::NewEnd() {
+  if (nextEnd_ == 0) {
+    std::random_device random;
+    nextEnd_ = (static_cast<uint64_t>(random()) << 20 ^ random()) & 0xFFFFFFFFFFFFF;
+  }
+  // Below 2^53, so the browser's numbers hold it whole; never 0.
+  nextEnd_ = (nextEnd_ + 1) & 0x1FFFFFFFFFFFFF;
+  return nextEnd_ ? nextEnd_ : ++nextEnd_;
+}
+
 void PrefStore::DeleteKey(const std::string& key) {
   ownBits_.erase(key);
-  if (values_.erase(key)) dirty_.insert(key);
+  grows_.erase(key);
+  if (values_.erase(key)) {
+    dirty_.insert(key);
+    deleted_.insert(key);
+    ends_[key] = NewEnd();
+  }
 }
 
 void PrefStore::DeleteAll() {
-  for (const auto& [key, value] : values_) dirty_.insert(key);
+  for (const auto& [key, value] : values_) {
+    dirty_.insert(key);
+    deleted_.insert(key);
+    ends_[key] = NewEnd();
+  }
   values_.clear();
   ownBits_.clear();
+  grows_.clear();
 }
 
 Json PrefStore::Keys() const {
@@ -266,6 +305,7 @@ void PrefStore::Commit() { Commit(false); }
 bool PrefStore::Commit(bool wait) {
   if (!backend_) {
     dirty_.clear();
+    deleted_.clear();
     return true;
   }
   CheckFailures();
@@ -281,7 +321,12 @@ bool PrefStore::Commit(bool wait) {
     changes.reserve(keys.size());
     for (const std::string& key : keys) {
       auto it = values_.find(key);
-      changes.push_back({key, it == values_.end() ? std::nullopt : std::optional<PrefValue>(it->second)});
+      const bool set = it != values_.end();
+      // Deleted and set again since the last commit: the deletion lands too, first, so
+      // that the set is one that follows it.
+      if (set && deleted_.count(key)) changes.push_back({key, std::nullopt, EndOf(key)});
+      changes.push_back(
+          {key, set ? std::optional<PrefValue>(it->second) : std::nullopt, EndOf(key), set && grows_.count(key) != 0});
     }
     return changes;
   };
@@ -292,6 +337,7 @@ bool PrefStore::Commit(bool wait) {
   }
   std::vector<PrefChange> changes = changesOf(dirty_);
   dirty_.clear();
+  deleted_.clear();
   // Waiting, this also waits for everything queued before, and syncs it.
   if (!changes.empty() || wait) {
     ++handed_;  // before the call: a write that waits is done when it returns
@@ -306,6 +352,12 @@ void PrefStore::TakeOthersChanges() {
   for (PrefChange& c : backend_->TakeOthersChanges()) {
     if (dirty_.count(c.key) || retry_.count(c.key)) continue;
     ownBits_.erase(c.key);
+    grows_.erase(c.key);
+    heardOf_[c.key] = ++heard_;
+    if (c.end)
+      ends_[c.key] = c.end;
+    else
+      ends_.erase(c.key);
     if (c.value)
       values_[c.key] = std::move(*c.value);
     else
@@ -314,7 +366,11 @@ void PrefStore::TakeOthersChanges() {
 }
 
 void PrefStore::SetMerge(const std::string& key, PrefMerge merge) {
-  if (backend_) backend_->SetMerge(key, std::move(merge));
+  if (backend_) backend_->SetMerge(key, std::move(merge), false);
+}
+
+void PrefStore::SetPrefixMerge(const std::string& prefix, PrefMerge merge) {
+  if (backend_) backend_->SetMerge(prefix, std::move(merge), true);
 }
 
 }  // namespace tesserae

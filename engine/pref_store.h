@@ -17,7 +17,10 @@
 //
 // Two games on one data folder: each writes only the keys it changed, and before each
 // frame's commit picks up what another wrote to keys it has no change of its own
-// pending for. Only a key both change within the same moment keeps the later write.
+// pending for. Only a key both change within the same moment keeps the later write,
+// unless it has a merge (SetMerge) or holds painted tiles (SetBits): those two games'
+// values are united inside the write, and a deletion (a picture finished or started
+// again) is never undone by a value read before it.
 //
 // Start-up: a prefs.json beside the database (the store's earlier form) is imported
 // once (every good entry the database lacks; unreadable ones set aside, see
@@ -32,6 +35,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <span>
@@ -51,12 +55,13 @@ class PrefBackend {
   virtual ~PrefBackend() = default;
   // Every stored value; false when the store cannot be read (the game goes on in
   // memory).
-  virtual bool ReadAll(PrefValues& out) = 0;
+  // Every stored value, and the last deletion of each key that has one.
+  virtual bool ReadAll(PrefValues& out, PrefEnds& ends) = 0;
   // Writes one transaction, in order after the ones before; with `wait`, returns once
   // it is on disk.
   virtual void Write(std::vector<PrefChange> changes, bool wait) = 0;
   // Keys written by other writers since the last call (a key with no value was
-  // deleted).
+  // deleted), and the stored value of each key whose growing write was refused.
   virtual std::vector<PrefChange> TakeOthersChanges() = 0;
   // The keys of writes that failed since the last call, with the reason; they are
   // written again with the next commit.
@@ -66,8 +71,8 @@ class PrefBackend {
   // The newest write (the n-th call of Write, from 1) whose transaction has reached
   // the database; writes land in order. -1 when this backend cannot tell.
   virtual long Written() { return -1; }
-  // See PrefStore::SetMerge.
-  virtual void SetMerge(const std::string&, PrefMerge) {}
+  // See PrefStore::SetMerge; with `prefix`, for every key that starts with `key`.
+  virtual void SetMerge(const std::string&, PrefMerge, bool /*prefix*/) {}
 };
 
 struct PrefStoreLimits {
@@ -93,7 +98,11 @@ class PrefStore {
   void SetInt(const std::string& key, int value);
   void SetFloat(const std::string& key, float value);
   void SetString(const std::string& key, std::string value);
-  // The same as SetString of bits.ToDigits(), without the digits.
+  // The same as SetString of bits.ToDigits(), without the digits. The key then holds
+  // a set that only grows until it is deleted (a picture's painted tiles): when another
+  // game wrote the key since this one read it, what is stored is the union of both
+  // (when both have one length), and when another deleted it since, this write is
+  // refused and the deletion read back.
   void SetBits(const std::string& key, BitString bits);
   // The same as SetBits(key, bits), where `bits` differs from what this game last set
   // for the key with SetBits only in the words listed: costs those words, not the
@@ -108,6 +117,14 @@ class PrefStore {
   std::optional<BitString> GetBits(const std::string& key) const;
 
   bool HasKey(const std::string& key) const;
+  // The key's last deletion known here (0: none): changes when another game deletes the
+  // key and this one reads that.
+  PrefEnd EndOf(const std::string& key) const;
+  // How many values of other games this one has taken in: when it moves, values may
+  // have changed under the game.
+  long Heard() const { return heard_; }
+  // Heard() as it was when another game's value of the key was last taken in; 0: never.
+  long HeardOf(const std::string& key) const;
   void DeleteKey(const std::string& key);
   void DeleteAll();
 
@@ -131,6 +148,8 @@ class PrefStore {
   // last read it, what this game writes is merge(theirs, ours), made inside the write's
   // transaction, and read back by both. Without one, the later write wins.
   void SetMerge(const std::string& key, PrefMerge merge);
+  // The same for every key that starts with `prefix`.
+  void SetPrefixMerge(const std::string& prefix, PrefMerge merge);
   // Whether the database was opened (false: memory only, or it could not be).
   bool Persistent() const { return backend_ != nullptr; }
   // Whether a write is queued or running on the store's thread.
@@ -154,6 +173,7 @@ class PrefStore {
 
  private:
   void Set(const std::string& key, PrefValue value);
+  PrefEnd NewEnd();
   bool Commit(bool wait);
   void TakeOthersChanges();
   void ImportLegacy();
@@ -170,6 +190,12 @@ class PrefStore {
   std::set<std::string, std::less<>> retry_;  // keys whose write failed
   // Keys whose value was last set by SetBits, so a change of a few words can be added.
   std::set<std::string, std::less<>> ownBits_;
+  std::set<std::string, std::less<>> grows_;  // keys last set by SetBits, at any length
+  PrefEnds ends_;
+  std::set<std::string, std::less<>> deleted_;  // keys deleted here since the last commit
+  long heard_ = 0;
+  std::map<std::string, long, std::less<>> heardOf_;
+  uint64_t nextEnd_ = 0;  // a random start, so two games' deletions never share a mark
 };
 
 }  // namespace tesserae

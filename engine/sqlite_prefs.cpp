@@ -25,7 +25,8 @@ namespace fs = std::filesystem;
 enum Type { kInt = 1, kFloat = 2, kString = 3, kBits = 4 };
 // "TESS": what tells a backup or a stray file from our database.
 constexpr int kApplicationId = 0x54455353;
-constexpr int kSchemaVersion = 1;
+// 2: the `ended` column.
+constexpr int kSchemaVersion = 2;
 
 std::string ErrorOf(sqlite3* db) { return db ? sqlite3_errmsg(db) : "out of memory"; }
 
@@ -168,7 +169,7 @@ bool SqlitePrefs::Setup(const std::string& path, size_t maxBytes, std::string& e
       std::to_string(pages > 16 ? pages : 16) + ";";
   const std::string schema =
       "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL, type INTEGER, value, length INTEGER,"
-      " stamp INTEGER NOT NULL, writer INTEGER NOT NULL);"
+      " stamp INTEGER NOT NULL, writer INTEGER NOT NULL, ended INTEGER NOT NULL DEFAULT 0);"
       "CREATE INDEX IF NOT EXISTS prefs_by_stamp ON prefs(stamp, writer);"
       "CREATE TABLE IF NOT EXISTS meta(name TEXT PRIMARY KEY NOT NULL, value);"
       "PRAGMA application_id=" +
@@ -206,6 +207,13 @@ bool SqlitePrefs::Setup(const std::string& path, size_t maxBytes, std::string& e
   }
   // Made once: setting the header again at every start would be a write (and a sync).
   if (!ours && !Exec(writer_, schema.c_str(), error)) return fail(false);
+  if (ours) {
+    Statement v(writer_, "PRAGMA user_version");
+    const int version = v && sqlite3_step(v.s) == SQLITE_ROW ? sqlite3_column_int(v.s, 0) : kSchemaVersion;
+    if (version < 2 &&
+        !Exec(writer_, "ALTER TABLE prefs ADD COLUMN ended INTEGER NOT NULL DEFAULT 0; PRAGMA user_version=2;", error))
+      return fail(false);
+  }
   if (!Exec(writer_, "COMMIT;", error)) return fail(false);
   if (!Exec(reader_, "PRAGMA synchronous=NORMAL;", error)) return false;
   std::random_device random;
@@ -225,16 +233,18 @@ SqlitePrefs::~SqlitePrefs() {
   sqlite3_close_v2(writer_);
 }
 
-bool SqlitePrefs::ReadAll(PrefValues& out) {
+bool SqlitePrefs::ReadAll(PrefValues& out, PrefEnds& ends) {
   std::string error;
   if (!Exec(reader_, "BEGIN", error)) return false;
-  Statement rows(reader_, "SELECT key, type, value, length FROM prefs WHERE type IS NOT NULL");
+  Statement rows(reader_, "SELECT key, type, value, length, ended FROM prefs");
   Statement stamp(reader_, "SELECT coalesce(max(stamp), 0) FROM prefs");
   bool ok = rows && stamp;
   int rc = SQLITE_ROW;
   while (ok && (rc = sqlite3_step(rows.s)) == SQLITE_ROW) {
     const unsigned char* key = sqlite3_column_text(rows.s, 0);
     std::string k(key ? reinterpret_cast<const char*>(key) : "", static_cast<size_t>(sqlite3_column_bytes(rows.s, 0)));
+    if (const sqlite3_int64 end = sqlite3_column_int64(rows.s, 4)) ends[k] = static_cast<PrefEnd>(end);
+    if (sqlite3_column_type(rows.s, 1) == SQLITE_NULL) continue;
     if (auto v = ReadValue(rows.s, 1, k)) out[std::move(k)] = std::move(*v);
   }
   if (ok && rc != SQLITE_DONE) ok = false;
@@ -257,9 +267,9 @@ void SqlitePrefs::Write(std::vector<PrefChange> changes, bool wait) {
   done_.wait(lock, [&] { return doneId_ >= id; });
 }
 
-void SqlitePrefs::SetMerge(const std::string& key, PrefMerge merge) {
+void SqlitePrefs::SetMerge(const std::string& key, PrefMerge merge, bool prefix) {
   std::lock_guard lock(mutex_);
-  merges_[key] = std::move(merge);
+  (prefix ? prefixMerges_ : merges_)[key] = std::move(merge);
 }
 
 bool SqlitePrefs::Busy() {
@@ -318,16 +328,27 @@ bool SqlitePrefs::WriteBatch(const Batch& batch, std::string& error) {
     ok = next && sqlite3_step(next.s) == SQLITE_ROW;
     if (ok) stamp = sqlite3_column_int64(next.s, 0);
   }
+  // A deletion marks the row (`ended`); a value keeps the mark the row has.
   Statement put(writer_,
-                "INSERT INTO prefs(key, type, value, length, stamp, writer) VALUES(?1, ?2, ?3, ?4, ?5, ?6)"
-                " ON CONFLICT(key) DO UPDATE SET type = ?2, value = ?3, length = ?4, stamp = ?5, writer = ?6");
+                "INSERT INTO prefs(key, type, value, length, stamp, writer, ended)"
+                " VALUES(?1, ?2, ?3, ?4, ?5, ?6, coalesce(?7, 0)) ON CONFLICT(key) DO UPDATE SET"
+                " type = ?2, value = ?3, length = ?4, stamp = ?5, writer = ?6, ended = coalesce(?7, ended)");
   Statement stored(writer_, "SELECT value, writer FROM prefs WHERE key = ?1 AND type = 3");
-  ok = ok && put && stored;
-  std::map<std::string, PrefMerge, std::less<>> merges;
+  Statement row(writer_, "SELECT type, value, length, writer, ended FROM prefs WHERE key = ?1");
+  ok = ok && put && stored && row;
+  std::map<std::string, PrefMerge, std::less<>> merges, prefixMerges;
   {
     std::lock_guard lock(mutex_);
     merges = merges_;
+    prefixMerges = prefixMerges_;
   }
+  auto mergeOf = [&](const std::string& key) -> const PrefMerge* {
+    if (auto m = merges.find(key); m != merges.end()) return &m->second;
+    for (const auto& [prefix, merge] : prefixMerges)
+      if (key.starts_with(prefix)) return &merge;
+    return nullptr;
+  };
+  std::vector<PrefChange> refused;
   for (size_t i = 0; ok && i < batch.changes.size(); ++i) {
     const PrefChange& c = batch.changes[i];
     sqlite3_stmt* s = put.s;
@@ -336,30 +357,59 @@ bool SqlitePrefs::WriteBatch(const Batch& batch, std::string& error) {
     sqlite3_bind_text(s, 1, c.key.data(), static_cast<int>(c.key.size()), SQLITE_STATIC);
     long long writer = writerId_;
     std::string merged;
+    std::optional<PrefValue> united;
     const std::string* mine = c.value ? std::get_if<std::string>(&*c.value) : nullptr;
-    if (auto m = merges.find(c.key); mine && m != merges.end()) {
+    const PrefMerge* merge = mine ? mergeOf(c.key) : nullptr;
+    if (c.grows && c.value) {
+      // Read under this transaction's lock, as a merge's is.
+      sqlite3_reset(row.s);
+      sqlite3_bind_text(row.s, 1, c.key.data(), static_cast<int>(c.key.size()), SQLITE_STATIC);
+      if (sqlite3_step(row.s) == SQLITE_ROW) {
+        const auto end = static_cast<PrefEnd>(sqlite3_column_int64(row.s, 4));
+        const bool held = sqlite3_column_type(row.s, 0) != SQLITE_NULL;
+        if (end != c.end) {
+          // Deleted since this game read it (finished, or started again): what it
+          // painted before that must not come back. The row stays as it is, and this
+          // game reads it back.
+          refused.push_back({c.key, held ? ReadValue(row.s, 0, c.key) : std::nullopt, end});
+          continue;
+        }
+        if (held && sqlite3_column_int64(row.s, 3) != writerId_)
+          if (auto theirs = ReadValue(row.s, 0, c.key)) united = UnitedSet(*theirs, *c.value);
+        // Stamped by no one, so that every game, this one too, reads the union back.
+        if (united) writer = 0;
+      }
+    } else if (merge) {
       // Another game's value of this key is read under this transaction's lock, so
       // nothing can come between the read and the write.
       sqlite3_reset(stored.s);
       sqlite3_bind_text(stored.s, 1, c.key.data(), static_cast<int>(c.key.size()), SQLITE_STATIC);
       if (sqlite3_step(stored.s) == SQLITE_ROW && sqlite3_column_int64(stored.s, 1) != writerId_) {
         const char* bytes = static_cast<const char*>(sqlite3_column_blob(stored.s, 0));
-        merged = m->second({bytes ? bytes : "", static_cast<size_t>(sqlite3_column_bytes(stored.s, 0))}, *mine);
+        merged = (*merge)({bytes ? bytes : "", static_cast<size_t>(sqlite3_column_bytes(stored.s, 0))}, *mine);
         // Stamped by no one, so that every game, this one too, reads it back.
         if (merged != *mine) writer = 0;
       }
     }
-    if (writer == 0) {
+    if (united) {
+      BindValue(s, 2, *united);
+    } else if (writer == 0) {
       sqlite3_bind_int(s, 2, kString);
       sqlite3_bind_blob64(s, 3, merged.data(), merged.size(), SQLITE_STATIC);
     } else if (c.value) {
       BindValue(s, 2, *c.value);
+    } else {
+      sqlite3_bind_int64(s, 7, static_cast<sqlite3_int64>(c.end));
     }
     sqlite3_bind_int64(s, 5, stamp);
     sqlite3_bind_int64(s, 6, writer);
     ok = sqlite3_step(s) == SQLITE_DONE;
   }
   if (ok) ok = Exec(writer_, "COMMIT", error);
+  if (ok && !refused.empty()) {
+    std::lock_guard lock(mutex_);
+    for (PrefChange& c : refused) echoes_.push_back(std::move(c));
+  }
   if (!ok) {
     if (error.empty()) error = ErrorOf(writer_);
     std::string ignored;
@@ -378,13 +428,16 @@ std::vector<PrefChange> SqlitePrefs::TakeOthersChanges() {
   Statement version(reader_, "PRAGMA data_version");
   if (!version || sqlite3_step(version.s) != SQLITE_ROW) return out;
   const long long now = sqlite3_column_int64(version.s, 0);
-  if (now == dataVersion_) return out;
+  if (now == dataVersion_) {
+    std::lock_guard lock(mutex_);
+    if (echoes_.empty()) return out;
+  }
   dataVersion_ = now;
   std::string error;
   if (!Exec(reader_, "BEGIN", error)) return out;
   {
     Statement rows(
-        reader_, "SELECT key, type, value, length, stamp FROM prefs WHERE stamp > ?1 AND writer <> ?2 ORDER BY stamp");
+        reader_, "SELECT key, type, value, length, ended FROM prefs WHERE stamp > ?1 AND writer <> ?2 ORDER BY stamp");
     Statement stamp(reader_, "SELECT coalesce(max(stamp), 0) FROM prefs");
     if (rows && stamp) {
       sqlite3_bind_int64(rows.s, 1, lastStamp_);
@@ -407,11 +460,16 @@ std::vector<PrefChange> SqlitePrefs::TakeOthersChanges() {
                         static_cast<size_t>(sqlite3_column_bytes(rows.s, 0)));
         // Ours is newer: it is on its way.
         if (pending(key)) continue;
+        const auto end = static_cast<PrefEnd>(sqlite3_column_int64(rows.s, 4));
         if (sqlite3_column_type(rows.s, 1) == SQLITE_NULL)
-          out.push_back({std::move(key), std::nullopt});
+          out.push_back({std::move(key), std::nullopt, end});
         else if (auto v = ReadValue(rows.s, 1, key))
-          out.push_back({std::move(key), std::move(*v)});
+          out.push_back({std::move(key), std::move(*v), end});
       }
+      // A refused write's key as the database holds it, unless a newer write of ours
+      // is on its way (it is refused in turn, and brings the key back again).
+      for (PrefChange& c : std::exchange(echoes_, {}))
+        if (!pending(c.key)) out.push_back(std::move(c));
       if (sqlite3_step(stamp.s) == SQLITE_ROW) lastStamp_ = sqlite3_column_int64(stamp.s, 0);
     }
   }

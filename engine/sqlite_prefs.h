@@ -1,10 +1,11 @@
 // The preference store's database: one SQLite file in WAL mode, one row per key,
 // written by a thread of its own so that no frame waits for the disk.
 //
-// Table prefs(key, type, value, length, stamp, writer): type 1 int, 2 float (its 32
-// bits), 3 string (bytes), 4 bits (packed, `length` digits), NULL for a deleted key
-// (kept, so other writers hear of the deletion). Every transaction takes the next
-// stamp; another writer reads what is newer than the last stamp it saw. Commits are
+// Table prefs(key, type, value, length, stamp, writer, ended): type 1 int, 2 float (its
+// 32 bits), 3 string (bytes), 4 bits (packed, `length` digits), NULL for a deleted key
+// (kept, so other writers hear of the deletion); `ended` the key's last deletion's
+// mark (PrefEnd), which a growing write must carry to land. Every transaction takes the
+// next stamp; another writer reads what is newer than the last stamp it saw. Commits are
 // synchronous=NORMAL (whole after any kill; a power cut may lose the last ones),
 // those that wait are FULL.
 #pragma once
@@ -30,13 +31,13 @@ class SqlitePrefs : public PrefBackend {
   static std::unique_ptr<SqlitePrefs> Open(const std::string& path, size_t maxBytes);
   ~SqlitePrefs() override;
 
-  bool ReadAll(PrefValues& out) override;
+  bool ReadAll(PrefValues& out, PrefEnds& ends) override;
   void Write(std::vector<PrefChange> changes, bool wait) override;
   std::vector<PrefChange> TakeOthersChanges() override;
   std::vector<std::string> TakeFailedKeys(std::string& reason) override;
   bool Busy() override;
   long Written() override;
-  void SetMerge(const std::string& key, PrefMerge merge) override;
+  void SetMerge(const std::string& key, PrefMerge merge, bool prefix) override;
 
   // The value of a row's (type, value, length) columns from `typeColumn` on, or null
   // (logged) when the row is not one the store wrote.
@@ -69,7 +70,8 @@ class SqlitePrefs : public PrefBackend {
   long nextId_ = 1, doneId_ = 0;
   long writtenId_ = 0;  // the newest batch whose transaction committed
   bool stop_ = false;
-  std::map<std::string, PrefMerge, std::less<>> merges_;
+  std::map<std::string, PrefMerge, std::less<>> merges_, prefixMerges_;
+  std::vector<PrefChange> echoes_;  // the stored values of keys whose write was refused
   std::vector<std::string> failedKeys_;
   std::string failure_;
   std::thread thread_;

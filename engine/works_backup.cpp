@@ -92,12 +92,6 @@ std::string UniteLists(const std::string& ours, const std::string& theirs) {
   return out;
 }
 
-std::optional<BitString> BitsOf(const PrefValue& value) {
-  if (const auto* bits = std::get_if<BitString>(&value)) return *bits;
-  if (const auto* digits = std::get_if<std::string>(&value)) return BitString::FromDigits(*digits);
-  return std::nullopt;
-}
-
 const std::string* StringOf(const PrefValue* value) { return value ? std::get_if<std::string>(value) : nullptr; }
 
 // What the store should hold for `key` after the merge; null: keep what it has.
@@ -128,8 +122,8 @@ std::optional<PrefValue> Merged(const std::string& key, const PrefValue* ours, c
     };
     if (complete(mine) || (ours && complete(backup))) return std::nullopt;
     if (!ours) return theirs;
-    auto a = BitsOf(*ours);
-    auto b = BitsOf(theirs);
+    auto a = DigitBits(*ours);
+    auto b = DigitBits(theirs);
     if (!a || !b) return std::nullopt;
     if (a->size() == b->size()) {
       BitString united = *a;

@@ -25,21 +25,32 @@ EM_JS(char*, tesserae_prefs_key, (int i), {
   return p;
 });
 EM_JS(int, tesserae_prefs_type, (int i), { const r = Module.tesseraePrefs.list[i][1]; return r ? r.t : 0; });
+EM_JS(double, tesserae_prefs_end, (int i), { const r = Module.tesseraePrefs.list[i][1]; return r && r.e ? r.e : 0; });
 EM_JS(double, tesserae_prefs_number, (int i), { const r = Module.tesseraePrefs.list[i][1]; return r.t <= 2 ? r.v : r.n; });
 EM_JS(int, tesserae_prefs_size, (int i), { const r = Module.tesseraePrefs.list[i][1]; return r.t >= 3 ? r.v.length : 0; });
 EM_JS(void, tesserae_prefs_copy, (int i, unsigned char* to), { HEAPU8.set(Module.tesseraePrefs.list[i][1].v, to); });
 EM_JS(void, tesserae_prefs_begin, (), { Module.tesseraePrefs.begin(); });
-EM_JS(void, tesserae_prefs_put, (const char* key, int type, double number, const unsigned char* bytes, int size), {
+EM_JS(void, tesserae_prefs_put, (const char* key, int type, double number, const unsigned char* bytes, int size,
+                                 double end, int grows), {
   const v = type <= 2 ? number : HEAPU8.slice(bytes, bytes + size);
-  Module.tesseraePrefs.put(UTF8ToString(key), type <= 2 ? { t: type, v: v } : { t: type, v: v, n: number });
+  const record = type <= 2 ? { t: type, v: v } : { t: type, v: v, n: number };
+  record.e = end;
+  if (grows) record.g = 1;
+  Module.tesseraePrefs.put(UTF8ToString(key), record);
 });
-EM_JS(void, tesserae_prefs_delete, (const char* key), { Module.tesseraePrefs.put(UTF8ToString(key), null); });
+// A deletion is a record of type 0 with its mark, so a tab's older tiles are refused.
+EM_JS(void, tesserae_prefs_delete, (const char* key, double end), {
+  Module.tesseraePrefs.put(UTF8ToString(key), { t: 0, e: end });
+});
 EM_JS(void, tesserae_prefs_commit, (), { Module.tesseraePrefs.commit(); });
 EM_JS(int, tesserae_prefs_busy, (), { return Module.tesseraePrefs.busy() ? 1 : 0; });
 // A key whose stored value is merged with ours inside the write; the merge runs here.
-EM_JS(void, tesserae_prefs_merge_key, (const char* key), {
+EM_JS(void, tesserae_prefs_merge_key, (const char* key, int prefix), {
   const prefs = Module.tesseraePrefs;
-  prefs.merges.add(UTF8ToString(key));
+  if (prefix)
+    prefs.prefixes.push(UTF8ToString(key));
+  else
+    prefs.merges.add(UTF8ToString(key));
   prefs.merge = prefs.merge || function(key, stored, mine) {
     const n = lengthBytesUTF8(key) + 1, k = _malloc(n), a = _malloc(stored.length + 1), b = _malloc(mine.length + 1);
     stringToUTF8(key, k, n);
@@ -101,10 +112,11 @@ std::vector<PrefChange> TakeList(bool news) {
   const int n = tesserae_prefs_take(news ? 1 : 0);
   for (int i = 0; i < n; ++i) {
     std::string key = TakeString(tesserae_prefs_key(i));
+    const auto end = static_cast<PrefEnd>(tesserae_prefs_end(i));
     if (tesserae_prefs_type(i) == 0)
-      out.push_back({std::move(key), std::nullopt});
+      out.push_back({std::move(key), std::nullopt, end});
     else if (auto v = ValueAt(i))
-      out.push_back({std::move(key), std::move(*v)});
+      out.push_back({std::move(key), std::move(*v), end});
   }
   return out;
 }
@@ -138,19 +150,23 @@ WebPrefs::~WebPrefs() {
   if (livePrefs == this) livePrefs = nullptr;
 }
 
-void WebPrefs::SetMerge(const std::string& key, PrefMerge merge) {
-  merges_[key] = std::move(merge);
-  tesserae_prefs_merge_key(key.c_str());
+void WebPrefs::SetMerge(const std::string& key, PrefMerge merge, bool prefix) {
+  (prefix ? prefixMerges_ : merges_)[key] = std::move(merge);
+  tesserae_prefs_merge_key(key.c_str(), prefix ? 1 : 0);
 }
 
 const PrefMerge* WebPrefs::MergeOf(const std::string& key) const {
-  auto it = merges_.find(key);
-  return it == merges_.end() ? nullptr : &it->second;
+  if (auto it = merges_.find(key); it != merges_.end()) return &it->second;
+  for (const auto& [prefix, merge] : prefixMerges_)
+    if (key.starts_with(prefix)) return &merge;
+  return nullptr;
 }
 
-bool WebPrefs::ReadAll(PrefValues& out) {
-  for (PrefChange& c : TakeList(false))
+bool WebPrefs::ReadAll(PrefValues& out, PrefEnds& ends) {
+  for (PrefChange& c : TakeList(false)) {
+    if (c.end) ends[c.key] = c.end;
     if (c.value) out[std::move(c.key)] = std::move(*c.value);
+  }
   return true;
 }
 
@@ -158,23 +174,24 @@ void WebPrefs::Write(std::vector<PrefChange> changes, bool) {
   if (changes.empty()) return;
   tesserae_prefs_begin();
   for (const PrefChange& c : changes) {
+    const auto end = static_cast<double>(c.end);
     if (!c.value) {
-      tesserae_prefs_delete(c.key.c_str());
+      tesserae_prefs_delete(c.key.c_str(), end);
       continue;
     }
     std::visit(
         [&](const auto& v) {
           using T = std::decay_t<decltype(v)>;
           if constexpr (std::is_same_v<T, int>) {
-            tesserae_prefs_put(c.key.c_str(), kInt, v, nullptr, 0);
+            tesserae_prefs_put(c.key.c_str(), kInt, v, nullptr, 0, end, 0);
           } else if constexpr (std::is_same_v<T, float>) {
-            tesserae_prefs_put(c.key.c_str(), kFloat, std::bit_cast<uint32_t>(v), nullptr, 0);
+            tesserae_prefs_put(c.key.c_str(), kFloat, std::bit_cast<uint32_t>(v), nullptr, 0, end, 0);
           } else if constexpr (std::is_same_v<T, std::string>) {
             tesserae_prefs_put(c.key.c_str(), kString, 0, reinterpret_cast<const unsigned char*>(v.data()),
-                               static_cast<int>(v.size()));
+                               static_cast<int>(v.size()), end, c.grows ? 1 : 0);
           } else {
             tesserae_prefs_put(c.key.c_str(), kBits, static_cast<double>(v.size()), v.Bytes().data(),
-                               static_cast<int>(v.Bytes().size()));
+                               static_cast<int>(v.Bytes().size()), end, c.grows ? 1 : 0);
           }
         },
         *c.value);

@@ -6,7 +6,9 @@
 
 #include "engine/data_folder.h"
 #include "engine/image_codec.h"
+#include "engine/log.h"
 #include "engine/player_prefs.h"
+#include "engine/pref_store.h"
 #include "engine/renderers.h"
 #include "engine/ui/event_system.h"
 #include "tests/board/board_fixture.h"
@@ -152,6 +154,87 @@ TEST_F(ProgressTest, DeleteProgressForgetsStatusAndDigitsButKeepsSnapshotAndWork
   EXPECT_TRUE(board().PaintedTiles().empty());
   EXPECT_EQ(board().tiles().size(), 15u);
   EXPECT_EQ(board().TileStatus(), std::vector<int>(15, 0));
+}
+
+// A second window on the same data folder painting the same picture: its paints show
+// here (counts and completion too); the picture finished or started again there opens
+// again here as it is, and what this board still held does not bring the old back.
+TEST_F(ProgressTest, AnotherWindowsPaintingOfThePictureShowsHere) {
+  enum class There { kPaints, kFinishes, kStartsAgain };
+  for (There there : {There::kPaints, There::kFinishes, There::kStartsAgain}) {
+    SCOPED_TRACE(static_cast<int>(there));
+    Start();
+    Open("framed", FramedPicture());
+    TapTile(1, 1);
+    world().SetPaused(true);  // saved
+    world().SetPaused(false);
+    const size_t mine = tile(1, 1).index(), theirs = tile(2, 1).index();
+
+    PrefStore other(hw->prefs().FilePath());
+    other.Load();
+    std::optional<BitString> bits = other.GetBits("game_progress_framed");
+    ASSERT_TRUE(bits);
+    if (there == There::kPaints) {
+      bits->Set(theirs, true);
+      other.SetBits("game_progress_framed", *bits);
+    } else {
+      if (there == There::kFinishes) other.SetString("item_status_framed", "complete");
+      if (there == There::kStartsAgain) other.DeleteKey("item_status_framed");
+      other.DeleteKey("game_progress_framed");
+    }
+    ASSERT_TRUE(other.Save());
+    if (there == There::kStartsAgain) {
+      BitString fresh(bits->size());
+      fresh.Set(theirs, true);
+      other.SetString("item_status_framed", "painting");
+      other.SetBits("game_progress_framed", fresh);
+      ASSERT_TRUE(other.Save());
+    }
+    TapTile(4, 1);                    // painted here before this window hears of it
+    ASSERT_TRUE(hw->prefs().Save());  // hears
+    hw->Frames(1);
+
+    Board& b = board();
+    switch (there) {
+      case There::kPaints: {
+        EXPECT_TRUE(tile(2, 1).isPainted());
+        EXPECT_EQ(b.PaintedTiles().size(), 3u);
+        // The rest painted there finishes the picture here.
+        for (size_t i = 0; i < bits->size(); ++i) bits->Set(i, true);
+        other.SetBits("game_progress_framed", *bits);
+        ASSERT_TRUE(other.Save());
+        ASSERT_TRUE(hw->prefs().Save());
+        hw->Frames(1);
+        EXPECT_TRUE(b.isGameComplete);
+        EXPECT_EQ(PlayerPrefs::GetString("item_status_framed"), "complete");
+        EXPECT_FALSE(PlayerPrefs::HasKey("game_progress_framed"));
+        break;
+      }
+      case There::kFinishes:
+        EXPECT_TRUE(b.isGameComplete);
+        EXPECT_TRUE(Log::Contains("was finished in another window"));
+        break;
+      case There::kStartsAgain:
+        EXPECT_FALSE(b.isGameComplete);
+        EXPECT_TRUE(tile(2, 1).isPainted());
+        EXPECT_FALSE(tile(1, 1).isPainted());
+        EXPECT_EQ(b.PaintedTiles().size(), 1u);
+        EXPECT_TRUE(Log::Contains("was started again in another window"));
+        break;
+    }
+    world().SetPaused(true);
+    ASSERT_TRUE(other.Save());
+    const std::optional<BitString> stored = other.GetBits("game_progress_framed");
+    if (there == There::kStartsAgain) {
+      ASSERT_TRUE(stored);
+      EXPECT_FALSE(stored->Get(mine));
+      EXPECT_EQ(stored->Count(), 1u);
+    } else {
+      EXPECT_FALSE(stored);
+      EXPECT_EQ(other.GetString("item_status_framed"), "complete");
+    }
+    hw.reset();
+  }
 }
 
 TEST_F(ProgressTest, ACompletePictureIsNeverSavedAsPainting) {

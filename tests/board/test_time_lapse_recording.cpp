@@ -158,6 +158,42 @@ TEST_F(RecordingTest, ATornAppendIsCutOffBeforeTheNextOneAndOnlyPendingPaintsSta
   EXPECT_EQ(r.paints(), (std::vector<uint32_t>{1, 2, 3, 4}));
 }
 
+// Two games painting one picture on one data folder append to one file: neither's
+// blocks are cut or lost, whoever started the file, and a torn tail after the other's
+// blocks still goes; a file the other replaced whole is read again.
+TEST_F(RecordingTest, TwoRecordersOfOnePictureKeepEachOthersBlocks) {
+  TimeLapseRecording a, b;
+  a.Open(&folder, "pic", 100);
+  b.Open(&folder, "pic", 100);  // neither has a file yet
+  a.Record(1);
+  ASSERT_TRUE(a.Flush());
+  b.Record(2);
+  ASSERT_TRUE(b.Flush());  // appends to a's new file rather than replacing it
+  a.Record(3);
+  ASSERT_TRUE(a.Flush());
+  {
+    std::ofstream torn(dir + "/pic.timelapse", std::ios::binary | std::ios::app);
+    torn.write("\x05\x02", 2);
+  }
+  b.Record(4);
+  b.Record(5);
+  ASSERT_TRUE(b.Flush());
+  const std::vector<uint32_t> all{1, 2, 3, 4, 5};
+  EXPECT_EQ(TimeLapseRecording::Load(folder, "pic", 100), all);
+  EXPECT_EQ(a.paints(), (std::vector<uint32_t>{1, 2, 3}));
+  EXPECT_EQ(b.paints(), all);
+  EXPECT_EQ(b.count(), 5u);
+
+  TimeLapseRecording c;
+  c.Open(&folder, "pic", 100);
+  c.KeepOnly([](uint32_t i) { return i != 2; });  // rewritten whole
+  a.Record(6);
+  ASSERT_TRUE(a.Flush());
+  EXPECT_EQ(TimeLapseRecording::Load(folder, "pic", 100), (std::vector<uint32_t>{1, 3, 4, 5, 6}));
+  EXPECT_EQ(a.count(), 5u);
+  EXPECT_FALSE(Log::Contains("damaged"));
+}
+
 TEST_F(RecordingTest, ClearRemovesTheFileAndStartsOver) {
   TimeLapseRecording r;
   r.Open(&folder, "pic", 10);

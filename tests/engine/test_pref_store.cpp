@@ -196,13 +196,16 @@ TEST_F(PrefStoreTest, BitsChangedInAFewWordsLandWhole) {
   theirs.Set(100, true);
   b->SetBits("progress", theirs);
   ASSERT_TRUE(b->Save());
-  ASSERT_TRUE(a->Save());  // a reads b's write
-  ASSERT_EQ(a->GetBits("progress"), theirs);
+  ASSERT_TRUE(a->Save());  // a reads b's write: both games' tiles
+  BitString both = bits;
+  both.UniteWith(theirs);
+  ASSERT_EQ(a->GetBits("progress"), both);
   bits.Set(200, true);
   changes.Mark(200);
-  a->SetBits("progress", bits, changes.Words());
+  both.Set(200, true);
+  a->SetBits("progress", bits, changes.Words());  // a lacks b's tile, and keeps it
   ASSERT_TRUE(a->Save());
-  EXPECT_EQ(Restart()->GetBits("progress"), bits);
+  EXPECT_EQ(Restart()->GetBits("progress"), both);
 }
 
 // The store's earlier file is imported once: every good entry, each unreadable one
@@ -367,6 +370,115 @@ TEST_F(PrefStoreTest, AListTwoStoresAddToAtOnceKeepsEveryonesElements) {
   EXPECT_EQ(a->GetString("works"), "fish|cat");
   EXPECT_EQ(b->GetString("works"), "fish|cat");
   EXPECT_EQ(Restart()->GetString("works"), "fish|cat");
+}
+
+// A picture's painted tiles from two games on one folder: both games' tiles are kept,
+// whether the set is short (digits) or long (bits), and both read the union back.
+TEST_F(PrefStoreTest, PaintedTilesTwoStoresSetAtOnceAreUnited) {
+  for (size_t size : {64, 5000}) {
+    SCOPED_TRACE(size);
+    auto a = Restart();
+    auto b = Restart();
+    BitString mine(size), theirs(size), both(size);
+    for (size_t i = 0; i < 8; ++i) {
+      mine.Set(i * 2, true);
+      theirs.Set(i * 2 + 1, true);
+      both.Set(i * 2, true);
+      both.Set(i * 2 + 1, true);
+    }
+    a->SetBits("progress", mine);
+    b->SetBits("progress", theirs);  // neither has seen the other's yet
+    ASSERT_TRUE(a->Save());
+    ASSERT_TRUE(b->Save());
+    ASSERT_TRUE(a->Save());
+    ASSERT_TRUE(b->Save());
+    EXPECT_EQ(a->GetBits("progress"), both);
+    EXPECT_EQ(b->GetBits("progress"), both);
+    EXPECT_EQ(Restart()->GetBits("progress"), both);
+    // A tile more on one side, in a word the other changed too, keeps the other's.
+    mine.Set(1000 % size, true);
+    both.Set(1000 % size, true);
+    a->SetBits("progress", mine);
+    ASSERT_TRUE(a->Save());
+    EXPECT_EQ(Restart()->GetBits("progress"), both);
+    EXPECT_GT(a->Heard(), 0);
+    a->DeleteKey("progress");
+    ASSERT_TRUE(a->Save());
+  }
+}
+
+// A deletion (a picture finished, or started again) is never undone by a game that set
+// its tiles before it heard of it: that write is refused and the game reads the key
+// back as it is. A game that heard of the deletion starts the set again.
+TEST_F(PrefStoreTest, PaintedTilesSetBeforeTheirDeletionWasHeardNeverComeBack) {
+  BitString old(5000), fresh(5000), late(5000);
+  old.Set(1, true);
+  fresh.Set(2, true);
+  late.Set(3, true);
+  struct Case {
+    const char* name;
+    bool startedAgain;  // the deleting game set the key anew before the other wrote
+  };
+  for (const Case& c : {Case{"finished", false}, Case{"started again", true}}) {
+    SCOPED_TRACE(c.name);
+    auto a = Restart();
+    auto b = Restart();
+    a->SetBits("progress", old);
+    ASSERT_TRUE(a->Save());
+    ASSERT_TRUE(b->Save());
+    ASSERT_EQ(b->GetBits("progress"), old);
+    const PrefEnd before = b->EndOf("progress");
+    a->DeleteKey("progress");
+    ASSERT_TRUE(a->Save());
+    if (c.startedAgain) {
+      a->SetBits("progress", fresh);
+      ASSERT_TRUE(a->Save());
+    }
+    BitString stale = old;
+    stale.Set(4, true);
+    b->SetBits("progress", stale);  // b has not heard of the deletion
+    ASSERT_TRUE(b->Save());
+    ASSERT_TRUE(b->Save());  // reads the refused key back
+    const std::optional<BitString> now = c.startedAgain ? std::optional(fresh) : std::nullopt;
+    EXPECT_EQ(Restart()->GetBits("progress"), now);
+    EXPECT_EQ(b->GetBits("progress"), now);
+    EXPECT_NE(b->EndOf("progress"), before);
+    EXPECT_EQ(b->EndOf("progress"), a->EndOf("progress"));
+
+    // Having heard of it, b's set lands (united with a's new one).
+    b->SetBits("progress", late);
+    ASSERT_TRUE(b->Save());
+    BitString united = late;
+    if (c.startedAgain) united.UniteWith(fresh);
+    EXPECT_EQ(Restart()->GetBits("progress"), united);
+    // A game's own deletion is one it knows of.
+    b->DeleteKey("progress");
+    b->SetBits("progress", fresh);
+    ASSERT_TRUE(b->Save());
+    EXPECT_EQ(Restart()->GetBits("progress"), fresh);
+    b->DeleteKey("progress");
+    ASSERT_TRUE(b->Save());
+  }
+}
+
+// A merge for every key of a prefix: "complete" stays over another game's "painting".
+TEST_F(PrefStoreTest, APrefixMergeAppliesToEveryKeyOfThePrefix) {
+  auto a = Restart();
+  auto b = Restart();
+  for (PrefStore* s : {a.get(), b.get()})
+    s->SetPrefixMerge("status_", [](std::string_view stored, std::string_view mine) {
+      return std::string(stored == "complete" && mine == "painting" ? stored : mine);
+    });
+  a->SetString("status_fish", "complete");
+  a->SetString("other", "complete");
+  ASSERT_TRUE(a->Save());
+  b->SetString("status_fish", "painting");
+  b->SetString("other", "painting");
+  ASSERT_TRUE(b->Save());
+  ASSERT_TRUE(b->Save());
+  EXPECT_EQ(b->GetString("status_fish"), "complete");
+  EXPECT_EQ(Restart()->GetString("status_fish"), "complete");
+  EXPECT_EQ(Restart()->GetString("other"), "painting");
 }
 
 // The database has a size it will not grow past: a write beyond it fails like a full

@@ -32,16 +32,17 @@ async function tab(on = context) {
   return game;
 }
 
-// Opens `name` and paints one right tile; resolves once the tab's store holds it.
-async function paintOne(game, name) {
+// Opens `name` and paints one right tile (the k-th unpainted); resolves once the tab's
+// store holds it.
+async function paintOne(game, name, k = 0) {
   await game.clickName("Item_" + name);
   await game.waitFor(name + "'s board", (d) => d.screen === "painting" && d.board && d.board.item === name);
   const d = await game.dump();
-  const right = unpainted(await game.tiles(), d.board.selectedNumber)[0];
+  const right = unpainted(await game.tiles(), d.board.selectedNumber)[k];
   await game.click(await game.tilePoint(right[0], right[1]));
-  await game.waitFor("a painted tile", (d) => paintedCount(d) === 1);
+  await game.waitFor("a painted tile", (d) => paintedCount(d) >= 1);
   // Committed within a second, with no Back or pause.
-  await game.waitFor(name + "'s progress in the store", (d) => progressOf(d, name) === 1);
+  await game.waitFor(name + "'s progress in the store", (d) => progressOf(d, name) >= 1);
   await game.stored();
 }
 
@@ -80,6 +81,27 @@ test("two tabs adding to the works list at once, neither hearing the other, keep
     await b.waitFor("B's list merged", (d) => works(d).join() === "cat,heart");
     const c = await tab(profile);
     assert.deepEqual(works(await c.dump()), ["cat", "heart"], "stored merged");
+  } finally {
+    await profile.close();
+  }
+});
+
+test("two tabs painting the same picture, neither hearing the other, keep both tabs' tiles", async () => {
+  const profile = await browser.newContext(DESKTOP);
+  try {
+    const a = await tab(profile);
+    const b = await tab(profile);
+    await b.page.evaluate(() => {
+      Module.tesseraePrefs.channel.close();
+      Module.tesseraePrefs.channel = null;
+    });
+    await paintOne(a, "cat", 0);
+    await paintOne(b, "cat", 1);
+    // B's write found A's tile and wrote both; B's board paints A's tile too.
+    await b.waitFor("B's tiles united", (d) => progressOf(d, "cat") === 2 && paintedCount(d) === 2);
+    // A hears of it through the next record it reads; a new tab reads both.
+    const c = await tab(profile);
+    assert.equal(progressOf(await c.dump(), "cat"), 2, "stored united");
   } finally {
     await profile.close();
   }

@@ -108,12 +108,15 @@
   }
 
   // The preference store: a record per key in a database of its own, so that a
-  // tab writes only the keys it changed (web_prefs.h). Records: {t, v, n, w}, w the
-  // tab that wrote it (0: a merge, which every tab merges with again).
+  // tab writes only the keys it changed (web_prefs.h). Records: {t, v, n, w, e}, w the
+  // tab that wrote it (0: a merge, which every tab merges with again), e the key's last
+  // deletion's mark; t 0 is a deleted key. A record with g set is a picture's painted
+  // tiles: united with another tab's, and refused when its mark is not the record's.
   const prefs = (Module.tesseraePrefs = {
     db: null,
     writer: 1 + Math.floor(Math.random() * 2 ** 52),
     merges: new Set(), // keys merged with the stored value inside the write
+    prefixes: [], // and every key starting with one of these
     merge: null, // (key, stored bytes, our bytes) -> merged bytes, or null to keep ours
     records: [], // read at start, handed over once
     list: [],
@@ -147,7 +150,7 @@
       });
       prefs.writing++;
       let done = false;
-      const merged = []; // [key, record] this commit wrote in place of ours
+      const merged = []; // [key, record] this commit wrote in place of ours, or refused
       function finish(error) {
         if (done) return;
         done = true;
@@ -178,12 +181,11 @@
         batch.forEach(function (c) {
           const key = c[0],
             record = c[1];
-          if (!record) {
-            os.delete(key);
-            return;
-          }
           record.w = prefs.writer;
-          if (record.t !== 3 || !prefs.merges.has(key) || !prefs.merge) {
+          const grows = record.g;
+          delete record.g;
+          const merges = record.t === 3 && prefs.merge && prefs.mergeable(key);
+          if (!grows && !merges) {
             os.put(record, key);
             return;
           }
@@ -192,10 +194,20 @@
           stored.onsuccess = function () {
             const theirs = stored.result;
             let out = record;
-            if (theirs && theirs.t === 3 && theirs.w !== prefs.writer) {
-              const v = prefs.merge(key, theirs.v, record.v);
+            if (grows && theirs && (theirs.e || 0) !== (record.e || 0)) {
+              // Deleted since this tab read it (finished, or started again): kept as it
+              // is, and read back by this tab.
+              merged.push([key, theirs]);
+              return;
+            }
+            if (theirs && theirs.w !== prefs.writer) {
+              const v = grows
+                ? uniteTiles(theirs, record)
+                : theirs.t === 3
+                  ? prefs.merge(key, theirs.v, record.v)
+                  : null;
               if (v) {
-                out = { t: 3, v: v, n: 0, w: 0 };
+                out = { t: record.t, v: v, n: record.n, e: record.e, w: 0 };
                 merged.push([key, out]);
               }
             }
@@ -215,12 +227,34 @@
     busy: function () {
       return prefs.writing > 0;
     },
+    mergeable: function (key) {
+      return (
+        prefs.merges.has(key) ||
+        prefs.prefixes.some(function (p) {
+          return key.startsWith(p);
+        })
+      );
+    },
     takeFailed: function () {
       const f = prefs.failed;
       prefs.failed = null;
       return f;
     },
   });
+  // Painted tiles of two records of one picture: the bytes of mine with theirs added
+  // (bits, or "0"/"1" digits), or null when theirs adds none or they do not match.
+  function uniteTiles(theirs, mine) {
+    if (theirs.t !== mine.t || theirs.n !== mine.n || !theirs.v || theirs.v.length !== mine.v.length) return null;
+    const v = mine.v.slice();
+    let adds = false;
+    for (let i = 0; i < v.length; i++) {
+      const b = mine.t === 4 ? v[i] | theirs.v[i] : Math.max(v[i], theirs.v[i]);
+      if (mine.t === 3 && (theirs.v[i] < 48 || theirs.v[i] > 49 || v[i] < 48 || v[i] > 49)) return null;
+      if (b !== v[i]) adds = true;
+      v[i] = b;
+    }
+    return adds ? v : null;
+  }
   // Another tab's commit: its records are read, unless a write of ours to the same key
   // is on its way (ours is the newer then).
   function heard(keys) {
