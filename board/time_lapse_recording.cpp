@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 #include "engine/data_folder.h"
 #include "engine/file_io.h"
@@ -83,6 +85,41 @@ bool ReadAt(int fd, uint64_t at, size_t size, std::vector<uint8_t>& out) {
 }
 
 }  // namespace
+
+// A new recording beside its name, then linked to it: a link, unlike a rename, fails
+// when another game made the file meanwhile. Where links cannot be made, renamed.
+TimeLapseRecording::Made TimeLapseRecording::MakeFile(const std::string& path, std::span<const uint8_t> bytes,
+                                                      std::string& error) {
+  static std::atomic<unsigned> next{0};
+  const std::string made = path + "." + std::to_string(::getpid()) + "-" + std::to_string(next++) + ".tmp";
+  int fd = FileIo::OpenOwnFile(made, O_WRONLY | O_CREAT | O_EXCL, 0644);
+  bool ok = fd >= 0;
+  for (size_t done = 0; ok && done < bytes.size();) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0;
+    if (ok) done += static_cast<size_t>(n);
+  }
+  ok = ok && ::fsync(fd) == 0;
+  if (fd >= 0 && ::close(fd) != 0) ok = false;
+  if (ok && ::link(made.c_str(), path.c_str()) != 0) {
+    if (errno == EEXIST) {
+      ::unlink(made.c_str());
+      return Made::kTaken;
+    }
+    ok = ::rename(made.c_str(), path.c_str()) == 0;
+  }
+  if (!ok) error = std::strerror(errno);
+  ::unlink(made.c_str());  // a link's other name, or what a failure left
+  if (!ok) return Made::kFailed;
+  // The new name is durable once the folder's entry is on disk.
+  const std::string folder = std::filesystem::path(path).parent_path().string();
+  if (const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return Made::kMade;
+}
 
 // Another game on the same data folder may append to the same recording: each append
 // holds the file's lock from the look at its end to the sync, so two never interleave.
@@ -278,7 +315,26 @@ std::vector<uint32_t> TimeLapseRecording::paints() const {
   return all;
 }
 
+void TimeLapseRecording::HeldLock::Reset() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
 void TimeLapseRecording::Open(const DataFolder* folder, std::string_view pictureName, uint32_t tileCount) {
+  openLock_.Reset();
+  alone_ = true;
+  // Another game with the picture open holds its lock shared: this one cannot take it
+  // whole. Without a lock (no folder yet, no locks on this system) it is as if alone.
+  std::string lockName(1, '.');
+  lockName.append(pictureName).append(".timelapse.lock");
+  if (const auto lock = folder ? folder->Path(lockName) : std::nullopt; lock && folder->Ensure()) {
+    const int fd = FileIo::OpenOwnFile(*lock, O_RDWR | O_CREAT, 0600);
+    if (fd >= 0) {
+      alone_ = ::flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
+      ::flock(fd, LOCK_SH);
+      openLock_ = HeldLock(fd);
+    }
+  }
   folder_ = folder;
   fileName_ = FileName(pictureName);
   tileCount_ = tileCount;
@@ -311,17 +367,18 @@ TimeLapseRecording::FileId TimeLapseRecording::IdOfFile() const {
   return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
 }
 
-void TimeLapseRecording::AdoptFile() {
-  if (!folder_->Exists(fileName_)) return;
+bool TimeLapseRecording::AdoptFile() {
+  if (!folder_->Exists(fileName_)) return false;
   auto bytes = ReadRecording(*folder_, fileName_, tileCount_);
   std::string error;
   std::optional<Decoded> decoded;
   if (bytes) decoded = Decode(*bytes, tileCount_, error);
-  if (!decoded) return;  // replaced whole
+  if (!decoded) return true;  // replaced whole
   flushed_ = decoded->paints.size();
   fileBytes_ = decoded->goodBytes;
   fileValid_ = true;
   fileId_ = IdOfFile();
+  return true;
 }
 
 bool TimeLapseRecording::Flush(bool sync) {
@@ -334,29 +391,44 @@ bool TimeLapseRecording::Flush(bool sync) {
   }
   auto path = folder_->Path(fileName_);
   if (!path || !folder_->Ensure()) return false;  // logged by the folder
-  // A recording another game on the same folder started since is appended to, not
-  // replaced.
-  if (!fileValid_) AdoptFile();
-  std::vector<uint8_t> out;
-  if (fileValid_) {
-    AppendBlock(out, pending_);
-    std::string error;
-    const Append appended = AppendToFile(*path, out, sync, error);
-    if (appended == Append::kFailed) {
-      Log::Warning("Time-lapse: could not append to " + fileName_ + ": " + error);
-      return false;  // the paints stay pending; a torn tail is cut off next time
+  for (int attempt = 0;; ++attempt) {
+    // A recording another game on the same folder started since is appended to, not
+    // replaced.
+    const bool exists = fileValid_ || AdoptFile();
+    std::vector<uint8_t> out;
+    if (fileValid_) {
+      AppendBlock(out, pending_);
+      std::string error;
+      const Append appended = AppendToFile(*path, out, sync, error);
+      if (appended == Append::kFailed) {
+        Log::Warning("Time-lapse: could not append to " + fileName_ + ": " + error);
+        return false;  // the paints stay pending; a torn tail is cut off next time
+      }
+      if (appended == Append::kDone) {
+        fileBytes_ += out.size();
+        break;
+      }
+      fileValid_ = false;
     }
-    if (appended == Append::kDone) fileBytes_ += out.size();
-    fileValid_ = appended == Append::kDone;
-  }
-  if (!fileValid_) {
-    // A fresh file (or one replacing a bad one), written whole and atomically.
+    // A fresh file (or one replacing a bad one), written whole and atomically; a fresh
+    // one only where the other game has not just made one (then it is appended to).
     out = EncodeHeader(tileCount_);
     if (!pending_.empty()) AppendBlock(out, pending_);
-    if (!folder_->WriteFile(fileName_, out)) return false;  // logged by the folder
+    if (!exists && attempt < 2) {
+      std::string error;
+      const Made made = MakeFile(*path, out, error);
+      if (made == Made::kTaken) continue;
+      if (made == Made::kFailed) {
+        Log::Warning("Time-lapse: could not write " + fileName_ + ": " + error);
+        return false;
+      }
+    } else if (!folder_->WriteFile(fileName_, out)) {
+      return false;  // logged by the folder
+    }
     fileBytes_ = out.size();
     flushed_ = 0;
     fileId_ = IdOfFile();
+    break;
   }
   flushed_ += pending_.size();
   pending_.clear();
@@ -369,6 +441,10 @@ bool TimeLapseRecording::Flush(bool sync) {
 
 void TimeLapseRecording::KeepOnly(const std::function<bool(uint32_t)>& keep) {
   if (!fileValid_ || flushed_ == 0 || !folder_) return;
+  if (!alone_) {
+    Log::Info("Time-lapse: " + fileName_ + " is open in another game too; its paints are kept as they are");
+    return;
+  }
   std::vector<uint32_t> all = paints();
   const size_t before = all.size();
   std::erase_if(all, [&](uint32_t i) { return !keep(i); });

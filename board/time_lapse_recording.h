@@ -26,6 +26,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tesserae {
@@ -47,7 +48,9 @@ class TimeLapseRecording {
   // `sync`, syncs it (a kill cannot lose what was written; a power cut can).
   // False (logged) when the write fails; the paints stay pending for the next flush.
   bool Flush(bool sync = true);
-  // Forgets the flushed paints `keep` says no to, rewriting the file without them.
+  // Forgets the flushed paints `keep` says no to, rewriting the file without them;
+  // nothing while another game on the same data folder has the picture open (its last
+  // paints are on their way to the store).
   void KeepOnly(const std::function<bool(uint32_t)>& keep);
   // Forgets every paint and removes the file (a replay starts over).
   void Clear();
@@ -81,13 +84,36 @@ class TimeLapseRecording {
   static std::vector<uint32_t> Load(const DataFolder& folder, std::string_view pictureName, uint32_t tileCount);
 
  private:
+  // A lock file's descriptor, closed (and so let go) with it.
+  class HeldLock {
+   public:
+    HeldLock() = default;
+    explicit HeldLock(int fd) : fd_(fd) {}
+    HeldLock(HeldLock&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
+    HeldLock& operator=(HeldLock&& o) noexcept {
+      if (this != &o) {
+        Reset();
+        fd_ = std::exchange(o.fd_, -1);
+      }
+      return *this;
+    }
+    ~HeldLock() { Reset(); }
+    void Reset();
+
+   private:
+    int fd_ = -1;
+  };
   struct FileId {
     uint64_t dev = 0, ino = 0;
   };
   enum class Append { kDone, kFailed, kReplacedBadly };
   Append AppendToFile(const std::string& path, std::span<const uint8_t> block, bool sync, std::string& error);
+  enum class Made { kMade, kTaken, kFailed };
+  static Made MakeFile(const std::string& path, std::span<const uint8_t> bytes, std::string& error);
   FileId IdOfFile() const;
-  void AdoptFile();
+  // Takes the file at the name as this recording's when it is a good one; false when
+  // there is none.
+  bool AdoptFile();
 
   const DataFolder* folder_ = nullptr;
   std::string fileName_;
@@ -97,6 +123,10 @@ class TimeLapseRecording {
   uint64_t fileBytes_ = 0;         // the file's length as last written whole
   bool fileValid_ = false;         // the file's first fileBytes_ bytes hold the flushed paints
   FileId fileId_;                  // the file those bytes are in
+  // Held shared while the picture is open here (".<file>.lock"); `alone_`: no other
+  // game held it when this one opened the picture.
+  HeldLock openLock_;
+  bool alone_ = true;
 };
 
 }  // namespace tesserae

@@ -1,9 +1,11 @@
 #include "engine/file_io.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -102,13 +104,62 @@ FileIo::WriteResult FileIo::WriteAtomically(const std::string& path, std::span<c
   // A new file of our own: never one that exists, nor through a symbolic link planted
   // under the name (the link is removed, not written through).
   constexpr int kCreate = O_WRONLY | O_CREAT | O_EXCL;
-  int fd = OpenOwnFile(result.temporaryPath, kCreate, mode);
+  // Made and locked, or -1. Locked from its making to the rename, so another writer
+  // of the same file (a second game on the same data folder) tells it from what a
+  // crash left; taken away by such a writer before it was locked, it is not used.
+  auto create = [&](const std::string& name) {
+    const int made = OpenOwnFile(name, kCreate, mode);
+    if (made < 0) return made;
+    struct stat mine {
+    }, there{};
+    if (::flock(made, LOCK_EX) != 0 || ::fstat(made, &mine) != 0 || ::lstat(name.c_str(), &there) != 0 ||
+        mine.st_ino != there.st_ino || mine.st_dev != there.st_dev) {
+      ::close(made);
+      errno = EEXIST;
+      return -1;
+    }
+    return made;
+  };
+  int fd = create(result.temporaryPath);
   if (fd < 0 && errno == EEXIST) {
-    // What a crash left, or something planted: gone, unless it is a folder (EISDIR).
-    if (::unlink(temporary) != 0) return fail(WriteStep::Open, errno);
-    fd = OpenOwnFile(result.temporaryPath, kCreate, mode);
+    // A leftover is what is still at the name, unlocked, once looked at, and goes while
+    // the look's lock is held (a writer that made it a moment ago then finds it gone); a
+    // link is never opened, only removed. Gone too: a folder cannot be (EISDIR).
+    const int other = ::open(temporary, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    bool leftover = other < 0 && errno == ELOOP;
+    if (other >= 0) {
+      struct stat held {
+      }, there{};
+      leftover = ::flock(other, LOCK_EX | LOCK_NB) == 0 && ::fstat(other, &held) == 0 &&
+                 ::lstat(temporary, &there) == 0 && held.st_ino == there.st_ino && held.st_dev == there.st_dev;
+    }
+    const int removed = leftover ? ::unlink(temporary) : 0;
+    const int removeError = errno;
+    if (other >= 0) ::close(other);
+    if (removed != 0 && removeError != ENOENT) return fail(WriteStep::Open, removeError);
+    bool taken = true;
+    if (leftover || other < 0) {
+      fd = create(result.temporaryPath);
+      taken = fd < 0 && errno == EEXIST;
+    }
+    if (taken) {
+      // Another writer of the file is using the name: a name of this write's own.
+      static std::atomic<unsigned> next{0};
+      result.temporaryPath = path + "." + std::to_string(::getpid()) + "-" + std::to_string(next++) + ".tmp";
+      temporary = result.temporaryPath.c_str();
+      fd = create(result.temporaryPath);
+    }
   }
   if (fd < 0) return fail(WriteStep::Open, errno);
+  // The lock lives as long as this copy of the descriptor: past the close below, to the
+  // rename.
+  const int held = ::dup(fd);
+  struct Release {
+    int fd;
+    ~Release() {
+      if (fd >= 0) ::close(fd);
+    }
+  } release{held};
   // Without the fsync a power cut after the rename could leave an empty file.
   WriteStep failed = WriteStep::Done;
   int error = 0;

@@ -160,7 +160,8 @@ TEST_F(RecordingTest, ATornAppendIsCutOffBeforeTheNextOneAndOnlyPendingPaintsSta
 
 // Two games painting one picture on one data folder append to one file: neither's
 // blocks are cut or lost, whoever started the file, and a torn tail after the other's
-// blocks still goes; a file the other replaced whole is read again.
+// blocks still goes; a game opening it while another has it open drops nothing, and a
+// file another replaced whole is read again.
 TEST_F(RecordingTest, TwoRecordersOfOnePictureKeepEachOthersBlocks) {
   TimeLapseRecording a, b;
   a.Open(&folder, "pic", 100);
@@ -184,13 +185,27 @@ TEST_F(RecordingTest, TwoRecordersOfOnePictureKeepEachOthersBlocks) {
   EXPECT_EQ(b.paints(), all);
   EXPECT_EQ(b.count(), 5u);
 
+  // Opened while another has it open: the paints the store may not have yet stay.
   TimeLapseRecording c;
   c.Open(&folder, "pic", 100);
-  c.KeepOnly([](uint32_t i) { return i != 2; });  // rewritten whole
-  a.Record(6);
-  ASSERT_TRUE(a.Flush());
-  EXPECT_EQ(TimeLapseRecording::Load(folder, "pic", 100), (std::vector<uint32_t>{1, 3, 4, 5, 6}));
-  EXPECT_EQ(a.count(), 5u);
+  c.KeepOnly([](uint32_t i) { return i != 2; });
+  EXPECT_EQ(TimeLapseRecording::Load(folder, "pic", 100), all);
+  a = {};
+  b = {};
+  c = {};
+  TimeLapseRecording last;  // alone now
+  last.Open(&folder, "pic", 100);
+  last.KeepOnly([](uint32_t i) { return i != 2; });
+  EXPECT_EQ(TimeLapseRecording::Load(folder, "pic", 100), (std::vector<uint32_t>{1, 3, 4, 5}));
+
+  // Replaced whole by another game (a picture started again): read again first.
+  std::vector<uint8_t> fresh = TimeLapseRecording::EncodeHeader(100);
+  TimeLapseRecording::AppendBlock(fresh, std::vector<uint32_t>{7});
+  ASSERT_TRUE(folder.WriteFile("pic.timelapse", fresh));
+  last.Record(6);
+  ASSERT_TRUE(last.Flush());
+  EXPECT_EQ(TimeLapseRecording::Load(folder, "pic", 100), (std::vector<uint32_t>{7, 6}));
+  EXPECT_EQ(last.count(), 2u);
   EXPECT_FALSE(Log::Contains("damaged"));
 }
 

@@ -7,10 +7,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/headless_world.h"
@@ -125,6 +127,27 @@ TEST_F(FileIoTest, PlantedLinksAndLeftoversAreNeverWrittenThrough) {
     EXPECT_EQ(Read(file), "new");
     EXPECT_FALSE(fs::exists(fs::symlink_status(file + ".tmp")));
   }
+}
+
+// Two writers of one file at once (two games on one data folder saving one picture's
+// snapshot): neither takes the other's temporary file away, every write lands whole.
+TEST_F(FileIoTest, TwoWritersOfOneFileAtOnceBothReplaceItWhole) {
+  const std::string a(4096, 'a'), b(8192, 'b');
+  std::atomic<int> failed{0};
+  auto writer = [&](const std::string& text) {
+    for (int i = 0; i < 200; ++i)
+      if (auto r = FileIo::WriteAtomically(file, Bytes(text), 0600); !r.ok()) {
+        ++failed;
+        if (failed < 3) ADD_FAILURE() << r.errorText() << " " << r.temporaryPath;
+      }
+  };
+  std::thread first(writer, a), second(writer, b);
+  first.join();
+  second.join();
+  EXPECT_EQ(failed.load(), 0);
+  const std::string now = Read(file);
+  EXPECT_TRUE(now == a || now == b) << now.size();
+  for (const auto& entry : fs::directory_iterator(dir)) EXPECT_EQ(entry.path().string(), file);  // no temporary left
 }
 
 TEST_F(FileIoTest, OpenOwnFileRefusesLinksAndAnythingButARegularFile) {
