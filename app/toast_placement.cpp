@@ -26,8 +26,8 @@ void ToastPlacement::LateUpdate() {
   const float x0 = std::clamp(sa.x, 0.0f, sw), y0 = std::clamp(sa.y, 0.0f, sh);
   const Rect safe{x0, y0, std::clamp(sa.xMax(), x0, sw) - x0, std::clamp(sa.yMax(), y0, sh) - y0};
   float barBottom = safe.yMax(), sideLeft = safe.xMax();
-  for (ToastClearance* mark : w.FindObjectsOfType<ToastClearance>()) {
-    if (!mark->gameObject()->activeInHierarchy() || !mark->transform().isRect) continue;
+  for (ToastClearance* mark : ToastClearance::Shown()) {
+    if (&mark->world() != &w || !mark->transform().isRect) continue;
     const Rect r = mark->transform().WorldRect();
     if (!mark->side)
       barBottom = std::min(barBottom, r.y);
