@@ -6,7 +6,7 @@
 #include <thread>
 #include <utility>
 
-#if defined(__linux__)
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
 #include <sys/resource.h>
 #include <unistd.h>
 #endif
@@ -141,7 +141,7 @@ class CardPictures::Reader::Batch : public BackgroundJob {
   // On a worker of its own, the batch runs below the game's threads: on a busy or a
   // single core the frames come first. Where it runs on the frames, it leaves them be.
   void YieldToTheFrames() {
-#if defined(__linux__)
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
     if (yielded_ || std::this_thread::get_id() == madeOn_) return;
     yielded_ = true;
     setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kWorkerNice);
