@@ -163,11 +163,9 @@ Routine LibraryItem::ReadCopy(std::string path, std::weak_ptr<CUtils::PictureRea
   co_await arrived;
   std::shared_ptr<CUtils::PictureReader::Answer> done = answer.lock();
   if (!done) co_return;
-  if (!done->image) {
+  if (!done->image)
     Log::Warning("Couldn't load cached picture " + std::filesystem::path(path).filename().string() + ": " +
                  done->image.error);
-    co_return;
-  }
   (this->*apply)(done->image.texture);
 }
 
@@ -188,9 +186,9 @@ void LibraryItem::ReadSnapshot() {
 
 void LibraryItem::ApplySnapshot(std::shared_ptr<Texture> texture) {
   snapshotRead_.reset();
-  if (!texture || texture->empty()) return;
-  snapshot_ = MakeSprite(texture, itemName);
-  if (image && itemStatus == kStatusPainting) image->sprite = snapshot_;
+  // A snapshot that does not read is no snapshot: the untouched look.
+  snapshot_ = texture && !texture->empty() ? MakeSprite(texture, itemName) : nullptr;
+  if (image && itemStatus == kStatusPainting) image->sprite = snapshot_ ? snapshot_ : grayImage;
 }
 
 bool LibraryItem::OpenPictures(std::shared_ptr<Sprite>& color, std::shared_ptr<Sprite>& gray, bool& tooLarge) {

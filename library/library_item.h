@@ -91,7 +91,8 @@ class LibraryItem : public Component {
   // The reader of the cards' copies: the home screen's, beside the game.
   static std::shared_ptr<CUtils::PictureReader> Pictures();
   // Reads the copy of the file at `path` (or waits for `held`, a read the item holds)
-  // and hands it to `apply`; a missing file gives nothing, a damaged one a log line.
+  // and hands it to `apply`; a missing file gives nothing, a damaged one a log line and
+  // null.
   Routine ReadCopy(std::string path, std::weak_ptr<CUtils::PictureReader::Answer> held,
                    void (LibraryItem::*apply)(std::shared_ptr<Texture>));
 

@@ -158,6 +158,37 @@ TEST_F(CardPicturesTest, LeavingTheHomeScreenDropsTheReadsAndTheCardsLoadOnRetur
   }
 }
 
+// A started painting's card shows its snapshot's copy once it arrives, read again at
+// each refresh; a snapshot that does not read shows the untouched look, never an older
+// snapshot.
+TEST_F(CardPicturesTest, AStartedCardShowsItsSnapshotAsItIsNowOrTheGreyPicture) {
+  server.SetCatalogue({AddBig("big", 600)});
+  MakeWorld();
+  const std::string snapshotPath = hw->dataDir() + "/big.png";
+  std::ofstream(snapshotPath) << "not a picture";
+  PlayerPrefs::SetString("item_status_big", "painting");
+  Build();
+  Settle();
+  LibraryItem* card = Item("big");
+  ASSERT_TRUE(card && card->loaded());
+  EXPECT_EQ(card->image->sprite, card->grayImage);
+  EXPECT_TRUE(Log::Contains("Couldn't load cached picture big.png"));
+
+  auto snapshot = BigPicture(600);
+  for (int y = 0; y < 600; ++y)  // a painted column: a block of the copy wide
+    for (int x : {598, 599}) snapshot->SetPixel32(x, y, kRed);
+  ASSERT_TRUE(ImageCodec::SavePng(snapshotPath, *snapshot));
+  controller().RefreshCards("big");
+  Settle();
+  ASSERT_NE(card->image->sprite, card->grayImage);
+  EXPECT_EQ(card->image->sprite->texture->GetPixel32(299, 0), kRed);
+
+  std::ofstream(snapshotPath, std::ios::trunc) << "damaged since";
+  controller().RefreshCards("big");
+  Settle();
+  EXPECT_EQ(card->image->sprite, card->grayImage);
+}
+
 // A card shown before its files went away says so when tapped, and stays home.
 TEST_F(CardPicturesTest, ACardWhoseFilesHaveGoneSaysSoAndStaysHome) {
   server.SetCatalogue({AddBig("big", 600)});
