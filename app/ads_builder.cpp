@@ -33,8 +33,8 @@ constexpr Color kCloseColor{0.85f, 0.86f, 0.90f, 1};
 constexpr Vec2 kBannerSize{400, 50};
 constexpr Vec2 kCloseSize{120, 120};
 
-Text* AddText(GameObject* parent, const char* name, const std::string& text, float fontSize, Color color,
-              Vec2 position = {0, 0}, Vec2 size = {900, 140}) {
+Text* AddAdvertText(GameObject* parent, const char* name, const std::string& text, float fontSize, Color color,
+                    Vec2 position = {0, 0}, Vec2 size = {900, 140}) {
   return AddLabel(MakeCentred(parent, name, position, size), text, fontSize, color);
 }
 
@@ -44,11 +44,11 @@ GameObject* AddScreen(GameObject* root, const char* name, const char* closeName,
   GameObject* screen = MakeStretched(root, name);
   screen->SetActive(false);
   AddImage(screen, kScreenColor);
-  AddText(screen, "Title", "Advert", 96, Color::White(), {0, 160});
+  AddAdvertText(screen, "Title", "Advert", 96, Color::White(), {0, 160});
 
   GameObject* button = MakeRect(screen, closeName, {1, 1}, {1, 1}, {1, 1}, {-40, -40}, kCloseSize);
   close = AddButton(button, kCloseColor);
-  AddText(button, "Label", "X", 64, kScreenColor, {0, 0}, kCloseSize);
+  AddAdvertText(button, "Label", "X", 64, kScreenColor, {0, 0}, kCloseSize);
   return screen;
 }
 
@@ -68,11 +68,11 @@ AdsObjects BuildAds(World& w, const Config& config, const AdsOptions& options) {
   a.banner = MakeRect(a.root, "AdBanner", {0.5f, 1}, {0.5f, 1}, {0.5f, 1}, {0, 0}, kBannerSize);
   a.banner->SetActive(false);
   AddImage(a.banner, kBannerColor, false);
-  AddText(a.banner, "Label", "Advert", 32, kBannerInk, {0, 0}, kBannerSize);
+  AddAdvertText(a.banner, "Label", "Advert", 32, kBannerInk, {0, 0}, kBannerSize);
 
   a.interstitial = AddScreen(a.root, "AdInterstitial", "InterstitialCloseButton", a.interstitialClose);
   a.rewarded = AddScreen(a.root, "AdRewarded", "RewardedCloseButton", a.rewardedClose);
-  Text* countdown = AddText(a.rewarded, "RewardedCountdown", "", 64, Color::White(), {0, -40});
+  Text* countdown = AddAdvertText(a.rewarded, "RewardedCountdown", "", 64, Color::White(), {0, -40});
 
   a.network = a.root->AddComponent<SimulatedAdNetwork>();
   SimulatedAdNetwork& n = *a.network;

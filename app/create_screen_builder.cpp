@@ -32,13 +32,13 @@ constexpr Color kWarningInk{0.70f, 0.22f, 0.08f, 1};  // a dark orange that read
 constexpr float kFrameLineUnits = 1.0f;               // frame-space units
 constexpr float kShadeUnits = 2000;                   // far past any screen edge
 
-Text* AddText(GameObject* parent, const std::string& name, const std::string& text, float fontSize, Color color,
-              Vec2 anchor, Vec2 position, Vec2 size) {
+Text* AddAnchoredText(GameObject* parent, const std::string& name, const std::string& text, float fontSize, Color color,
+                      Vec2 anchor, Vec2 position, Vec2 size) {
   return AddLabel(MakeRect(parent, name, anchor, anchor, {0.5f, 0.5f}, position, size), text, fontSize, color);
 }
 
-Button* MakeButton(GameObject* parent, const std::string& name, const std::string& label, Vec2 anchor, Vec2 pivot,
-                   Vec2 position, Vec2 size, Color color, float fontSize = 44) {
+Button* MakeAnchoredButton(GameObject* parent, const std::string& name, const std::string& label, Vec2 anchor,
+                           Vec2 pivot, Vec2 position, Vec2 size, Color color, float fontSize = 44) {
   Button* button = AddButton(MakeRect(parent, name, anchor, anchor, pivot, position, size), color);
   AddLabel(MakeStretched(button->gameObject(), "Label"), label, fontSize, Color::White());
   return button;
@@ -116,11 +116,12 @@ CreateManager* BuildCreateScreen(GameObject* panel, const CreateScreenOptions& o
   GameObject* bar = MakeRect(panel, "CreateTopBar", {0, 1}, {1, 1}, {0.5f, 1}, {0, 0}, {0, options.topBarHeight});
   AddImage(bar, ui::kBar);
   bar->AddComponent<ToastClearance>();
-  Button* backButton = MakeButton(bar, "CreateBackButton", {}, {0, 0.5f}, {0, 0.5f}, {30, 0}, {110, 110}, ui::kButton);
+  Button* backButton =
+      MakeAnchoredButton(bar, "CreateBackButton", {}, {0, 0.5f}, {0, 0.5f}, {30, 0}, {110, 110}, ui::kButton);
   AddIcon(MakeCentred(backButton->gameObject(), "Icon", {0, 0}, {72, 72}), Icon::Back, Color::White());
-  AddText(bar, "Title", "Frame your photo", 52, ui::kInk, {0.5f, 0.5f}, {0, 0}, {560, options.topBarHeight});
+  AddAnchoredText(bar, "Title", "Frame your photo", 52, ui::kInk, {0.5f, 0.5f}, {0, 0}, {560, options.topBarHeight});
   Button* applyButton =
-      MakeButton(bar, "ApplyButton", "Apply", {1, 0.5f}, {1, 0.5f}, {-30, 0}, {220, 100}, ui::kAccent);
+      MakeAnchoredButton(bar, "ApplyButton", "Apply", {1, 0.5f}, {1, 0.5f}, {-30, 0}, {220, 100}, ui::kAccent);
 
   GameObject* controls =
       MakeRect(panel, "CreateControls", {0, 0}, {1, 0}, {0.5f, 0}, {0, 0}, {0, options.controlsHeight});
@@ -136,16 +137,16 @@ CreateManager* BuildCreateScreen(GameObject* panel, const CreateScreenOptions& o
   // Top: zoom and the style, the preview card on the right; then what the puzzle asks
   // and the dither button; at the bottom the two sliders.
   constexpr float kTouch = 132;  // 44 CSS px on the phone
-  Button* zoomOut =
-      MakeButton(controls, "ZoomOutButton", "\u2212", {0, 1}, {0, 1}, {40, -20}, {kTouch, kTouch}, ui::kButton, 70);
-  Button* zoomIn = MakeButton(controls, "ZoomInButton", "+", {0, 1}, {0, 1}, {40 + kTouch + ui::kGap, -20},
-                              {kTouch, kTouch}, ui::kButton, 70);
+  Button* zoomOut = MakeAnchoredButton(controls, "ZoomOutButton", "\u2212", {0, 1}, {0, 1}, {40, -20}, {kTouch, kTouch},
+                                       ui::kButton, 70);
+  Button* zoomIn = MakeAnchoredButton(controls, "ZoomInButton", "+", {0, 1}, {0, 1}, {40 + kTouch + ui::kGap, -20},
+                                      {kTouch, kTouch}, ui::kButton, 70);
   // The style: Classic, the plain merge, or Smooth with its colours and dithering.
   constexpr float kStyleX = 40 + 2 * (kTouch + ui::kGap), kStyleW = 190;
-  Button* classic = MakeButton(controls, "StyleClassicButton", "Classic", {0, 1}, {0, 1}, {kStyleX, -20},
-                               {kStyleW, kTouch}, ui::kButton, 38);
-  Button* smooth = MakeButton(controls, "StyleSmoothButton", "Smooth", {0, 1}, {0, 1},
-                              {kStyleX + kStyleW + ui::kGap, -20}, {kStyleW, kTouch}, ui::kButton, 38);
+  Button* classic = MakeAnchoredButton(controls, "StyleClassicButton", "Classic", {0, 1}, {0, 1}, {kStyleX, -20},
+                                       {kStyleW, kTouch}, ui::kButton, 38);
+  Button* smooth = MakeAnchoredButton(controls, "StyleSmoothButton", "Smooth", {0, 1}, {0, 1},
+                                      {kStyleX + kStyleW + ui::kGap, -20}, {kStyleW, kTouch}, ui::kButton, 38);
 
   GameObject* card = MakeRect(controls, "PreviewCard", {1, 1}, {1, 1}, {1, 1}, {-40, -20}, {260, 260});
   AddImage(card, kPreviewCard, false);
@@ -161,15 +162,16 @@ CreateManager* BuildCreateScreen(GameObject* panel, const CreateScreenOptions& o
   GameObject* warningObject = MakeRect(controls, "ColorVisionWarning", {1, 1}, {1, 1}, {1, 1}, {-40, -290}, {260, 70});
   Text* warning = AddLabel(warningObject, "", 26, kWarningInk);
   warning->alignment = TextAnchor::UpperCenter;
-  Button* dither =
-      MakeButton(controls, "DitherButton", "Dither off", {0, 1}, {0, 1}, {500, -170}, {248, kTouch}, ui::kButton, 30);
+  Button* dither = MakeAnchoredButton(controls, "DitherButton", "Dither off", {0, 1}, {0, 1}, {500, -170},
+                                      {248, kTouch}, ui::kButton, 30);
 
   const float sliderWidth = 820;
-  AddText(controls, "PixelSizeLabel", "Pixel size", 36, ui::kMuted, {0.5f, 0}, {0, 160}, {600, 50});
-  AddText(controls, "CoarseLabel", "Large", 30, ui::kMuted, {0.5f, 0}, {-sliderWidth / 2 + 60, 20}, {200, 40});
-  AddText(controls, "FineLabel", "Small", 30, ui::kMuted, {0.5f, 0}, {sliderWidth / 2 - 60, 20}, {200, 40});
+  AddAnchoredText(controls, "PixelSizeLabel", "Pixel size", 36, ui::kMuted, {0.5f, 0}, {0, 160}, {600, 50});
+  AddAnchoredText(controls, "CoarseLabel", "Large", 30, ui::kMuted, {0.5f, 0}, {-sliderWidth / 2 + 60, 20}, {200, 40});
+  AddAnchoredText(controls, "FineLabel", "Small", 30, ui::kMuted, {0.5f, 0}, {sliderWidth / 2 - 60, 20}, {200, 40});
   Slider* slider = MakeSlider(controls, "PixelSizeSlider", 66, sliderWidth, options.sliderMin, options.sliderMax);
-  Text* coloursLabel = AddText(controls, "ColoursLabel", "Colours", 36, ui::kMuted, {0.5f, 0}, {0, 300}, {820, 50});
+  Text* coloursLabel =
+      AddAnchoredText(controls, "ColoursLabel", "Colours", 36, ui::kMuted, {0.5f, 0}, {0, 300}, {820, 50});
   Slider* colours =
       MakeSlider(controls, "ColoursSlider", 222, sliderWidth, PaletteBuilder::kMinColours, PaletteBuilder::kMaxColours);
 

@@ -72,8 +72,8 @@ Text* MakeText(GameObject* parent, const std::string& name, const std::string& t
   return AddLabel(MakeCentred(parent, name, position, size), text, fontSize, kInkColor);
 }
 
-Button* MakeButton(GameObject* parent, const std::string& name, const std::string& label, Vec2 position, Vec2 size,
-                   Color color, std::function<void()> onClick) {
+Button* MakeDialogButton(GameObject* parent, const std::string& name, const std::string& label, Vec2 position,
+                         Vec2 size, Color color, std::function<void()> onClick) {
   auto* button = AddButton(MakeCentred(parent, name, position, size), color);
   if (onClick) button->onClick.AddListener(std::move(onClick));
   AddLabel(MakeCentred(button->gameObject(), "Label", {0, 0}, size), label, 44, Color::White());
@@ -219,7 +219,7 @@ Dialog* DialogBuilder::BuildOk(World& world) {
   constexpr float kHeight = 520;
   auto* dialog = MakeDialog<Dialog>(world, "OkDialog", kHeight, "Notice", "");
   dialog->enableAd = false;
-  MakeButton(PanelOf(dialog), "OkButton", "OK", {0, -kHeight / 2 + 90}, {320, 110}, kPrimaryColor, [dialog] {
+  MakeDialogButton(PanelOf(dialog), "OkButton", "OK", {0, -kHeight / 2 + 90}, {320, 110}, kPrimaryColor, [dialog] {
     dialog->PlayButton();
     dialog->Close();
   });
@@ -232,10 +232,10 @@ YesNoDialog* DialogBuilder::BuildYesNo(World& world) {
   // A question is no place for an advert.
   dialog->enableAd = false;
   GameObject* panel = PanelOf(dialog);
-  MakeButton(panel, "NoButton", "No", {-200, -kHeight / 2 + 90}, {320, 110}, kSecondaryColor,
-             [dialog] { dialog->OnNoClick(); });
-  MakeButton(panel, "YesButton", "Yes", {200, -kHeight / 2 + 90}, {320, 110}, kPrimaryColor,
-             [dialog] { dialog->OnYesClick(); });
+  MakeDialogButton(panel, "NoButton", "No", {-200, -kHeight / 2 + 90}, {320, 110}, kSecondaryColor,
+                   [dialog] { dialog->OnNoClick(); });
+  MakeDialogButton(panel, "YesButton", "Yes", {200, -kHeight / 2 + 90}, {320, 110}, kPrimaryColor,
+                   [dialog] { dialog->OnYesClick(); });
   return dialog;
 }
 
@@ -253,9 +253,9 @@ Dialog* DialogBuilder::BuildWin(World& world) {
   auto* dialog = MakeDialog<Dialog>(world, "WinDialog", kHeight, "Well done!", "You finished the picture.");
   GameObject* panel = PanelOf(dialog);
   float buttonsY = -kHeight / 2 + 90 + ui::kTouch + ui::kGap;
-  MakeButton(panel, "ShareButton", "Share", {-200, buttonsY}, {320, 110}, kPrimaryColor, nullptr);
-  MakeButton(panel, "ReplayButton", "Replay", {200, buttonsY}, {320, 110}, kPrimaryColor, nullptr);
-  MakeButton(panel, "CloseButton", "Close", {0, -kHeight / 2 + 90}, {320, 110}, kSecondaryColor, [dialog] {
+  MakeDialogButton(panel, "ShareButton", "Share", {-200, buttonsY}, {320, 110}, kPrimaryColor, nullptr);
+  MakeDialogButton(panel, "ReplayButton", "Replay", {200, buttonsY}, {320, 110}, kPrimaryColor, nullptr);
+  MakeDialogButton(panel, "CloseButton", "Close", {0, -kHeight / 2 + 90}, {320, 110}, kSecondaryColor, [dialog] {
     dialog->PlayButton();
     dialog->Close();
   });
@@ -275,13 +275,13 @@ Dialog* DialogBuilder::BuildSettings(World& world) {
   stack->items.push_back(
       MakeToggle<ButtonVibrationToggle>(panel, "VibrationToggle", "Vibration", on, off)->transform().parent());
   std::weak_ptr<DialogBuilder> self = weak_from_this();
-  stack->items.push_back(
-      RowOf(MakeButton(panel, "AdsSettingsButton", "Ads settings", {0, 0}, {560, 110}, kPrimaryColor, [dialog, self] {
+  stack->items.push_back(RowOf(
+      MakeDialogButton(panel, "AdsSettingsButton", "Ads settings", {0, 0}, {560, 110}, kPrimaryColor, [dialog, self] {
         dialog->PlayButton();
         if (auto builder = self.lock(); builder && builder->onAdsSettings) builder->onAdsSettings();
       })));
   stack->columnBreak = stack->items.back();  // side by side: the switches, then the buttons
-  stack->items.push_back(RowOf(MakeButton(
+  stack->items.push_back(RowOf(MakeDialogButton(
       panel, "AccessibilityButton", "Accessibility", {0, 0}, {560, 110}, kPrimaryColor, [dialog, self, &world] {
         dialog->PlayButton();
         auto builder = self.lock();
@@ -290,8 +290,8 @@ Dialog* DialogBuilder::BuildSettings(World& world) {
       })));
   // The keyboard's keys mean nothing on a screen without one.
   if (!world.application.isMobilePlatform)
-    stack->items.push_back(
-        RowOf(MakeButton(panel, "KeysHelpButton", "Keyboard keys", {0, 0}, {560, 110}, kPrimaryColor, [dialog, self] {
+    stack->items.push_back(RowOf(
+        MakeDialogButton(panel, "KeysHelpButton", "Keyboard keys", {0, 0}, {560, 110}, kPrimaryColor, [dialog, self] {
           dialog->PlayButton();
           dialog->Close();
           if (auto builder = self.lock(); builder && builder->onKeysHelp) builder->onKeysHelp();
@@ -300,17 +300,18 @@ Dialog* DialogBuilder::BuildSettings(World& world) {
   auto action = [&](const char* name, const char* label, std::function<void()> DialogBuilder::*hook) {
     if (!(this->*hook)) return;
     stack->items.push_back(
-        RowOf(MakeButton(panel, name, label, {0, 0}, {560, 110}, kPrimaryColor, [dialog, self, hook] {
+        RowOf(MakeDialogButton(panel, name, label, {0, 0}, {560, 110}, kPrimaryColor, [dialog, self, hook] {
           dialog->PlayButton();
           if (auto builder = self.lock(); builder && (*builder).*hook) ((*builder).*hook)();
         })));
   };
   action("ExportWorksButton", "Export my works", &DialogBuilder::onExportWorks);
   action("ImportWorksButton", "Import", &DialogBuilder::onImportWorks);
-  stack->items.push_back(RowOf(MakeButton(panel, "CloseButton", "Close", {0, 0}, {320, 110}, kSecondaryColor, [dialog] {
-    dialog->PlayButton();
-    dialog->Close();
-  })));
+  stack->items.push_back(
+      RowOf(MakeDialogButton(panel, "CloseButton", "Close", {0, 0}, {320, 110}, kSecondaryColor, [dialog] {
+        dialog->PlayButton();
+        dialog->Close();
+      })));
   stack->spanning = 1;  // Close, under both columns
   stack->SetLayout();
   return dialog;
@@ -335,7 +336,7 @@ Dialog* DialogBuilder::BuildAccessibility(World& world) {
   row("LeftHandedToggle", "Left-handed", AccessibilitySettings::leftHandedKey);
   row("ReducedMotionToggle", "Reduced motion", AccessibilitySettings::reducedMotionKey);
   auto visionText = [] { return "Colour vision: " + std::string(ColorVision::Name(ColorVision::Setting())); };
-  Button* vision = MakeButton(panel, "ColorVisionButton", visionText(), {0, 0}, {640, 110}, kPrimaryColor, {});
+  Button* vision = MakeDialogButton(panel, "ColorVisionButton", visionText(), {0, 0}, {640, 110}, kPrimaryColor, {});
   stack->items.push_back(RowOf(vision));
   stack->columnBreak = stack->items.back();  // side by side: the switches, then the buttons
   Text* visionLabel = vision->gameObject()->Find("Label")->GetComponent<Text>();
@@ -350,14 +351,15 @@ Dialog* DialogBuilder::BuildAccessibility(World& world) {
     visionLabel->text = visionText();
   });
   stack->items.push_back(
-      RowOf(MakeButton(panel, "PreviewButton", "Preview", {0, 0}, {640, 110}, kPrimaryColor, [dialog, &world] {
+      RowOf(MakeDialogButton(panel, "PreviewButton", "Preview", {0, 0}, {640, 110}, kPrimaryColor, [dialog, &world] {
         dialog->PlayButton();
         ShowColorVisionPreview(world, ColorVision::Setting());
       })));
-  stack->items.push_back(RowOf(MakeButton(panel, "CloseButton", "Close", {0, 0}, {320, 110}, kSecondaryColor, [dialog] {
-    dialog->PlayButton();
-    dialog->Close();
-  })));
+  stack->items.push_back(
+      RowOf(MakeDialogButton(panel, "CloseButton", "Close", {0, 0}, {320, 110}, kSecondaryColor, [dialog] {
+        dialog->PlayButton();
+        dialog->Close();
+      })));
   stack->spanning = 1;  // Close, under both columns
   stack->SetLayout();
   return dialog;

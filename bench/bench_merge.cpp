@@ -21,7 +21,7 @@
 namespace tesserae {
 namespace {
 
-constexpr int kSide = 200;
+constexpr int kMergeSide = 200;
 
 std::vector<Color32> WorstCase() {
   std::vector<Color32> lattice;
@@ -31,7 +31,7 @@ std::vector<Color32> WorstCase() {
       for (int b = 0; b < 256; b += kStep)
         if ((r + g + b) / kStep % 2 == 0)
           lattice.push_back({static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b), 255});
-  std::vector<Color32> pixels(kSide * kSide);
+  std::vector<Color32> pixels(kMergeSide * kMergeSide);
   for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = lattice[i % lattice.size()];
   return pixels;
 }
@@ -39,7 +39,7 @@ std::vector<Color32> WorstCase() {
 std::vector<Color32> RandomColours() {
   std::mt19937 rng(7);
   std::uniform_int_distribution<int> byte(0, 255);
-  std::vector<Color32> pixels(kSide * kSide);
+  std::vector<Color32> pixels(kMergeSide * kMergeSide);
   for (Color32& c : pixels)
     c = {static_cast<uint8_t>(byte(rng)), static_cast<uint8_t>(byte(rng)), static_cast<uint8_t>(byte(rng)), 255};
   return pixels;
@@ -49,11 +49,12 @@ std::vector<Color32> RandomColours() {
 std::vector<Color32> Gradient() {
   std::mt19937 rng(11);
   std::uniform_int_distribution<int> noise(-6, 6);
-  std::vector<Color32> pixels(kSide * kSide);
-  for (int y = 0; y < kSide; ++y)
-    for (int x = 0; x < kSide; ++x) {
+  std::vector<Color32> pixels(kMergeSide * kMergeSide);
+  for (int y = 0; y < kMergeSide; ++y)
+    for (int x = 0; x < kMergeSide; ++x) {
       auto ch = [&](int v) { return static_cast<uint8_t>(std::clamp(v + noise(rng), 0, 255)); };
-      pixels[static_cast<size_t>(y) * kSide + x] = {ch(x * 255 / kSide), ch(y * 255 / kSide), ch(128), 255};
+      pixels[static_cast<size_t>(y) * kMergeSide + x] = {ch(x * 255 / kMergeSide), ch(y * 255 / kMergeSide), ch(128),
+                                                         255};
     }
   return pixels;
 }
@@ -65,7 +66,7 @@ void Run(benchmark::State& state, const std::vector<Color32>& picture) {
     state.PauseTiming();
     pixels = picture;
     state.ResumeTiming();
-    Pass(pixels, kSide);
+    Pass(pixels, kMergeSide);
     benchmark::DoNotOptimize(pixels.data());
   }
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(picture.size()));

@@ -32,11 +32,6 @@ namespace {
 
 constexpr size_t kMaxColours = 0xFFFF;
 
-uint32_t Pack(Color32 c) {
-  return static_cast<uint32_t>(c.r) | static_cast<uint32_t>(c.g) << 8 | static_cast<uint32_t>(c.b) << 16 |
-         static_cast<uint32_t>(c.a) << 24;
-}
-
 // Opaque white by the game's own tolerance; with 8-bit pixels only 255, 255, 255, 255.
 bool IsWhite(Color c) {
   float dr = c.r - 1, dg = c.g - 1, db = c.b - 1, da = c.a - 1;
@@ -267,7 +262,7 @@ void Board::CountColumnTiles(Opening& o) {
     if (columnNext[static_cast<size_t>(x) + 1] > 0)
       for (int y = 0; y < size && o.firstKey == 0; ++y)
         if (const Color32 c = o.pixels[static_cast<size_t>(y) * o.width + x]; !Opening::Skipped(c))
-          o.firstKey = Pack(c);
+          o.firstKey = c.Packed();
   for (int x = 0; x < size; ++x) columnNext[static_cast<size_t>(x) + 1] += columnNext[static_cast<size_t>(x)];
   o.paintable = size > 0 ? columnNext[static_cast<size_t>(size)] : 0;
 }
@@ -319,7 +314,7 @@ void Board::ScanTiles(Opening& o) {
             continue;
           }
           const uint32_t i = columnNext[static_cast<size_t>(x)]++;
-          const uint32_t key = Pack(c32);
+          const uint32_t key = c32.Packed();
           const uint32_t id = idOf.Find(key, static_cast<uint32_t>(o.colourOfId.size()));
           if (id == o.colourOfId.size()) {
             if (o.colourOfId.size() == kMaxColours) {
@@ -455,7 +450,7 @@ void Board::LoadCompleteGame() {
     for (int y = 0; y < size; ++y) {
       Color32 c = pic.ColorAt(x, y);
       if (pic.Skipped(c)) continue;
-      if (seen.try_emplace(Pack(c), 0).second) colors.push_back(c.ToColor());
+      if (seen.try_emplace(c.Packed(), 0).second) colors.push_back(c.ToColor());
     }
 
   BottomInfo info = GetBottomInfo();

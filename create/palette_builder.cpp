@@ -131,8 +131,6 @@ void Settle(const std::vector<Point>& points, std::vector<OkLab>& centres, int r
   }
 }
 
-uint32_t Key(Color32 c) { return uint32_t{c.r} | uint32_t{c.g} << 8 | uint32_t{c.b} << 16 | uint32_t{c.a} << 24; }
-
 // The cells gathered into bins 1/256 of the OKLab unit a side, in key order.
 std::vector<Point> Gather(std::span<const OkLab> labs) {
   constexpr int kShift = 6, kOffset = 1 << 15;
@@ -227,7 +225,7 @@ PaletteBuilder::Result PaletteBuilder::Build(std::span<const LinearRgb> linear, 
   std::vector<Color32> exact(n);
   for (size_t i = 0; i < n; ++i) exact[i] = ColorScience::ToSrgb(linear[i]);
   std::vector<uint32_t> keys(n);
-  std::transform(exact.begin(), exact.end(), keys.begin(), Key);
+  std::transform(exact.begin(), exact.end(), keys.begin(), [](Color32 c) { return c.Packed(); });
   std::sort(keys.begin(), keys.end());
   keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
   // A drawing of a few flat colours: all of them.
@@ -323,8 +321,8 @@ PaletteBuilder::Result PaletteBuilder::Build(std::span<const LinearRgb> linear, 
     if (s[3] == 0) continue;
     const Color32 c =
         ColorScience::ToSrgb(LinearRgb{RoundedMean(s[0], s[3]), RoundedMean(s[1], s[3]), RoundedMean(s[2], s[3])});
-    if (std::find(seen.begin(), seen.end(), Key(c)) != seen.end()) continue;
-    seen.push_back(Key(c));
+    if (std::find(seen.begin(), seen.end(), c.Packed()) != seen.end()) continue;
+    seen.push_back(c.Packed());
     result.colours.push_back(c);
     result.labs.push_back(ColorScience::ToOkLab(c));
   }

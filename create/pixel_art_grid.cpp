@@ -8,10 +8,8 @@ namespace tesserae {
 
 namespace {
 
-uint32_t Key(Color32 c) {
-  if (c.a == 0) return 0;
-  return uint32_t{c.r} | uint32_t{c.g} << 8 | uint32_t{c.b} << 16 | uint32_t{c.a} << 24;
-}
+// Every fully transparent pixel is the same cell colour, whatever its RGB.
+uint32_t CellKey(Color32 c) { return c.a == 0 ? 0 : c.Packed(); }
 
 int FloorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
@@ -24,16 +22,16 @@ PixelArtGrid PixelArtGrid::Detect(int width, int height, std::span<const Color32
   for (int y = 0; y < height; ++y) {
     const Color32* row = pixels.data() + static_cast<size_t>(y) * width;
     const Color32* below = y > 0 ? row - width : nullptr;
-    uint32_t left = Key(row[0]);
+    uint32_t left = CellKey(row[0]);
     for (int x = 0; x < width; ++x) {
-      const uint32_t here = Key(row[x]);
+      const uint32_t here = CellKey(row[x]);
       if (x > 0 && here != left) {
         if (firstX < 0)
           firstX = x;
         else
           stepX = std::gcd(stepX, x - firstX);
       }
-      if (below && here != Key(below[x])) {
+      if (below && here != CellKey(below[x])) {
         if (firstY < 0)
           firstY = y;
         else

@@ -32,8 +32,6 @@ constexpr std::array<std::array<int, 8>, 8> kBayer{{
 
 bool IsTile(Color32 c) { return c.a != 0 && !(c.r == 255 && c.g == 255 && c.b == 255 && c.a == 255); }
 
-uint32_t Key(Color32 c) { return uint32_t{c.r} | uint32_t{c.g} << 8 | uint32_t{c.b} << 16 | uint32_t{c.a} << 24; }
-
 // The nearest palette colour and the next nearest (ties to the lower index).
 std::pair<int, int> TwoNearest(const OkLab& p, const std::vector<OkLab>& palette) {
   int first = -1, second = -1;
@@ -393,7 +391,7 @@ PuzzleStats PuzzleMaker::Measure(const std::vector<Color32>& color, int width, i
       const Color32 c = color[static_cast<size_t>(y) * width + x];
       if (!IsTile(c)) continue;
       ++s.tiles;
-      colours.insert(Key(c));
+      colours.insert(c.Packed());
       auto same = [&](int nx, int ny) {
         return nx >= 0 && nx < width && ny >= 0 && ny < height && color[static_cast<size_t>(ny) * width + nx] == c;
       };

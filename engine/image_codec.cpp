@@ -39,7 +39,7 @@ constexpr uint8_t kJpegSignature[3] = {0xFF, 0xD8, 0xFF};
 constexpr size_t kPngChunkLimit = 8u << 20;
 constexpr size_t kPngChunkCacheLimit = 32u << 20;
 
-bool StartsWith(std::span<const uint8_t> bytes, std::span<const uint8_t> prefix) {
+bool HasSignature(std::span<const uint8_t> bytes, std::span<const uint8_t> prefix) {
   return bytes.size() >= prefix.size() && std::memcmp(bytes.data(), prefix.data(), prefix.size()) == 0;
 }
 
@@ -47,9 +47,9 @@ uint32_t ReadBigEndian32(const uint8_t* p) {
   return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | uint32_t{p[3]};
 }
 
-ImageResult Fail(std::string reason) { return {nullptr, std::move(reason)}; }
-bool IsPng(std::span<const uint8_t> bytes) { return StartsWith(bytes, kPngSignature); }
-bool IsJpeg(std::span<const uint8_t> bytes) { return StartsWith(bytes, kJpegSignature); }
+ImageResult ImageFailure(std::string reason) { return {nullptr, std::move(reason)}; }
+bool IsPng(std::span<const uint8_t> bytes) { return HasSignature(bytes, kPngSignature); }
+bool IsJpeg(std::span<const uint8_t> bytes) { return HasSignature(bytes, kJpegSignature); }
 
 ImageResult TooLarge(std::string reason) { return {nullptr, std::move(reason), true}; }
 
@@ -77,7 +77,7 @@ void FlipRows(std::vector<Color32>& pixels, size_t width, size_t height) {
 
 ImageResult FromPixels(int width, int height, std::vector<Color32> pixels) {
   auto texture = Texture::FromPixels(width, height, std::move(pixels));
-  if (!texture) return Fail("decoded size does not match the header");
+  if (!texture) return ImageFailure("decoded size does not match the header");
   return {std::move(texture), {}};
 }
 
@@ -326,8 +326,8 @@ class PngRows {
 void PngRows::Begin(uint64_t maxPixels, int maxSide) {
   if (IsPng(original_)) stripped_ = WithoutAncillaryChunks(original_);
   const std::span<const uint8_t> bytes = stripped_ ? std::span<const uint8_t>(*stripped_) : original_;
-  if (bytes.empty()) return Finish(Fail("no data"));
-  if (!IsPng(bytes)) return Finish(Fail("not a PNG file"));
+  if (bytes.empty()) return Finish(ImageFailure("no data"));
+  if (!IsPng(bytes)) return Finish(ImageFailure("not a PNG file"));
   // Header first: nothing image-sized is allocated until the size is known to be sane.
   // The raw fields are read before libspng sees them, so every refusal says the same
   // thing, even for sizes it rejects for reasons of its own (such as overflow).
@@ -340,28 +340,29 @@ void PngRows::Begin(uint64_t maxPixels, int maxSide) {
   // The zlib stream's own checksum goes unchecked: the chunks' CRCs, which are, cover
   // the same bytes, and it was a tenth of a big picture's decode.
   ctx_.reset(spng_ctx_new(SPNG_CTX_IGNORE_ADLER32));
-  if (!ctx_) return Finish(Fail("out of memory"));
+  if (!ctx_) return Finish(ImageFailure("out of memory"));
   spng_set_image_limits(ctx_.get(), ImageCodec::kMaxDimension, ImageCodec::kMaxDimension);
   spng_set_chunk_limits(ctx_.get(), kPngChunkLimit, kPngChunkCacheLimit);
   if (int err = spng_set_png_buffer(ctx_.get(), bytes.data(), bytes.size())) {
-    return Finish(Fail(std::string("PNG: ") + spng_strerror(err)));
+    return Finish(ImageFailure(std::string("PNG: ") + spng_strerror(err)));
   }
 
   spng_ihdr ihdr{};
-  if (int err = spng_get_ihdr(ctx_.get(), &ihdr)) return Finish(Fail(std::string("PNG header: ") + spng_strerror(err)));
+  if (int err = spng_get_ihdr(ctx_.get(), &ihdr))
+    return Finish(ImageFailure(std::string("PNG header: ") + spng_strerror(err)));
   if (auto refused = CheckDimensions("PNG", ihdr.width, ihdr.height, maxPixels)) return Finish(TooLarge(*refused));
   width_ = static_cast<size_t>(ihdr.width);
   height_ = static_cast<size_t>(ihdr.height);
   if (int err = spng_decoded_image_size(ctx_.get(), SPNG_FMT_RGBA8, &decodedSize_)) {
-    return Finish(Fail(std::string("PNG header: ") + spng_strerror(err)));
+    return Finish(ImageFailure(std::string("PNG header: ") + spng_strerror(err)));
   }
-  if (decodedSize_ != width_ * height_ * sizeof(Color32)) return Finish(Fail("PNG: unexpected decoded size"));
+  if (decodedSize_ != width_ * height_ * sizeof(Color32)) return Finish(ImageFailure("PNG: unexpected decoded size"));
   factor_ = ReductionFactor(width_, height_, maxSide);
   interlaced_ = ihdr.interlace_method != SPNG_INTERLACE_NONE;
   if (interlaced_) return;
   // RGBA8 expands palette, grey and 16-bit data; TRNS turns the tRNS chunk into alpha.
   if (int err = spng_decode_image(ctx_.get(), nullptr, 0, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS | SPNG_DECODE_PROGRESSIVE))
-    return Finish(Fail(std::string("PNG data: ") + spng_strerror(err)));
+    return Finish(ImageFailure(std::string("PNG data: ") + spng_strerror(err)));
   if (factor_ > 1) {
     row_.resize(width_);
     reducer_.emplace(width_, height_, factor_);
@@ -378,7 +379,7 @@ void PngRows::Decode(size_t rows) {
     ReservePopulated(pixels_, width_ * height_);
     pixels_.resize(width_ * height_);
     if (int err = spng_decode_image(ctx_.get(), pixels_.data(), decodedSize_, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS)) {
-      return Finish(Fail(std::string("PNG data: ") + spng_strerror(err)));
+      return Finish(ImageFailure(std::string("PNG data: ") + spng_strerror(err)));
     }
     FlipRows(pixels_, width_, height_);
     Reduce(pixels_, width, height, factor_);
@@ -395,7 +396,7 @@ void PngRows::Decode(size_t rows) {
       if (reducer_ && (err == 0 || err == SPNG_EOI)) reducer_->AddRow(row_.data());
     }
     if (err == 0) continue;
-    if (err != SPNG_EOI) return Finish(Fail(std::string("PNG data: ") + spng_strerror(err)));
+    if (err != SPNG_EOI) return Finish(ImageFailure(std::string("PNG data: ") + spng_strerror(err)));
     if (reducer_) {
       width = reducer_->width(), height = reducer_->height();
       pixels_ = reducer_->Take();
@@ -426,14 +427,14 @@ bool HasAdobeMarker(std::span<const uint8_t> bytes) {
 }
 
 ImageResult DecodeJpegQuietly(std::span<const uint8_t> bytes, uint64_t maxPixels, int maxSide = 0) {
-  if (bytes.empty()) return Fail("no data");
-  if (!IsJpeg(bytes)) return Fail("not a JPEG file");
+  if (bytes.empty()) return ImageFailure("no data");
+  if (!IsJpeg(bytes)) return ImageFailure("not a JPEG file");
   TjHandle handle(tjInitDecompress());
-  if (!handle) return Fail(std::string("JPEG: ") + tjGetErrorStr2(nullptr));
+  if (!handle) return ImageFailure(std::string("JPEG: ") + tjGetErrorStr2(nullptr));
 
   int width = 0, height = 0, subsampling = 0, colorspace = 0;
   if (tjDecompressHeader3(handle.get(), bytes.data(), bytes.size(), &width, &height, &subsampling, &colorspace) != 0) {
-    return Fail(std::string("JPEG header: ") + tjGetErrorStr2(handle.get()));
+    return ImageFailure(std::string("JPEG header: ") + tjGetErrorStr2(handle.get()));
   }
   if (auto refused = CheckDimensions("JPEG", width, height, maxPixels)) return TooLarge(*refused);
   // A reduced copy is decoded at 1/2, 1/4 or 1/8 scale where that still leaves enough,
@@ -452,7 +453,7 @@ ImageResult DecodeJpegQuietly(std::span<const uint8_t> bytes, uint64_t maxPixels
   const bool cmyk = colorspace == TJCS_CMYK || colorspace == TJCS_YCCK;
   if (tjDecompress2(handle.get(), bytes.data(), bytes.size(), reinterpret_cast<unsigned char*>(pixels.data()), width, 0,
                     height, cmyk ? TJPF_CMYK : TJPF_RGBA, flags) != 0) {
-    return Fail(std::string("JPEG data: ") + tjGetErrorStr2(handle.get()));
+    return ImageFailure(std::string("JPEG data: ") + tjGetErrorStr2(handle.get()));
   }
   if (cmyk) {
     // Files with Adobe's marker (nearly all CMYK JPEGs) store the inks inverted.
@@ -469,11 +470,11 @@ ImageResult DecodeJpegQuietly(std::span<const uint8_t> bytes, uint64_t maxPixels
   return FromPixels(width, height, std::move(pixels));
 }
 
-ImageResult DecodeQuietly(std::span<const uint8_t> bytes, uint64_t maxPixels, int maxSide = 0) {
-  if (bytes.empty()) return Fail("no data");
+ImageResult DecodeImageQuietly(std::span<const uint8_t> bytes, uint64_t maxPixels, int maxSide = 0) {
+  if (bytes.empty()) return ImageFailure("no data");
   if (IsPng(bytes)) return DecodePngQuietly(bytes, maxPixels, maxSide);
   if (IsJpeg(bytes)) return DecodeJpegQuietly(bytes, maxPixels, maxSide);
-  return Fail("not a PNG or JPEG file");
+  return ImageFailure("not a PNG or JPEG file");
 }
 
 // An image within the limits can still need more than this process may allocate;
@@ -498,7 +499,7 @@ class PngPalette {
   // False once the picture has more colours than a palette holds.
   bool Add(const Color32* pixels, size_t count) {
     for (const Color32* p = pixels; p != pixels + count; ++p) {
-      const uint32_t k = Key(*p);
+      const uint32_t k = p->Packed();
       if (any_ && k == last_) continue;
       any_ = true, last_ = k;
       if (Find(k) >= 0) continue;
@@ -508,12 +509,11 @@ class PngPalette {
     }
     return true;
   }
-  uint8_t IndexOf(Color32 c) const { return static_cast<uint8_t>(Find(Key(c))); }
+  uint8_t IndexOf(Color32 c) const { return static_cast<uint8_t>(Find(c.Packed())); }
   std::vector<Color32> colours;
 
  private:
   static constexpr size_t kSlots = 1024;
-  static uint32_t Key(Color32 c) { return c.r | c.g << 8 | c.b << 16 | static_cast<uint32_t>(c.a) << 24; }
   static size_t Slot(uint32_t k) { return (k * 2654435761u) >> 22; }
   int Find(uint32_t k) const {
     for (size_t i = Slot(k);; i = (i + 1) % kSlots) {
@@ -703,12 +703,12 @@ struct ThumbnailDecoder::State {
         read = FileIo::ReadAll(path, ImageCodec::kMaxFileBytes, error);
         if (!read) {
           Log::Error("Couldn't read image: " + path + ": " + error);
-          return End(Fail(error), false);
+          return End(ImageFailure(error), false);
         }
         bytes = *read;
       }
       // Anything but a PNG is decoded in one go.
-      if (!IsPng(bytes)) return End(DecodeQuietly(bytes, maxPixels, maxSide));
+      if (!IsPng(bytes)) return End(DecodeImageQuietly(bytes, maxPixels, maxSide));
       png = std::make_unique<PngRows>(bytes, maxPixels, maxSide);
     } else {
       png->Decode(std::max<size_t>(1, kPixelsAStep / std::max<size_t>(png->width(), 1)));
@@ -764,11 +764,11 @@ ImageResult ImageCodec::DecodeJpeg(std::span<const uint8_t> bytes, uint64_t maxP
 }
 
 ImageResult ImageCodec::Decode(std::span<const uint8_t> bytes, uint64_t maxPixels) {
-  return Logged(Guarded([&] { return DecodeQuietly(bytes, maxPixels); }));
+  return Logged(Guarded([&] { return DecodeImageQuietly(bytes, maxPixels); }));
 }
 
 ImageResult ImageCodec::DecodeThumbnail(std::span<const uint8_t> bytes, int maxSide, uint64_t maxPixels) {
-  return Logged(Guarded([&] { return DecodeQuietly(bytes, maxPixels, std::max(maxSide, 1)); }));
+  return Logged(Guarded([&] { return DecodeImageQuietly(bytes, maxPixels, std::max(maxSide, 1)); }));
 }
 
 ImageResult ImageCodec::Decode(std::string_view bytes, uint64_t maxPixels) {
@@ -814,9 +814,9 @@ ImageResult ImageCodec::LoadReduced(const std::string& path, uint64_t maxPixels,
   }
   if (!bytes) {
     Log::Error("Couldn't read image: " + path + ": " + error);
-    return Fail(error);
+    return ImageFailure(error);
   }
-  ImageResult result = Guarded([&] { return DecodeQuietly(*bytes, maxPixels, maxSide); });
+  ImageResult result = Guarded([&] { return DecodeImageQuietly(*bytes, maxPixels, maxSide); });
   if (!result) Log::Error("Couldn't decode image: " + path + ": " + result.error);
   return result;
 }

@@ -62,6 +62,8 @@ struct Color32 {
     return {q(c.r), q(c.g), q(c.b), q(c.a)};
   }
   constexpr Color ToColor() const { return {r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f}; }
+  // The four bytes as one key, red lowest: equal keys, equal colours.
+  constexpr uint32_t Packed() const { return uint32_t{r} | uint32_t{g} << 8 | uint32_t{b} << 16 | uint32_t{a} << 24; }
 };
 
 struct Rect {

@@ -21,7 +21,7 @@ PictureScan::PictureScan(const Texture& color) {
     for (int y = 0; y < size; ++y) {
       Color32 c = px[static_cast<size_t>(y) * color.width() + x];
       if (!IsPaintable(c)) continue;
-      uint32_t key = c.r | c.g << 8 | c.b << 16 | static_cast<uint32_t>(c.a) << 24;
+      const uint32_t key = c.Packed();
       auto [it, added] = numberOf.try_emplace(key, static_cast<int>(colors.size()) + 1);
       if (added) colors.push_back(c);
       pixels.push_back(static_cast<uint32_t>(y) * static_cast<uint32_t>(size) + static_cast<uint32_t>(x));

@@ -15,6 +15,7 @@
 #include "engine/file_io.h"
 #include "engine/log.h"
 #include "engine/pref_text.h"
+#include "engine/sqlite_statement.h"
 
 namespace tesserae {
 
@@ -27,24 +28,6 @@ enum Type { kInt = 1, kFloat = 2, kString = 3, kBits = 4 };
 constexpr int kApplicationId = 0x54455353;
 // 2: the `ended` column.
 constexpr int kSchemaVersion = 2;
-
-std::string ErrorOf(sqlite3* db) { return db ? sqlite3_errmsg(db) : "out of memory"; }
-
-bool Exec(sqlite3* db, const char* sql, std::string& error) {
-  char* message = nullptr;
-  if (sqlite3_exec(db, sql, nullptr, nullptr, &message) == SQLITE_OK) return true;
-  error = message ? message : ErrorOf(db);
-  sqlite3_free(message);
-  return false;
-}
-
-// A statement freed when it goes out of scope.
-struct Statement {
-  sqlite3_stmt* s = nullptr;
-  Statement(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &s, nullptr); }
-  ~Statement() { sqlite3_finalize(s); }
-  explicit operator bool() const { return s != nullptr; }
-};
 
 }  // namespace
 
@@ -155,7 +138,7 @@ bool SqlitePrefs::Setup(const std::string& path, size_t maxBytes, std::string& e
   const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW;
   for (sqlite3** db : {&writer_, &reader_}) {
     if (sqlite3_open_v2(path.c_str(), db, flags, nullptr) != SQLITE_OK) {
-      error = ErrorOf(*db);
+      error = SqliteError(*db);
       return false;
     }
     sqlite3_extended_result_codes(*db, 1);
@@ -175,7 +158,7 @@ bool SqlitePrefs::Setup(const std::string& path, size_t maxBytes, std::string& e
       "PRAGMA application_id=" +
       std::to_string(kApplicationId) + "; PRAGMA user_version=" + std::to_string(kSchemaVersion) + ";";
   bool ours = false;
-  if (!Exec(writer_, setup.c_str(), error)) {
+  if (!SqliteExec(writer_, setup.c_str(), error)) {
     notADatabase = (sqlite3_extended_errcode(writer_) & 0xFF) == SQLITE_NOTADB ||
                    (sqlite3_extended_errcode(writer_) & 0xFF) == SQLITE_CORRUPT;
     return false;
@@ -183,20 +166,20 @@ bool SqlitePrefs::Setup(const std::string& path, size_t maxBytes, std::string& e
   // The check and the schema in one write transaction: a second game starting on the
   // same new folder would otherwise see a table without the header yet, take the file
   // for another program's and move it aside under the first one.
-  if (!Exec(writer_, "BEGIN IMMEDIATE;", error)) return false;
+  if (!SqliteExec(writer_, "BEGIN IMMEDIATE;", error)) return false;
   auto fail = [&](bool notOurs) {
     notADatabase = notOurs || (sqlite3_extended_errcode(writer_) & 0xFF) == SQLITE_NOTADB ||
                    (sqlite3_extended_errcode(writer_) & 0xFF) == SQLITE_CORRUPT;
     std::string ignored;
-    Exec(writer_, "ROLLBACK;", ignored);
+    SqliteExec(writer_, "ROLLBACK;", ignored);
     return false;
   };
   // Someone else's SQLite file in our place is not ours to change.
   {
-    Statement s(writer_, "PRAGMA application_id");
+    SqliteStatement s(writer_, "PRAGMA application_id");
     if (s && sqlite3_step(s.s) == SQLITE_ROW) {
       const int id = sqlite3_column_int(s.s, 0);
-      Statement t(writer_, "SELECT count(*) FROM sqlite_master");
+      SqliteStatement t(writer_, "SELECT count(*) FROM sqlite_master");
       const bool empty = t && sqlite3_step(t.s) == SQLITE_ROW && sqlite3_column_int(t.s, 0) == 0;
       if (id != kApplicationId && !empty) {
         error = "a database of another program";
@@ -206,16 +189,17 @@ bool SqlitePrefs::Setup(const std::string& path, size_t maxBytes, std::string& e
     }
   }
   // Made once: setting the header again at every start would be a write (and a sync).
-  if (!ours && !Exec(writer_, schema.c_str(), error)) return fail(false);
+  if (!ours && !SqliteExec(writer_, schema.c_str(), error)) return fail(false);
   if (ours) {
-    Statement v(writer_, "PRAGMA user_version");
+    SqliteStatement v(writer_, "PRAGMA user_version");
     const int version = v && sqlite3_step(v.s) == SQLITE_ROW ? sqlite3_column_int(v.s, 0) : kSchemaVersion;
     if (version < 2 &&
-        !Exec(writer_, "ALTER TABLE prefs ADD COLUMN ended INTEGER NOT NULL DEFAULT 0; PRAGMA user_version=2;", error))
+        !SqliteExec(writer_, "ALTER TABLE prefs ADD COLUMN ended INTEGER NOT NULL DEFAULT 0; PRAGMA user_version=2;",
+                    error))
       return fail(false);
   }
-  if (!Exec(writer_, "COMMIT;", error)) return fail(false);
-  if (!Exec(reader_, "PRAGMA synchronous=NORMAL;", error)) return false;
+  if (!SqliteExec(writer_, "COMMIT;", error)) return fail(false);
+  if (!SqliteExec(reader_, "PRAGMA synchronous=NORMAL;", error)) return false;
   std::random_device random;
   // Never 0: that marks a merged row.
   writerId_ = ((static_cast<long long>(random()) << 31 ^ random()) & 0x3FFFFFFFFFFFFFFFLL) | 1;
@@ -235,9 +219,9 @@ SqlitePrefs::~SqlitePrefs() {
 
 bool SqlitePrefs::ReadAll(PrefValues& out, PrefEnds& ends) {
   std::string error;
-  if (!Exec(reader_, "BEGIN", error)) return false;
-  Statement rows(reader_, "SELECT key, type, value, length, ended FROM prefs");
-  Statement stamp(reader_, "SELECT coalesce(max(stamp), 0) FROM prefs");
+  if (!SqliteExec(reader_, "BEGIN", error)) return false;
+  SqliteStatement rows(reader_, "SELECT key, type, value, length, ended FROM prefs");
+  SqliteStatement stamp(reader_, "SELECT coalesce(max(stamp), 0) FROM prefs");
   bool ok = rows && stamp;
   int rc = SQLITE_ROW;
   while (ok && (rc = sqlite3_step(rows.s)) == SQLITE_ROW) {
@@ -249,8 +233,8 @@ bool SqlitePrefs::ReadAll(PrefValues& out, PrefEnds& ends) {
   }
   if (ok && rc != SQLITE_DONE) ok = false;
   if (ok && sqlite3_step(stamp.s) == SQLITE_ROW) lastStamp_ = sqlite3_column_int64(stamp.s, 0);
-  if (!ok) Log::Error("cannot read preferences: " + ErrorOf(reader_));
-  Exec(reader_, "COMMIT", error);
+  if (!ok) Log::Error("cannot read preferences: " + SqliteError(reader_));
+  SqliteExec(reader_, "COMMIT", error);
   return ok;
 }
 
@@ -316,25 +300,25 @@ bool SqlitePrefs::WriteBatch(const Batch& batch, std::string& error) {
   if (batch.changes.empty()) {
     // Nothing new: what was committed before reaches the disk through a checkpoint,
     // which syncs the log first.
-    return !batch.sync || Exec(writer_, "PRAGMA wal_checkpoint(PASSIVE)", error);
+    return !batch.sync || SqliteExec(writer_, "PRAGMA wal_checkpoint(PASSIVE)", error);
   }
-  if (batch.sync && !Exec(writer_, "PRAGMA synchronous=FULL", error)) return false;
-  bool ok = Exec(writer_, "BEGIN IMMEDIATE", error);
+  if (batch.sync && !SqliteExec(writer_, "PRAGMA synchronous=FULL", error)) return false;
+  bool ok = SqliteExec(writer_, "BEGIN IMMEDIATE", error);
   long long stamp = 0;
   if (ok) {
-    Statement next(writer_,
-                   "INSERT INTO meta(name, value) VALUES('stamp', 1)"
-                   " ON CONFLICT(name) DO UPDATE SET value = value + 1 RETURNING value");
+    SqliteStatement next(writer_,
+                         "INSERT INTO meta(name, value) VALUES('stamp', 1)"
+                         " ON CONFLICT(name) DO UPDATE SET value = value + 1 RETURNING value");
     ok = next && sqlite3_step(next.s) == SQLITE_ROW;
     if (ok) stamp = sqlite3_column_int64(next.s, 0);
   }
   // A deletion marks the row (`ended`); a value keeps the mark the row has.
-  Statement put(writer_,
-                "INSERT INTO prefs(key, type, value, length, stamp, writer, ended)"
-                " VALUES(?1, ?2, ?3, ?4, ?5, ?6, coalesce(?7, 0)) ON CONFLICT(key) DO UPDATE SET"
-                " type = ?2, value = ?3, length = ?4, stamp = ?5, writer = ?6, ended = coalesce(?7, ended)");
-  Statement stored(writer_, "SELECT value, writer FROM prefs WHERE key = ?1 AND type = 3");
-  Statement row(writer_, "SELECT type, value, length, writer, ended FROM prefs WHERE key = ?1");
+  SqliteStatement put(writer_,
+                      "INSERT INTO prefs(key, type, value, length, stamp, writer, ended)"
+                      " VALUES(?1, ?2, ?3, ?4, ?5, ?6, coalesce(?7, 0)) ON CONFLICT(key) DO UPDATE SET"
+                      " type = ?2, value = ?3, length = ?4, stamp = ?5, writer = ?6, ended = coalesce(?7, ended)");
+  SqliteStatement stored(writer_, "SELECT value, writer FROM prefs WHERE key = ?1 AND type = 3");
+  SqliteStatement row(writer_, "SELECT type, value, length, writer, ended FROM prefs WHERE key = ?1");
   ok = ok && put && stored && row;
   std::map<std::string, PrefMerge, std::less<>> merges, prefixMerges;
   {
@@ -405,19 +389,19 @@ bool SqlitePrefs::WriteBatch(const Batch& batch, std::string& error) {
     sqlite3_bind_int64(s, 6, writer);
     ok = sqlite3_step(s) == SQLITE_DONE;
   }
-  if (ok) ok = Exec(writer_, "COMMIT", error);
+  if (ok) ok = SqliteExec(writer_, "COMMIT", error);
   if (ok && !refused.empty()) {
     std::lock_guard lock(mutex_);
     for (PrefChange& c : refused) echoes_.push_back(std::move(c));
   }
   if (!ok) {
-    if (error.empty()) error = ErrorOf(writer_);
+    if (error.empty()) error = SqliteError(writer_);
     std::string ignored;
-    Exec(writer_, "ROLLBACK", ignored);
+    SqliteExec(writer_, "ROLLBACK", ignored);
   }
   if (batch.sync) {
     std::string ignored;
-    Exec(writer_, "PRAGMA synchronous=NORMAL", ignored);
+    SqliteExec(writer_, "PRAGMA synchronous=NORMAL", ignored);
   }
   return ok;
 }
@@ -425,7 +409,7 @@ bool SqlitePrefs::WriteBatch(const Batch& batch, std::string& error) {
 std::vector<PrefChange> SqlitePrefs::TakeOthersChanges() {
   std::vector<PrefChange> out;
   // Changes whenever any other connection commits, ours included; cheap to ask.
-  Statement version(reader_, "PRAGMA data_version");
+  SqliteStatement version(reader_, "PRAGMA data_version");
   if (!version || sqlite3_step(version.s) != SQLITE_ROW) return out;
   const long long now = sqlite3_column_int64(version.s, 0);
   if (now == dataVersion_) {
@@ -434,11 +418,11 @@ std::vector<PrefChange> SqlitePrefs::TakeOthersChanges() {
   }
   dataVersion_ = now;
   std::string error;
-  if (!Exec(reader_, "BEGIN", error)) return out;
+  if (!SqliteExec(reader_, "BEGIN", error)) return out;
   {
-    Statement rows(
+    SqliteStatement rows(
         reader_, "SELECT key, type, value, length, ended FROM prefs WHERE stamp > ?1 AND writer <> ?2 ORDER BY stamp");
-    Statement stamp(reader_, "SELECT coalesce(max(stamp), 0) FROM prefs");
+    SqliteStatement stamp(reader_, "SELECT coalesce(max(stamp), 0) FROM prefs");
     if (rows && stamp) {
       sqlite3_bind_int64(rows.s, 1, lastStamp_);
       sqlite3_bind_int64(rows.s, 2, writerId_);
@@ -473,7 +457,7 @@ std::vector<PrefChange> SqlitePrefs::TakeOthersChanges() {
       if (sqlite3_step(stamp.s) == SQLITE_ROW) lastStamp_ = sqlite3_column_int64(stamp.s, 0);
     }
   }
-  Exec(reader_, "COMMIT", error);
+  SqliteExec(reader_, "COMMIT", error);
   return out;
 }
 

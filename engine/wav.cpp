@@ -34,12 +34,12 @@ void Put32(std::vector<uint8_t>& out, uint32_t v) {
 }
 void PutTag(std::vector<uint8_t>& out, const char* tag) { out.insert(out.end(), tag, tag + 4); }
 
-WavResult Fail(std::string reason) { return {nullptr, std::move(reason)}; }
+WavResult WavFailure(std::string reason) { return {nullptr, std::move(reason)}; }
 
-WavResult DecodeQuietly(std::span<const uint8_t> bytes, std::string name) {
-  if (bytes.size() > Wav::kMaxFileBytes) return Fail("file too large");
+WavResult DecodeWavQuietly(std::span<const uint8_t> bytes, std::string name) {
+  if (bytes.size() > Wav::kMaxFileBytes) return WavFailure("file too large");
   if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 || std::memcmp(bytes.data() + 8, "WAVE", 4) != 0)
-    return Fail("not a RIFF/WAVE file");
+    return WavFailure("not a RIFF/WAVE file");
 
   struct Format {
     uint16_t tag, channels, blockAlign, bits;
@@ -58,12 +58,12 @@ WavResult DecodeQuietly(std::span<const uint8_t> bytes, std::string name) {
     const size_t bodyStart = pos + 8;
     const size_t available = bytes.size() - bodyStart;
     if (std::memcmp(h, "fmt ", 4) == 0) {
-      if (size < 16 || size > available) return Fail("bad format chunk");
+      if (size < 16 || size > available) return WavFailure("bad format chunk");
       const uint8_t* f = h + 8;
       Format fm{Read16(f), Read16(f + 2), Read16(f + 12), Read16(f + 14), Read32(f + 4)};
       if (fm.tag == kFormatExtensible) {
         // The sub-format GUID starts with the real format tag.
-        if (size < 40) return Fail("bad extensible format chunk");
+        if (size < 40) return WavFailure("bad extensible format chunk");
         fm.tag = Read16(f + 24);
       }
       format = fm;
@@ -75,17 +75,17 @@ WavResult DecodeQuietly(std::span<const uint8_t> bytes, std::string name) {
     if (size > available) break;
     pos = bodyStart + size + (size & 1);
   }
-  if (!format) return Fail("no format chunk");
-  if (!haveData) return Fail("no data chunk");
+  if (!format) return WavFailure("no format chunk");
+  if (!haveData) return WavFailure("no data chunk");
   const Format& f = *format;
-  if (f.tag != kFormatPcm) return Fail("not integer PCM (format " + std::to_string(f.tag) + ")");
+  if (f.tag != kFormatPcm) return WavFailure("not integer PCM (format " + std::to_string(f.tag) + ")");
   if (f.bits != 8 && f.bits != 16 && f.bits != 24 && f.bits != 32)
-    return Fail(std::to_string(f.bits) + "-bit samples are not supported");
-  if (f.channels < 1 || f.channels > 32) return Fail("bad channel count " + std::to_string(f.channels));
+    return WavFailure(std::to_string(f.bits) + "-bit samples are not supported");
+  if (f.channels < 1 || f.channels > 32) return WavFailure("bad channel count " + std::to_string(f.channels));
   if (f.rate < static_cast<uint32_t>(Wav::kMinSampleRate) || f.rate > static_cast<uint32_t>(Wav::kMaxSampleRate))
-    return Fail("bad sample rate " + std::to_string(f.rate));
+    return WavFailure("bad sample rate " + std::to_string(f.rate));
   const size_t bytesPerSample = f.bits / 8;
-  if (f.blockAlign != f.channels * bytesPerSample) return Fail("bad block alignment");
+  if (f.blockAlign != f.channels * bytesPerSample) return WavFailure("bad block alignment");
 
   auto clip = std::make_shared<AudioClip>();
   clip->name = std::move(name);
@@ -123,7 +123,7 @@ WavResult DecodeQuietly(std::span<const uint8_t> bytes, std::string name) {
 }  // namespace
 
 WavResult Wav::Decode(std::span<const uint8_t> bytes, std::string name) {
-  WavResult result = DecodeQuietly(bytes, std::move(name));
+  WavResult result = DecodeWavQuietly(bytes, std::move(name));
   if (!result) Log::Error("Couldn't decode sound: " + result.error);
   return result;
 }
@@ -156,9 +156,9 @@ WavResult Wav::LoadFile(const std::string& path) {
   auto bytes = FileIo::ReadAll(path, kMaxFileBytes, error);
   if (!bytes) {
     Log::Error("Couldn't read sound: " + path + ": " + error);
-    return Fail(error);
+    return WavFailure(error);
   }
-  WavResult result = DecodeQuietly(*bytes, std::filesystem::path(path).stem().string());
+  WavResult result = DecodeWavQuietly(*bytes, std::filesystem::path(path).stem().string());
   if (!result) Log::Error("Couldn't decode sound: " + path + ": " + result.error);
   return result;
 }

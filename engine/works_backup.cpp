@@ -19,6 +19,7 @@
 #include "engine/log.h"
 #include "engine/pref_store.h"
 #include "engine/sqlite_prefs.h"
+#include "engine/sqlite_statement.h"
 
 namespace tesserae {
 
@@ -34,23 +35,6 @@ constexpr std::string_view kRecordingSuffix = ".timelapse";
 constexpr std::string_view kUnlockPrefix = "adUnlocked_";
 constexpr std::string_view kComplete = "complete";
 const std::set<std::string, std::less<>> kLists = {"mywork_items", "mycreate_items"};
-
-struct Statement {
-  sqlite3_stmt* s = nullptr;
-  Statement(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &s, nullptr); }
-  ~Statement() { sqlite3_finalize(s); }
-  explicit operator bool() const { return s != nullptr; }
-};
-
-bool Exec(sqlite3* db, const char* sql, std::string& error) {
-  char* message = nullptr;
-  if (sqlite3_exec(db, sql, nullptr, nullptr, &message) == SQLITE_OK) return true;
-  error = message ? message : sqlite3_errmsg(db);
-  sqlite3_free(message);
-  return false;
-}
-
-bool StartsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 
 // A path as an SQLite URI's path: every byte but the unreserved ones and '/' escaped,
 // so no '?' or '#' in a file name can add an option.
@@ -107,13 +91,13 @@ std::optional<PrefValue> Merged(const std::string& key, const PrefValue* ours, c
     if (united == *a) return std::nullopt;
     return PrefValue(std::move(united));
   }
-  if (StartsWith(key, kStatusPrefix)) {
+  if (key.starts_with(kStatusPrefix)) {
     const std::string* b = StringOf(&theirs);
     if (!ours) return theirs;
     if (b && *b == kComplete && !(StringOf(ours) && *StringOf(ours) == kComplete)) return theirs;
     return std::nullopt;
   }
-  if (StartsWith(key, kProgressPrefix)) {
+  if (key.starts_with(kProgressPrefix)) {
     // A picture finished on either side takes no progress from the backup.
     const std::string status = std::string(kStatusPrefix) + key.substr(kProgressPrefix.size());
     auto complete = [&status](const PrefValues& values) {
@@ -135,7 +119,7 @@ std::optional<PrefValue> Merged(const std::string& key, const PrefValue* ours, c
     if (b->Count() > a->Count()) return PrefValue(std::move(*b));
     return std::nullopt;
   }
-  if (StartsWith(key, kUnlockPrefix)) {
+  if (key.starts_with(kUnlockPrefix)) {
     const int* b = std::get_if<int>(&theirs);
     const int* a = ours ? std::get_if<int>(ours) : nullptr;
     if (!ours || (b && *b != 0 && (!a || *a == 0))) return theirs;
@@ -155,20 +139,20 @@ bool SyncFile(const std::string& path) {
 
 // The tables, the marker and every value, in the transaction the files join.
 bool WriteValues(sqlite3* db, const PrefValues& values, std::string& error) {
-  if (!Exec(db,
-            "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; BEGIN;"
-            "CREATE TABLE backup(format INTEGER NOT NULL);"
-            "CREATE TABLE prefs(key TEXT PRIMARY KEY, type INTEGER NOT NULL, value BLOB, length INTEGER);"
-            "CREATE TABLE files(name TEXT PRIMARY KEY, bytes BLOB NOT NULL);",
-            error))
+  if (!SqliteExec(db,
+                  "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; BEGIN;"
+                  "CREATE TABLE backup(format INTEGER NOT NULL);"
+                  "CREATE TABLE prefs(key TEXT PRIMARY KEY, type INTEGER NOT NULL, value BLOB, length INTEGER);"
+                  "CREATE TABLE files(name TEXT PRIMARY KEY, bytes BLOB NOT NULL);",
+                  error))
     return false;
   {
-    Statement marker(db, "INSERT INTO backup(format) VALUES(?)");
+    SqliteStatement marker(db, "INSERT INTO backup(format) VALUES(?)");
     if (!marker) return error = sqlite3_errmsg(db), false;
     sqlite3_bind_int(marker.s, 1, WorksBackup::kFormat);
     if (sqlite3_step(marker.s) != SQLITE_DONE) return error = sqlite3_errmsg(db), false;
   }
-  Statement row(db, "INSERT INTO prefs(key, type, value, length) VALUES(?, ?, ?, ?)");
+  SqliteStatement row(db, "INSERT INTO prefs(key, type, value, length) VALUES(?, ?, ?, ?)");
   if (!row) return error = sqlite3_errmsg(db), false;
   for (const auto& [key, value] : values) {
     sqlite3_reset(row.s);
@@ -218,10 +202,10 @@ bool WorksBackup::MayRestoreFile(std::string_view name) {
     return false;
   // The store's own files come back through the values, never whole.
   for (std::string_view own : {"tesserae.db", "prefs.json"})
-    if (StartsWith(name, own)) return false;
+    if (name.starts_with(own)) return false;
   // A backup kept in the data folder (where no pictures folder could be made) is not a
   // work: carried, each backup would hold every one before it.
-  if (StartsWith(name, "tesserae-backup") && name.ends_with(".db")) return false;
+  if (name.starts_with("tesserae-backup") && name.ends_with(".db")) return false;
   return !name.ends_with(".tmp") && !name.ends_with(".part");
 }
 
@@ -283,7 +267,7 @@ bool WorksBackup::Writer::Begin() {
 bool WorksBackup::Writer::AddFile(const std::string& name) {
   auto bytes = folder_.ReadFile(name);
   if (!bytes) return true;  // gone since it was listed, or unreadable (logged by the folder)
-  Statement file(db_, "INSERT INTO files(name, bytes) VALUES(?, ?)");
+  SqliteStatement file(db_, "INSERT INTO files(name, bytes) VALUES(?, ?)");
   if (!file) return error_ = sqlite3_errmsg(db_), false;
   sqlite3_bind_text(file.s, 1, name.data(), static_cast<int>(name.size()), SQLITE_STATIC);
   // An empty file's data may be null, which would bind NULL, not an empty blob.
@@ -296,7 +280,7 @@ bool WorksBackup::Writer::AddFile(const std::string& name) {
 }
 
 void WorksBackup::Writer::End() {
-  if (!Exec(db_, "COMMIT", error_)) return;
+  if (!SqliteExec(db_, "COMMIT", error_)) return;
   const int closed = sqlite3_close_v2(db_);
   db_ = nullptr;
   if (closed != SQLITE_OK)
@@ -317,9 +301,9 @@ int WorksBackup::MergeValues(PrefValues& values, const PrefValues& backup, std::
     auto merged = Merged(key, mine == values.end() ? nullptr : &mine->second, theirs, values, backup);
     if (!merged) continue;
     ++count;
-    if (StartsWith(key, kProgressPrefix)) merges(std::string_view(key).substr(kProgressPrefix.size()));
+    if (key.starts_with(kProgressPrefix)) merges(std::string_view(key).substr(kProgressPrefix.size()));
     if (const std::string* status = std::get_if<std::string>(&*merged);
-        StartsWith(key, kStatusPrefix) && status && *status == kComplete) {
+        key.starts_with(kStatusPrefix) && status && *status == kComplete) {
       const std::string_view picture = std::string_view(key).substr(kStatusPrefix.size());
       merges(picture);
       // Finished is one state with no progress left, as the board leaves it.
@@ -501,14 +485,14 @@ bool WorksBackup::Reader::Begin() {
   }
   Harden(db_);
   {
-    Statement marker(db_, "SELECT format FROM backup");
+    SqliteStatement marker(db_, "SELECT format FROM backup");
     if (!marker || sqlite3_step(marker.s) != SQLITE_ROW || sqlite3_column_int(marker.s, 0) != kFormat) {
       error_ = marker ? "no backup marker of a known format" : sqlite3_errmsg(db_);
       return false;
     }
   }
   {
-    Statement rows(db_, "SELECT key, type, value, length FROM prefs");
+    SqliteStatement rows(db_, "SELECT key, type, value, length FROM prefs");
     if (!rows) return error_ = sqlite3_errmsg(db_), false;
     int step;
     while ((step = sqlite3_step(rows.s)) == SQLITE_ROW) {
@@ -519,7 +503,7 @@ bool WorksBackup::Reader::Begin() {
     if (step != SQLITE_DONE) return error_ = sqlite3_errmsg(db_), false;
   }
   {
-    Statement count(db_, "SELECT count(*) FROM files");
+    SqliteStatement count(db_, "SELECT count(*) FROM files");
     if (!count || sqlite3_step(count.s) != SQLITE_ROW) return error_ = sqlite3_errmsg(db_), false;
     fileCount_ = sqlite3_column_int64(count.s, 0);
   }

@@ -20,7 +20,8 @@ constexpr int kWidths[95] = {
 
 char Printable(char c) { return c >= 32 && c <= 126 ? c : '?'; }
 
-uint32_t Key(Color32 c) { return c.r | c.g << 8 | static_cast<uint32_t>(c.b) << 16; }
+// PDF's fill and stroke colours are RGB alone.
+uint32_t RgbKey(Color32 c) { return c.Packed() & 0xFFFFFFu; }
 
 // zlib's deflate of `data` at `level`; false (and `data` kept) if it cannot.
 bool Deflate(std::string& data, int level = 6) {
@@ -96,15 +97,15 @@ void PdfWriter::EndPage() {
 }
 
 void PdfWriter::SetFill(Color32 c) {
-  if (Key(c) == fill_) return;
-  fill_ = Key(c);
+  if (RgbKey(c) == fill_) return;
+  fill_ = RgbKey(c);
   Num(c.r / 255.0), Num(c.g / 255.0), Num(c.b / 255.0);
   out() += "rg\n";
 }
 
 void PdfWriter::SetStroke(Color32 c, double lineWidth) {
-  if (Key(c) != stroke_) {
-    stroke_ = Key(c);
+  if (RgbKey(c) != stroke_) {
+    stroke_ = RgbKey(c);
     Num(c.r / 255.0), Num(c.g / 255.0), Num(c.b / 255.0);
     out() += "RG\n";
   }
@@ -145,7 +146,7 @@ void PdfWriter::Text(double x, double y, double size, std::string_view text, Col
   if (pages_.empty() || text.empty()) return;
   // The colour goes before BT: a text object may not hold a colour change in some
   // old readers' eyes, and a run of numbers in one colour shares one object anyway.
-  if (Key(color) != fill_) {
+  if (RgbKey(color) != fill_) {
     EndText();
     SetFill(color);
   }

@@ -28,8 +28,6 @@ constexpr double kNoteMm = 14;  // the two lines that say the sheet is too big
 
 double Pt(double mm) { return PdfWriter::Mm(mm); }
 
-uint32_t KeyOf(Color32 c) { return c.r | c.g << 8 | c.b << 16 | static_cast<uint32_t>(c.a) << 24; }
-
 int Digits(int n) { return static_cast<int>(std::to_string(std::max(n, 1)).size()); }
 
 double KeyEntryMm(int colours) {
@@ -137,7 +135,7 @@ bool PrintSheet::Builder::ScanKey() {
     for (int x = 0; x < n; ++x) {
       Color32 c = px[static_cast<size_t>(y) * stride + x];
       if (!PictureScan::IsPaintable(c)) continue;
-      const uint32_t key = KeyOf(c);
+      const uint32_t key = c.Packed();
       if (scanLast_ < 0 || key != scanLastKey_) {
         auto [it, added] = scanSlot_.try_emplace(key, static_cast<int>(colours_.size()));
         if (added) {
@@ -158,7 +156,7 @@ bool PrintSheet::Builder::ScanKey() {
   sorted.reserve(order.size());
   for (int i : order) {
     sorted.push_back(colours_[static_cast<size_t>(i)]);
-    numberOf_[KeyOf(sorted.back())] = static_cast<int>(sorted.size());
+    numberOf_[sorted.back().Packed()] = static_cast<int>(sorted.size());
   }
   colours_ = std::move(sorted);
   plan_ = PlanFor(n, static_cast<int>(colours_.size()), plan_.paper);
@@ -197,7 +195,7 @@ void PrintSheet::Builder::DrawPattern(int number, double x, double y, double sid
 int PrintSheet::Builder::NumberAt(int x, int y) {
   Color32 c = color_.GetPixels32()[static_cast<size_t>(y) * static_cast<size_t>(color_.width()) + x];
   if (!PictureScan::IsPaintable(c)) return 0;
-  const uint32_t key = KeyOf(c);
+  const uint32_t key = c.Packed();
   if (lastNumber_ == 0 || key != lastKey_) {
     auto it = numberOf_.find(key);
     lastNumber_ = it == numberOf_.end() ? 0 : it->second;

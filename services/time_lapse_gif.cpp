@@ -15,8 +15,6 @@ namespace {
 
 constexpr int kGreyLevels = 16;
 
-uint32_t Key(Color32 c) { return c.r | c.g << 8 | c.b << 16 | static_cast<uint32_t>(c.a) << 24; }
-
 Color32 UnpaintedLook(Color32 gray) {
   // The board's cover: the grey 30 % toward white, here kept to a few levels.
   auto lighten = [](uint8_t v) {
@@ -52,7 +50,7 @@ Indexed BuildPalette(const TimeLapseGif::Input& in) {
   bool exact = true;
   auto add = [&](Color32 c) -> int {
     if (c.a == 0) c = {};
-    const uint32_t key = Key(c);
+    const uint32_t key = c.Packed();
     size_t slot = (key * 2654435761u) >> 22;
     for (; slotIndex[slot] >= 0; slot = (slot + 1) % kSlots)
       if (keys[slot] == key) return slotIndex[slot];

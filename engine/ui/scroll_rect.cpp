@@ -10,7 +10,7 @@ namespace tesserae {
 
 namespace {
 
-float Get(Vec2 v, int axis) { return axis == 0 ? v.x : v.y; }
+float AxisOf(Vec2 v, int axis) { return axis == 0 ? v.x : v.y; }
 float& Axis(Vec2& v, int axis) { return axis == 0 ? v.x : v.y; }
 
 // How far the content shows when pulled `over` past an edge: it follows the finger
@@ -76,10 +76,10 @@ void ScrollRect::ComputeBounds(Bounds& view, Bounds& cb) const {
   // pivot: a short list pinned at the top stays at the top.
   Vec2 viewSize = view.size();
   for (int axis = 0; axis < 2; ++axis) {
-    float excess = Get(viewSize, axis) - Get(size, axis);
+    float excess = AxisOf(viewSize, axis) - AxisOf(size, axis);
     if (excess > 0) {
-      Axis(center, axis) -= excess * (Get(content->pivot, axis) - 0.5f);
-      Axis(size, axis) = Get(viewSize, axis);
+      Axis(center, axis) -= excess * (AxisOf(content->pivot, axis) - 0.5f);
+      Axis(size, axis) = AxisOf(viewSize, axis);
     }
   }
   cb = {center - size * 0.5f, center + size * 0.5f};
@@ -114,24 +114,24 @@ Vec2 ScrollRect::CalculateOffset(Vec2 delta) const {
 float ScrollRect::NormalizedPosition(int axis) const {
   Bounds view, cb;
   ComputeBounds(view, cb);
-  float contentSize = Get(cb.size(), axis), viewSize = Get(view.size(), axis);
+  float contentSize = AxisOf(cb.size(), axis), viewSize = AxisOf(view.size(), axis);
   if (contentSize <= viewSize || Approximately(contentSize, viewSize))
-    return Get(view.min, axis) > Get(cb.min, axis) ? 1.0f : 0.0f;
-  return (Get(view.min, axis) - Get(cb.min, axis)) / (contentSize - viewSize);
+    return AxisOf(view.min, axis) > AxisOf(cb.min, axis) ? 1.0f : 0.0f;
+  return (AxisOf(view.min, axis) - AxisOf(cb.min, axis)) / (contentSize - viewSize);
 }
 
 void ScrollRect::SetNormalizedPosition(float value, int axis) {
   if (!content) return;
   Bounds view, cb;
   ComputeBounds(view, cb);
-  float hidden = Get(cb.size(), axis) - Get(view.size(), axis);
-  float wantedMin = Get(view.min, axis) - value * hidden;
+  float hidden = AxisOf(cb.size(), axis) - AxisOf(view.size(), axis);
+  float wantedMin = AxisOf(view.min, axis) - value * hidden;
   Vec2 deltaView;
-  Axis(deltaView, axis) = wantedMin - Get(cb.min, axis);
+  Axis(deltaView, axis) = wantedMin - AxisOf(cb.min, axis);
   Vec2 position = content->anchoredPosition;
-  Axis(position, axis) += Get(ViewToParent(deltaView), axis);
+  Axis(position, axis) += AxisOf(ViewToParent(deltaView), axis);
   // Exact, not "moved far enough": a pager sets this every frame while it glides.
-  if (Get(position, axis) != Get(content->anchoredPosition, axis)) {
+  if (AxisOf(position, axis) != AxisOf(content->anchoredPosition, axis)) {
     content->anchoredPosition = position;
     Axis(velocity, axis) = 0;
   }
@@ -210,11 +210,11 @@ void ScrollRect::LateUpdate() {
       Vec2 offsetParent = ViewToParent(offset);
       for (int axis = 0; axis < 2; ++axis) {
         float& v = Axis(velocity, axis);
-        if (movementType == MovementType::Elastic && Get(offset, axis) != 0) {
+        if (movementType == MovementType::Elastic && AxisOf(offset, axis) != 0) {
           // A wheel nudge springs back slower than a released drag.
           float smoothTime = elasticity * (scrolling_ ? 3.0f : 1.0f);
-          float current = Get(content->anchoredPosition, axis);
-          Axis(position, axis) = SmoothDamp(current, current + Get(offsetParent, axis), v, smoothTime, dt);
+          float current = AxisOf(content->anchoredPosition, axis);
+          Axis(position, axis) = SmoothDamp(current, current + AxisOf(offsetParent, axis), v, smoothTime, dt);
           if (std::fabs(v) < 1) v = 0;
         } else if (inertia) {
           v *= std::pow(decelerationRate, dt);

@@ -15,9 +15,12 @@
 #include "engine/world.h"
 #include "services/toast.h"
 #include "tests/support/headless_world.h"
+#include "tests/support/scoped_env.h"
 
 namespace tesserae {
 namespace {
+
+using testing::ScopedEnv;
 
 namespace fs = std::filesystem;
 
@@ -27,28 +30,6 @@ class KeptFrame : public RenderBackend {
   std::shared_ptr<Texture> frame;
   void Render(World&) override {}
   std::shared_ptr<Texture> ReadPixels() override { return frame; }
-};
-
-// Sets an environment variable for one scope, then puts the old value back.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value)
-      setenv(name, value, 1);
-    else
-      unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (old_)
-      setenv(name_, old_->c_str(), 1);
-    else
-      unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
 };
 
 class DesktopShareSheetTest : public ::testing::Test {

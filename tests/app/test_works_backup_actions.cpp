@@ -22,9 +22,12 @@
 #include "engine/world.h"
 #include "services/export_progress.h"
 #include "tests/support/headless_world.h"
+#include "tests/support/test_files.h"
 
 namespace tesserae {
 namespace {
+
+using testing::FileNames;
 
 namespace fs = std::filesystem;
 
@@ -80,13 +83,6 @@ TEST(WorksBackupActionsTest, AnImportAddsThePaintsItBringsToTheRecording) {
   Log::SetEcho(true);
 }
 
-std::set<std::string> Names(const std::string& folder) {
-  std::set<std::string> out;
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(folder, ec)) out.insert(entry.path().filename().string());
-  return out;
-}
-
 // Cancelled, it leaves nothing, its half-written file included; let run, the file is
 // kept under the day's name and holds the store as it was at the tap.
 TEST(WorksBackupActionsTest, AnExportRunsBesideTheGameAndACancelLeavesNothing) {
@@ -109,7 +105,7 @@ TEST(WorksBackupActionsTest, AnExportRunsBesideTheGameAndACancelLeavesNothing) {
     std::this_thread::yield();
   }
   EXPECT_EQ(runner.draining(), 0u);
-  EXPECT_EQ(Names(sheet.picturesFolder), std::set<std::string>{});
+  EXPECT_EQ(FileNames(sheet.picturesFolder), std::set<std::string>{});
 
   WorksBackupActions::Export(hw.world());
   hw.prefs().SetString("item_status_fish", "complete");  // after the tap: not in this backup
@@ -118,7 +114,7 @@ TEST(WorksBackupActionsTest, AnExportRunsBesideTheGameAndACancelLeavesNothing) {
     std::this_thread::yield();
   }
   const std::string kept = WorksBackup::FileName();
-  ASSERT_EQ(Names(sheet.picturesFolder), std::set<std::string>{kept});
+  ASSERT_EQ(FileNames(sheet.picturesFolder), std::set<std::string>{kept});
   PrefStore restored((fs::path(testing::MakeTempDir("backup-restored")) / "tesserae.db").string());
   restored.Load();
   DataFolder empty(fs::path(restored.FilePath()).parent_path().string());
@@ -179,7 +175,7 @@ struct ImportFixture {
 TEST(WorksBackupActionsTest, AnImportRunsBesideTheGameAndACancelChangesNothing) {
   ImportFixture f;
   const nlohmann::json before = f.hw.prefs().Keys();
-  const std::set<std::string> files = Names(f.hw.dataDir());
+  const std::set<std::string> files = FileNames(f.hw.dataDir());
 
   ASSERT_TRUE(WorksBackupActions::ImportFile(f.hw.world(), f.backup));
   ASSERT_TRUE(f.runner().busy());
@@ -188,7 +184,7 @@ TEST(WorksBackupActionsTest, AnImportRunsBesideTheGameAndACancelChangesNothing) 
   ExportProgress::instance->Cancel();
   f.Settle();
   EXPECT_EQ(f.hw.prefs().Keys(), before);
-  EXPECT_EQ(Names(f.hw.dataDir()), files);
+  EXPECT_EQ(FileNames(f.hw.dataDir()), files);
   EXPECT_EQ(TimeLapseRecording::Load(f.folder, "fish", 8), (std::vector<uint32_t>{1, 0}));
   PrefStore reread(f.hw.dataDir() + "/tesserae.db");
   reread.Load();
@@ -203,7 +199,7 @@ TEST(WorksBackupActionsTest, AnImportRunsBesideTheGameAndACancelChangesNothing) 
   EXPECT_EQ(TimeLapseRecording::Load(f.folder, "fish", 8), (std::vector<uint32_t>{1, 0, 3, 2, 4}));
   std::set<std::string> after = files;
   after.insert("fish.png");
-  EXPECT_EQ(Names(f.hw.dataDir()), after);
+  EXPECT_EQ(FileNames(f.hw.dataDir()), after);
 }
 
 // A paint while the backup is read: the recording made beside the game from the store

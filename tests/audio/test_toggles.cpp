@@ -23,7 +23,7 @@
 namespace tesserae {
 namespace {
 
-std::shared_ptr<AudioClip> Clip(const char* name, float seconds) {
+std::shared_ptr<AudioClip> NamedClip(const char* name, float seconds) {
   return std::make_shared<AudioClip>(AudioClip{name, 1000, std::vector<int16_t>(static_cast<size_t>(seconds * 1000))});
 }
 
@@ -37,12 +37,12 @@ class TogglesTest : public ::testing::Test {
     musicSource->loop = true;
     music = m->AddComponent<Music>();
     music->audioSource = musicSource;
-    music->musicClips = {nullptr, Clip("track1", 60)};
+    music->musicClips = {nullptr, NamedClip("track1", 60)};
     GameObject* s = w().CreateObject("Sound");
     soundSource = s->AddComponent<AudioSource>();
     auto* sound = s->AddComponent<Sound>();
     sound->audioSource = soundSource;
-    sound->buttonClips = {Clip("click", 0.1f)};
+    sound->buttonClips = {NamedClip("click", 0.1f)};
   }
 
   World& w() { return hw.world(); }

@@ -12,7 +12,7 @@ namespace {
 using AssistTapTest = BoardTest;
 
 // 8 x 8 of a (number 1) with one b (number 2) at (3, 3) and one c (number 3) at (5, 3).
-std::shared_ptr<Texture> Picture() {
+std::shared_ptr<Texture> AssistPicture() {
   auto t = MakeFilled(8, DefaultLegend().at('a'));
   t->SetPixel32(3, 3, DefaultLegend().at('b'));
   t->SetPixel32(5, 3, DefaultLegend().at('c'));
@@ -20,7 +20,7 @@ std::shared_ptr<Texture> Picture() {
 }
 
 TEST_F(AssistTapTest, TheNearestUnpaintedTileOfTheNumberWinsOnlyWithinReachAndNotBehindAnother) {
-  Open("assist", Picture());
+  Open("assist", AssistPicture());
   const int b = tile(3, 3).index();
   struct Case {
     const char* what;
@@ -48,7 +48,7 @@ TEST_F(AssistTapTest, ANearMissOnATouchScreenPaintsTheAimedTileWithTheSettingOnA
   HeadlessOptions o;
   o.mobile = true;
   Start(o);
-  Open("assist", Picture());
+  Open("assist", AssistPicture());
   SelectNumber(2);
   Vec2 centre = TileScreenPoint(3, 3);
   float tilePx = TileScreenPoint(4, 3).x - centre.x;

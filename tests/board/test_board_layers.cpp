@@ -23,14 +23,14 @@ namespace {
 using LayersTest = BoardTest;
 
 // 8 x 8, mostly a (number 1) with a column of b (number 2) at x = 7.
-std::shared_ptr<Texture> SmallPicture(int size = 8) {
+std::shared_ptr<Texture> LayersPicture(int size = 8) {
   auto t = MakeFilled(size, DefaultLegend().at('a'));
   for (int y = 0; y < size; ++y) t->SetPixel32(size - 1, y, DefaultLegend().at('b'));
   return t;
 }
 
 TEST_F(LayersTest, LayersAreNamedOrderedAndShareTheMaterial) {
-  Open("layers", SmallPicture());
+  Open("layers", LayersPicture());
   Board& b = board();
   struct Layer {
     GameObject* object;
@@ -84,7 +84,7 @@ std::vector<DrawnQuad> BoardQuads(const DrawFrame& frame, const Camera* camera, 
 }
 
 TEST_F(LayersTest, CloseUpEachTileIsAQuadOfItsOwnWithCoverAndHighlightInsetTo95Percent) {
-  Open("quads", SmallPicture());
+  Open("quads", LayersPicture());
   Board& b = board();
   ASSERT_EQ(tile(2, 1).number(), 1);  // highlighted
   DrawListBuilder builder;
@@ -137,7 +137,7 @@ class ZoomColoursTest : public BoardTest, public ::testing::WithParamInterface<Z
 
 TEST_P(ZoomColoursTest, CoverHighlightAndNumbersFollowTheZoom) {
   const ZoomCase& c = GetParam();
-  Open("zoom", SmallPicture(c.pictureSize));
+  Open("zoom", LayersPicture(c.pictureSize));
   Board& b = board();
   TapTile(0, 0);  // one painted tile, to see that zoom leaves it alone
   ASSERT_TRUE(tile(0, 0).isPainted());
@@ -191,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(Zooms, ZoomColoursTest,
                          });
 
 TEST_F(LayersTest, SliderSweepsTheCameraFromWholePictureToClosest) {
-  Open("sweep", SmallPicture(32));
+  Open("sweep", LayersPicture(32));
   Board& b = board();
   EXPECT_FLOAT_EQ(b.zoom, 0);
   EXPECT_FLOAT_EQ(screen.boardCam->orthographicSize, b.maxOrthographicSize);
@@ -203,7 +203,7 @@ TEST_F(LayersTest, SliderSweepsTheCameraFromWholePictureToClosest) {
 }
 
 TEST_F(LayersTest, AZoomRewritesNoTexelAndAFrameWithoutChangeKeepsItsList) {
-  Open("still", SmallPicture());
+  Open("still", LayersPicture());
   const uint64_t cover = board().coverLayer->texture.level(0)->version();
   const uint64_t highlight = board().highlightLayer->texture.level(0)->version();
   SetZoom(0.5f);
@@ -225,7 +225,7 @@ TEST_F(LayersTest, AZoomRewritesNoTexelAndAFrameWithoutChangeKeepsItsList) {
 }
 
 TEST_F(LayersTest, APaintRewritesOneTexelOfMainCoverAndHighlight) {
-  Open("paint", SmallPicture());
+  Open("paint", LayersPicture());
   Board& b = board();
   const Tile t = tile(3, 4);
   const size_t highlighted = b.HighlightedTiles().size();
@@ -337,7 +337,7 @@ std::vector<std::vector<Color32>> Levels(const MipTexture& t) {
 }
 
 TEST_F(LayersTest, AnotherHighlightLightsOnlyThatNumbersUnpaintedTiles) {
-  Open("short", SmallPicture());
+  Open("short", LayersPicture());
   Board& b = board();
   ASSERT_EQ(b.HighlightedTiles().size(), 56u);
   EXPECT_EQ(Lit(*b.highlightLayer).size(), 56u);
@@ -422,7 +422,7 @@ TEST_F(LayersTest, ThePaintThatFinishesANumberMovesTheHighlightOverTheNextFrames
 }
 
 TEST_F(LayersTest, ErrorLayerTintsErrorsFaintlyAndClearsATileThatIsPaintedRight) {
-  Open("errors", SmallPicture());
+  Open("errors", LayersPicture());
   Board& b = board();
   // Number 1 is selected: two taps on number 2's column are errors.
   TapTile(7, 0);
@@ -605,7 +605,7 @@ TEST_F(LayersTest, ABigPictureCloseUpDrawsLevelZeroAsTheTilesInView) {
 }
 
 TEST_F(LayersTest, NumbersAreDrawnForUnpaintedTilesInViewOnlyWhileShown) {
-  Open("numbers", SmallPicture());
+  Open("numbers", LayersPicture());
   TapTile(0, 0);
   DrawListBuilder builder;
   auto boardTexts = [&] {

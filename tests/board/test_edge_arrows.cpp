@@ -25,7 +25,7 @@ TEST(EdgeArrowsRuleTest, FewMeansAtMostTwentyOrUnderOnePercent) {
 }
 
 // 32 x 32 of a (number 1) with three b tiles (number 2) near three corners.
-std::shared_ptr<Texture> Picture() {
+std::shared_ptr<Texture> ArrowsPicture() {
   auto t = MakeFilled(32, DefaultLegend().at('a'));
   for (auto [x, y] : {std::pair{1, 1}, std::pair{30, 30}, std::pair{30, 1}})
     t->SetPixel32(x, y, DefaultLegend().at('b'));
@@ -33,7 +33,7 @@ std::shared_ptr<Texture> Picture() {
 }
 
 TEST_F(EdgeArrowsTest, ArrowsPointAtTheTilesOutOfViewAndVanishOnceTheyAreInView) {
-  Open("arrows", Picture());
+  Open("arrows", ArrowsPicture());
   SelectNumber(2);
   EdgeArrows& arrows = *screen.edgeArrows;
   hw->Frames(1);
@@ -89,7 +89,7 @@ TEST_F(EdgeArrowsTest, TheLastTilesOfANumberThatIsMostOfThePictureAreFoundAmongI
 }
 
 TEST_F(EdgeArrowsTest, ANumberWithManyTilesLeftGetsNoArrows) {
-  Open("arrows", Picture());
+  Open("arrows", ArrowsPicture());
   SetZoom(1);
   hw->Frames(1);
   EXPECT_EQ(GameState::selectedNumber, 1);

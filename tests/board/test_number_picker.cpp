@@ -14,7 +14,7 @@ using NumberPickerTest = BoardTest;
 
 // 30 colours one a pixel (column by column from the bottom-left), the rest white: more
 // numbers than one palette page holds.
-std::shared_ptr<Texture> Picture() { return MakeManyColours(30, 16); }
+std::shared_ptr<Texture> PickerPicture() { return MakeManyColours(30, 16); }
 
 int PaletteIndex(const PaintingScreen& s) {
   return s.bottomButtons->scrollRect->gameObject()->GetComponent<SnapScrollRect>()->index;
@@ -29,7 +29,7 @@ Tile LastNumberTile(Board& b) {
 }
 
 TEST_F(NumberPickerTest, ThePickersTapSelectsTheTilesNumberOnItsPageAndTurnsThePickerOff) {
-  Open("picker", Picture());
+  Open("picker", PickerPicture());
   Board& b = board();
   ASSERT_GT(static_cast<int>(b.colors.size()), 20);
   Tile target = LastNumberTile(b);
@@ -56,7 +56,7 @@ TEST_F(NumberPickerTest, ThePickersTapSelectsTheTilesNumberOnItsPageAndTurnsTheP
 }
 
 TEST_F(NumberPickerTest, ARightClickSelectsTheTilesNumberAndMarksNothing) {
-  Open("picker", Picture());
+  Open("picker", PickerPicture());
   Board& b = board();
   Tile target = LastNumberTile(b);
   ASSERT_TRUE(InFreeArea(target.x(), target.y()));

@@ -14,7 +14,7 @@ namespace {
 using OverviewMapTest = BoardTest;
 
 // 160 x 160 of a (number 1) with four b tiles (number 2) and a transparent corner.
-std::shared_ptr<Texture> Picture() {
+std::shared_ptr<Texture> MapPicture() {
   auto t = MakeFilled(160, DefaultLegend().at('a'));
   for (auto [x, y] : {std::pair{4, 4}, std::pair{150, 150}, std::pair{150, 4}, std::pair{80, 82}})
     t->SetPixel32(x, y, DefaultLegend().at('b'));
@@ -23,7 +23,7 @@ std::shared_ptr<Texture> Picture() {
 }
 
 TEST_F(OverviewMapTest, MarksExactlyTheSelectedNumbersRemainingTiles) {
-  Open("map", Picture());
+  Open("map", MapPicture());
   SelectNumber(2);
   board().PaintTile(tile(150, 150).index());
   board().PaintTile(tile(20, 40).index());  // a number-1 tile, painted: shown in colour
@@ -46,7 +46,7 @@ TEST_F(OverviewMapTest, MarksExactlyTheSelectedNumbersRemainingTiles) {
 }
 
 TEST_F(OverviewMapTest, ATapOnTheMapFliesThereZoomedInAndClosesIt) {
-  Open("map", Picture());
+  Open("map", MapPicture());
   SelectNumber(2);
   GameObject* button = world().Find("MapButton");
   ASSERT_NE(button, nullptr);
@@ -69,7 +69,7 @@ TEST_F(OverviewMapTest, ATapOnTheMapFliesThereZoomedInAndClosesIt) {
 }
 
 TEST_F(OverviewMapTest, ATapBesideTheMapOrLeavingTheScreenClosesIt) {
-  Open("map", Picture());
+  Open("map", MapPicture());
   screen.overviewMap->Open();
   hw->Frames(1);
   const BoardView before = BoardView::Current(board());

@@ -28,7 +28,7 @@ namespace {
 using PlayerFeaturesTest = BoardTest;
 
 // 4 x 4: number 1 (a) 12 tiles, number 2 (b) 3 tiles, number 3 (c) 1 tile.
-std::shared_ptr<Texture> Picture() {
+std::shared_ptr<Texture> FeaturesPicture() {
   return MakePicture({
       "aaac",
       "aaab",
@@ -42,7 +42,7 @@ int Remaining(PaintingScreen& s, int number) {
 }
 
 TEST_F(PlayerFeaturesTest, CountsAndProgressFollowPaintsErrorsAndARestore) {
-  Open("counts", Picture());
+  Open("counts", FeaturesPicture());
   hw->Frames(1);
   EXPECT_EQ(screen.extras.progressText->text, "0%");
   EXPECT_EQ(Remaining(screen, 1), 12);
@@ -65,7 +65,7 @@ TEST_F(PlayerFeaturesTest, CountsAndProgressFollowPaintsErrorsAndARestore) {
   EXPECT_EQ(screen.extras.progressText->text, "18%");
   Leave();
 
-  Open("counts", Picture());
+  Open("counts", FeaturesPicture());
   hw->Frames(1);
   EXPECT_EQ(screen.extras.progressText->text, "18%");
   EXPECT_EQ(Remaining(screen, 1), 10);
@@ -111,7 +111,7 @@ TEST_F(PlayerFeaturesTest, PageDotsFollowThePaletteAndTheArrowsTurnIt) {
 }
 
 TEST_F(PlayerFeaturesTest, ThePrintButtonSharesTheSheetOfAnUnfinishedPicture) {
-  Open("sheet", Picture());
+  Open("sheet", FeaturesPicture());
   DesktopShareSheet share(world());
   share.picturesFolder = hw->dataDir() + "/pictures";
   world().services.shareSheet = &share;

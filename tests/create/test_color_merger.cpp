@@ -11,7 +11,7 @@ namespace tesserae {
 namespace {
 
 constexpr Color32 kWhite{255, 255, 255, 255};
-constexpr Color32 kClear{0, 0, 0, 0};
+constexpr Color32 kTransparent{0, 0, 0, 0};
 
 Color32 Grey(uint8_t v, uint8_t a = 255) { return {v, v, v, a}; }
 
@@ -53,18 +53,18 @@ TEST(ColorMergerTest, TheWorkedExamplesMergeAsDescribed) {
       // 20 away: the left one wins, and a near-white pixel becomes white.
       {"a tie goes to the left neighbour",
        4,
-       {kClear, {245, 250, 230, 255}, kWhite, kWhite, kWhite, {245, 250, 250, 255}},
-       {kClear, {245, 250, 230, 255}, kWhite, kWhite, kWhite, kWhite}},
+       {kTransparent, {245, 250, 230, 255}, kWhite, kWhite, kWhite, {245, 250, 250, 255}},
+       {kTransparent, {245, 250, 230, 255}, kWhite, kWhite, kWhite, kWhite}},
       // The lower neighbour nearer than the left one wins.
       {"the nearer neighbour wins",
        4,
-       {kClear, {245, 250, 240, 255}, kWhite, kWhite, kWhite, {245, 250, 250, 255}},
-       {kClear, {245, 250, 240, 255}, kWhite, kWhite, kWhite, {245, 250, 240, 255}}},
+       {kTransparent, {245, 250, 240, 255}, kWhite, kWhite, kWhite, {245, 250, 250, 255}},
+       {kTransparent, {245, 250, 240, 255}, kWhite, kWhite, kWhite, {245, 250, 240, 255}}},
       // White and transparent black never change, but a neighbour copies them, alpha too.
       {"white and transparent stay and can be copied",
        6,
-       {kWhite, {250, 250, 250, 255}, kClear, {3, 3, 3, 255}, kWhite, kClear},
-       {kWhite, kWhite, kClear, kClear, kWhite, kClear}},
+       {kWhite, {250, 250, 250, 255}, kTransparent, {3, 3, 3, 255}, kWhite, kTransparent},
+       {kWhite, kWhite, kTransparent, kTransparent, kWhite, kTransparent}},
       // A half-transparent pixel takes the whole opaque colour.
       {"alpha comes with the colour", 4, {Grey(100), {110, 100, 100, 128}, far, far}, {Grey(100), Grey(100), far, far}},
       // A lone pixel, and a single column where i − 1 and i − w are the same pixel.
@@ -105,7 +105,7 @@ std::vector<Color32> RandomPixels(std::mt19937& rng, size_t n, int mode) {
       c = {jitter(b.r), jitter(b.g), jitter(b.b), b.a};
     } else {  // mostly background: white and transparent with colours between
       c = p < 40   ? kWhite
-          : p < 80 ? kClear
+          : p < 80 ? kTransparent
                    : Color32{static_cast<uint8_t>(byte(rng)), static_cast<uint8_t>(byte(rng)),
                              static_cast<uint8_t>(byte(rng)), 255};
     }

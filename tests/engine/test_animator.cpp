@@ -8,11 +8,12 @@
 #include "engine/game_object.h"
 #include "engine/log.h"
 #include "engine/world.h"
+#include "tests/support/frame_step.h"
 
 namespace tesserae {
 namespace {
 
-constexpr float kDt = 1 / 60.f;
+using testing::kDt;
 
 // Shaped like the game's dialogs: Idle, "show" plays Show then back to Idle, "hide"
 // plays Hide and stays there.

@@ -9,11 +9,12 @@
 #include "engine/game_object.h"
 #include "engine/log.h"
 #include "engine/world.h"
+#include "tests/support/frame_step.h"
 
 namespace tesserae {
 namespace {
 
-constexpr float kDt = 1 / 60.f;
+using testing::kDt;
 
 // Keeps every voice it was asked for; a voice plays until stopped or `Finish`ed.
 class FakeAudioDevice : public AudioDevice {

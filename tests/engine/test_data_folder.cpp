@@ -8,33 +8,14 @@
 #include <optional>
 
 #include "engine/log.h"
+#include "tests/support/scoped_env.h"
 
 namespace tesserae {
 namespace {
 
+using testing::ScopedEnv;
+
 namespace fs = std::filesystem;
-
-// Sets (or unsets, with nullopt) an environment variable for one test.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
-    if (const char* old = getenv(name)) old_ = old;
-    if (value)
-      setenv(name, value->c_str(), 1);
-    else
-      unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (old_)
-      setenv(name_, old_->c_str(), 1);
-    else
-      unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 class DataFolderTest : public ::testing::Test {
  protected:
@@ -82,7 +63,7 @@ TEST_F(DataFolderTest, OnlyPlainNamesReachTheFolder) {
   DataFolder folder(dir.string());
   long plainCount = 0;
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::PrintToString(c.name));
+    SCOPED_TRACE(::testing::PrintToString(c.name));
     Log::ClearCaptured();
     EXPECT_EQ(DataFolder::IsPlainFileName(c.name), c.plain);
     auto path = folder.Path(c.name);

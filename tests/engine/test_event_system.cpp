@@ -185,7 +185,7 @@ TEST_F(EventSystemTest, ObjectsGoneWhileHeldAreLetGoOf) {
   enum class Gone { Destroyed, DestroyedAtOnce, Deactivated, ParentDeactivated };
   for (Gone how : {Gone::Destroyed, Gone::DestroyedAtOnce, Gone::Deactivated, Gone::ParentDeactivated}) {
     for (bool dragging : {false, true}) {
-      SCOPED_TRACE(testing::Message() << "case " << static_cast<int>(how) << (dragging ? " dragging" : " pressed"));
+      SCOPED_TRACE(::testing::Message() << "case " << static_cast<int>(how) << (dragging ? " dragging" : " pressed"));
       events.clear();
       GameObject* dialog = Panel("dialog", canvas, {0, 0, 400, 400});
       GameObject* scroller = Panel("scroller", dialog, {0, 0, 400, 400});

@@ -23,7 +23,9 @@ namespace {
 namespace fs = std::filesystem;
 using Step = FileIo::WriteStep;
 
-std::span<const uint8_t> Bytes(const std::string& s) { return {reinterpret_cast<const uint8_t*>(s.data()), s.size()}; }
+std::span<const uint8_t> AsBytes(const std::string& s) {
+  return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
+}
 
 std::string Read(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -38,16 +40,16 @@ class FileIoTest : public ::testing::Test {
 };
 
 TEST_F(FileIoTest, ReplacesTheFileWholeWithTheModeAskedAndNoTemporaryLeft) {
-  const FileIo::WriteResult first = FileIo::WriteAtomically(file, Bytes("old"), 0600);
+  const FileIo::WriteResult first = FileIo::WriteAtomically(file, AsBytes("old"), 0600);
   ASSERT_TRUE(first.ok());
   EXPECT_EQ(first.temporaryPath, file + ".tmp");
   EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
 
-  ASSERT_TRUE(FileIo::WriteAtomically(file, Bytes("new contents")).ok());
+  ASSERT_TRUE(FileIo::WriteAtomically(file, AsBytes("new contents")).ok());
   EXPECT_EQ(Read(file), "new contents");
   EXPECT_FALSE(fs::exists(file + ".tmp"));
 
-  ASSERT_TRUE(FileIo::WriteAtomically(file, Bytes("")).ok());
+  ASSERT_TRUE(FileIo::WriteAtomically(file, AsBytes("")).ok());
   EXPECT_EQ(Read(file), "");
 }
 
@@ -73,11 +75,11 @@ TEST_F(FileIoTest, AFailureBeforeTheRenameNamesItsStepAndLeavesTheOldFile) {
     SCOPED_TRACE(c.what);
     fs::remove_all(file);
     fs::remove_all(file + ".tmp");
-    ASSERT_TRUE(FileIo::WriteAtomically(file, Bytes("old")).ok());
+    ASSERT_TRUE(FileIo::WriteAtomically(file, AsBytes("old")).ok());
     c.block(file);
     const std::string before = fs::is_regular_file(file) ? Read(file) : std::string();
 
-    const FileIo::WriteResult result = FileIo::WriteAtomically(file, Bytes("new"));
+    const FileIo::WriteResult result = FileIo::WriteAtomically(file, AsBytes("new"));
     EXPECT_FALSE(result.replaced());
     EXPECT_EQ(result.step, c.step);
     EXPECT_EQ(result.error, c.error);
@@ -91,11 +93,11 @@ TEST_F(FileIoTest, AFailureBeforeTheRenameNamesItsStepAndLeavesTheOldFile) {
 
 TEST_F(FileIoTest, AMissingFolderFailsAtOpenAndTheTextFormSaysWhy) {
   const std::string nowhere = (dir / "no-such-folder" / "a.png").string();
-  EXPECT_EQ(FileIo::WriteAtomically(nowhere, Bytes("x")).step, Step::Open);
+  EXPECT_EQ(FileIo::WriteAtomically(nowhere, AsBytes("x")).step, Step::Open);
   std::string error;
-  EXPECT_FALSE(FileIo::WriteAtomically(nowhere, Bytes("x"), error));
+  EXPECT_FALSE(FileIo::WriteAtomically(nowhere, AsBytes("x"), error));
   EXPECT_EQ(error, std::strerror(ENOENT));
-  EXPECT_FALSE(FileIo::WriteAtomically("", Bytes("x"), error));
+  EXPECT_FALSE(FileIo::WriteAtomically("", AsBytes("x"), error));
   EXPECT_EQ(error, "empty path");
 }
 
@@ -121,7 +123,7 @@ TEST_F(FileIoTest, PlantedLinksAndLeftoversAreNeverWrittenThrough) {
     fs::remove(file + ".tmp");
     std::ofstream(victim) << "precious";
     c.plant(file, victim);
-    ASSERT_TRUE(FileIo::WriteAtomically(file, Bytes("new")).ok());
+    ASSERT_TRUE(FileIo::WriteAtomically(file, AsBytes("new")).ok());
     EXPECT_EQ(Read(victim), "precious");
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file)));
     EXPECT_EQ(Read(file), "new");
@@ -136,7 +138,7 @@ TEST_F(FileIoTest, TwoWritersOfOneFileAtOnceBothReplaceItWhole) {
   std::atomic<int> failed{0};
   auto writer = [&](const std::string& text) {
     for (int i = 0; i < 200; ++i)
-      if (auto r = FileIo::WriteAtomically(file, Bytes(text), 0600); !r.ok()) {
+      if (auto r = FileIo::WriteAtomically(file, AsBytes(text), 0600); !r.ok()) {
         ++failed;
         if (failed < 3) ADD_FAILURE() << r.errorText() << " " << r.temporaryPath;
       }

@@ -286,7 +286,7 @@ TEST_F(HttpClientTest, AMalformedRequestHeaderFailsWithoutSendingOrLoggingIt) {
       {"x-note", std::string("a\0Injected", 10)},
   };
   for (const auto& header : cases) {
-    SCOPED_TRACE(testing::PrintToString(header));
+    SCOPED_TRACE(::testing::PrintToString(header));
     HttpResponse r = Fetch({server.Url("/count"), {{"secret-key", "k"}, header}});
     EXPECT_FALSE(r.ok);
     EXPECT_NE(r.error.find("invalid request header"), std::string::npos) << r.error;

@@ -13,12 +13,13 @@
 #include "engine/log.h"
 #include "engine/world.h"
 #include "tests/support/headless_world.h"
+#include "tests/support/host.h"
 #include "tests/support/loopback_server.h"
 
 namespace tesserae {
 namespace {
 
-class Host : public Component {};
+using testing::Host;
 
 struct Outcome {
   bool resumed = false;

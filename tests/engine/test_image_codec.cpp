@@ -17,9 +17,12 @@
 #include <vector>
 
 #include "engine/log.h"
+#include "tests/support/crc32.h"
 
 namespace tesserae {
 namespace {
+
+using testing::Crc32;
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
@@ -721,15 +724,6 @@ TEST_F(ImageCodecTest, GarbageFailsCleanlyWithOneLogLine) {
 }
 
 // --- Sizes claimed by the header ----------------------------------------------------
-
-uint32_t Crc32(const uint8_t* data, size_t size) {
-  uint32_t crc = 0xFFFFFFFFu;
-  for (size_t i = 0; i < size; ++i) {
-    crc ^= data[i];
-    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-  }
-  return ~crc;
-}
 
 void PushBigEndian(Bytes& bytes, uint32_t value) {
   for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(static_cast<uint8_t>(value >> shift));

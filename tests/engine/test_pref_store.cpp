@@ -12,9 +12,12 @@
 #include <sstream>
 
 #include "engine/log.h"
+#include "tests/support/test_files.h"
 
 namespace tesserae {
 namespace {
+
+using testing::WriteAll;
 
 namespace fs = std::filesystem;
 
@@ -23,10 +26,6 @@ std::string ReadAll(const fs::path& path) {
   std::ostringstream out;
   out << in.rdbuf();
   return out.str();
-}
-
-void WriteAll(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
 class PrefStoreTest : public ::testing::Test {

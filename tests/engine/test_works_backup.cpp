@@ -13,21 +13,15 @@
 #include "engine/data_folder.h"
 #include "engine/log.h"
 #include "engine/pref_store.h"
+#include "tests/support/test_files.h"
 
 namespace tesserae {
 namespace {
 
+using testing::FileNames;
+using testing::WriteAll;
+
 namespace fs = std::filesystem;
-
-void WriteAll(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-std::set<std::string> Names(const fs::path& folder) {
-  std::set<std::string> out;
-  for (const auto& entry : fs::directory_iterator(folder)) out.insert(entry.path().filename().string());
-  return out;
-}
 
 // A game's data folder with its store.
 struct Game {
@@ -151,7 +145,7 @@ TEST_F(WorksBackupTest, AFileThatIsNotABackupChangesNothing) {
   game->store.SetString("item_status_cat", "painting");
   ASSERT_TRUE(game->store.Save());
   const nlohmann::json before = game->store.Keys();
-  const std::set<std::string> names = Names(dir / "game");
+  const std::set<std::string> names = FileNames(dir / "game");
   WriteAll(dir / "text.db", "just some text, no database");
   // A database of the game's, but not a backup: the store itself.
   auto other = NewGame("other");
@@ -163,7 +157,7 @@ TEST_F(WorksBackupTest, AFileThatIsNotABackupChangesNothing) {
     EXPECT_NE(result.error, "") << path;
     EXPECT_EQ(game->store.Keys(), before) << path;
   }
-  EXPECT_EQ(Names(dir / "game"), names);
+  EXPECT_EQ(FileNames(dir / "game"), names);
 }
 
 TEST_F(WorksBackupTest, WritesOnlyPlainNamesAndKeepsThePlayersFiles) {
@@ -197,7 +191,7 @@ TEST_F(WorksBackupTest, WritesOnlyPlainNamesAndKeepsThePlayersFiles) {
   EXPECT_FALSE(fs::exists(dir / "to" / "prefs.json"));
   EXPECT_EQ(to->folder.ReadFile("cat.png"), std::vector<uint8_t>({'m', 'i', 'n', 'e'}));
   EXPECT_EQ(to->folder.ReadFile("new.png"), std::vector<uint8_t>({'n', 'e', 'w'}));
-  for (const std::string& name : Names(dir / "to"))
+  for (const std::string& name : FileNames(dir / "to"))
     EXPECT_TRUE(name.starts_with("tesserae.db") || name.ends_with(".png")) << name;
 }
 
@@ -218,7 +212,7 @@ TEST_F(WorksBackupTest, ARemovalOfStaleStagingLeavesTheOneInUse) {
   fs::create_directory(dir / "to" / ".import-0ld001");
   EXPECT_EQ(WorksBackup::RemoveStaleStaging(to->folder), 1);
   std::set<std::string> staging;
-  for (const std::string& name : Names(dir / "to"))
+  for (const std::string& name : FileNames(dir / "to"))
     if (WorksBackup::IsStagingName(name)) staging.insert(name);
   EXPECT_EQ(staging.size(), 1u);
   while (reader.Next()) {

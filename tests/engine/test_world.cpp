@@ -5,9 +5,12 @@
 #include <vector>
 
 #include "engine/world.h"
+#include "tests/support/host.h"
 
 namespace tesserae {
 namespace {
+
+using testing::Host;
 
 std::vector<std::string> calls;
 
@@ -166,8 +169,6 @@ TEST_F(WorldTest, RectTransformFollowsAnchorsInsideItsParent) {
 }
 
 // ---- routines ----
-
-class Host : public Component {};
 
 Routine CountFrames(int* n) {
   for (;;) {

@@ -13,6 +13,7 @@
 #include "engine/ui/image.h"
 #include "library/footer_button.h"
 #include "tests/library/home_fixture.h"
+#include "tests/support/crc32.h"
 #include "tests/support/test_names.h"
 
 namespace tesserae::testing {
@@ -413,15 +414,6 @@ TEST_F(FetchTest, APictureThatFailsToDownloadKeepsItsEntryWaitingOutsideTheGrid)
   controller().DoTab(0);
   Settle();
   EXPECT_EQ(Waiting().size(), 1u);
-}
-
-uint32_t Crc32(const uint8_t* data, size_t size) {
-  uint32_t crc = 0xFFFFFFFFu;
-  for (size_t i = 0; i < size; ++i) {
-    crc ^= data[i];
-    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-  }
-  return ~crc;
 }
 
 // A PNG signature and a valid header claiming `side` × `side` pixels, nothing more.

@@ -33,9 +33,9 @@
 namespace tesserae {
 namespace {
 
-constexpr int kWidth = 1200, kHeight = 900;
+constexpr int kWindowWidth = 1200, kWindowHeight = 900;
 constexpr float kRatio = 2;
-constexpr Color kPage{0.96f, 0.95f, 0.93f, 1};
+constexpr Color kPageColour{0.96f, 0.95f, 0.93f, 1};
 const char* const kStates[] = {"normal", "pressed", "disabled"};
 
 float Luminance(Color c) { return 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b; }
@@ -69,8 +69,8 @@ class ControlStatesTest : public ::testing::Test {
     Log::SetEcho(false);
     SdlOptions o;
     o.headless = true;
-    o.width = kWidth;
-    o.height = kHeight;
+    o.width = kWindowWidth;
+    o.height = kWindowHeight;
     o.pixelRatio = kRatio;
     std::string error;
     platform = SdlPlatform::Create(o, &error);
@@ -79,8 +79,8 @@ class ControlStatesTest : public ::testing::Test {
     canvas = w.CreateUIObject("Canvas");
     canvas->AddComponent<Canvas>();
     auto* scaler = canvas->AddComponent<CanvasScaler>();
-    scaler->referenceResolution = {static_cast<float>(kWidth), static_cast<float>(kHeight)};
-    AddImage(MakeStretched(canvas, "Page"), kPage, false);
+    scaler->referenceResolution = {static_cast<float>(kWindowWidth), static_cast<float>(kWindowHeight)};
+    AddImage(MakeStretched(canvas, "Page"), kPageColour, false);
   }
 
   // A row of the sheet: its name, then a copy of the control in each state's column.
@@ -189,7 +189,7 @@ TEST_F(ControlStatesTest, PressedAndDisabledReadApartFromNormalOnEveryKindOfCont
   const Color foot = MeanOver(*shot, {raised.x + third, raised.y + 1, third, 1});
   const Color head = MeanOver(*shot, {raised.x + third, raised.yMax() - 2, third, 1});
   EXPECT_LT(std::fabs(foot.b - foot.r), 0.1f) << "no grey shadow under the button";
-  EXPECT_LT(Luminance(foot), Luminance(kPage) - 0.05f);
+  EXPECT_LT(Luminance(foot), Luminance(kPageColour) - 0.05f);
   EXPECT_GT(head.b - head.r, 0.3f) << "the button's top edge is not its colour";
 
   // A held button's label sinks with its body, and comes back when let go.
@@ -199,7 +199,7 @@ TEST_F(ControlStatesTest, PressedAndDisabledReadApartFromNormalOnEveryKindOfCont
   buttons[1][0]->OnPointerUp(press);
   EXPECT_FLOAT_EQ(labelY(1), labelY(0));
 
-  const float page = Luminance(kPage);
+  const float page = Luminance(kPageColour);
   for (const Kind& k : kinds) {
     SCOPED_TRACE(k.name);
     ASSERT_EQ(k.shown.size(), 3u);

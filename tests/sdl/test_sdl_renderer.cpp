@@ -83,7 +83,7 @@ TEST(SdlRendererTest, ATextureShowsTheRightWayUpAfterWholeAndPartialUploads) {
 
 // A level of a mip chain over a world unit a level-0 texel, from (0, 0), as the board
 // draws a layer.
-class Levels : public Component, public IDrawSource {
+class MipLevels : public Component, public IDrawSource {
  public:
   MipTexture levels;
   int level = 0;
@@ -97,7 +97,7 @@ class Levels : public Component, public IDrawSource {
   }
 };
 
-Color32 Distinct(int x, int y) {
+Color32 DistinctColour(int x, int y) {
   return {static_cast<uint8_t>(x % 251), static_cast<uint8_t>(y % 241), static_cast<uint8_t>((x * 7 + y * 3) % 256),
           255};
 }
@@ -120,10 +120,10 @@ TEST(SdlRendererTest, ABigTextureCloseUpShowsItsTilesInViewAFewAFrameAndTheStand
     world.screen.height = kScreen;
     Camera* camera = world.CreateObject("Camera")->AddComponent<Camera>();
     camera->orthographicSize = kScreen / 2;  // a world unit, so a texel, a pixel
-    Levels* big = world.CreateObject("Big")->AddComponent<Levels>();
+    MipLevels* big = world.CreateObject("Big")->AddComponent<MipLevels>();
     std::vector<Color32>& px = big->levels.Begin(kW, kH);
     for (int y = 0; y < kH; ++y)
-      for (int x = 0; x < kW; ++x) px[static_cast<size_t>(y) * kW + x] = Distinct(x, y);
+      for (int x = 0; x < kW; ++x) px[static_cast<size_t>(y) * kW + x] = DistinctColour(x, y);
     big->levels.BuildLevels();
     for (int k = 0; k < big->levels.levelCount(); ++k) big->levels.level(k)->filterMode = FilterMode::Point;
     const Texture& level0 = *big->levels.level(0);

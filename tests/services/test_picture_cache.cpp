@@ -18,17 +18,20 @@
 #include "engine/texture.h"
 #include "engine/world.h"
 #include "services/cutils.h"
+#include "tests/support/crc32.h"
 #include "tests/support/headless_world.h"
+#include "tests/support/host.h"
 #include "tests/support/loopback_server.h"
 #include "tests/support/test_names.h"
 
 namespace tesserae {
 namespace {
 
+using testing::Crc32;
+using testing::Host;
+
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
-
-class Host : public Component {};
 
 // 3 × 2, every pixel different, so a flipped or shuffled picture shows.
 std::shared_ptr<Texture> Pattern() {
@@ -50,15 +53,6 @@ Bytes GreyJpeg() {
   tjFree(jpeg);
   tjDestroy(handle);
   return bytes;
-}
-
-uint32_t Crc32(const uint8_t* data, size_t size) {
-  uint32_t crc = 0xFFFFFFFFu;
-  for (size_t i = 0; i < size; ++i) {
-    crc ^= data[i];
-    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-  }
-  return ~crc;
 }
 
 // A PNG signature and a valid IHDR claiming width × height, and nothing after it.

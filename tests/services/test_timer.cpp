@@ -3,11 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "engine/world.h"
+#include "tests/support/host.h"
 
 namespace tesserae {
 namespace {
 
-class Host : public Component {};
+using testing::Host;
 
 class TimerTest : public ::testing::Test {
  protected:

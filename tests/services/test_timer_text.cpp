@@ -9,12 +9,13 @@
 #include "engine/log.h"
 #include "engine/ui/text.h"
 #include "engine/world.h"
+#include "tests/support/frame_step.h"
 #include "tests/support/test_names.h"
 
 namespace tesserae {
 namespace {
 
-constexpr float kDt = 1 / 60.f;
+using testing::kDt;
 constexpr int kSecond = 60;  // frames
 
 struct FormatCase {

@@ -12,11 +12,12 @@
 #include "engine/log.h"
 #include "engine/ui/text.h"
 #include "engine/world.h"
+#include "tests/support/frame_step.h"
 
 namespace tesserae {
 namespace {
 
-constexpr float kDt = 1 / 60.f;
+using testing::kDt;
 
 // The toast as the app builds it, on its persistent canvas.
 class ToastTest : public ::testing::Test {

@@ -22,32 +22,21 @@
 #include <vector>
 
 #include "engine/image_codec.h"
+#include "tests/support/test_files.h"
 
 extern char** environ;
 
 namespace tesserae {
 namespace {
 
+using testing::ReadText;
+using testing::ToolPath;
+
 namespace fs = std::filesystem;
 
 constexpr const char* kKey = "s3cret-Key_42";
 // A backstop against a server that never comes up; never reached when it works.
 constexpr int kStartupBackstopMs = 30'000;
-
-std::string ToolPath(const std::string& name) {
-  const fs::path self = fs::read_symlink("/proc/self/exe");
-  for (const fs::path& candidate : {self.parent_path().parent_path() / name, self.parent_path() / name}) {
-    if (fs::exists(candidate)) return candidate.string();
-  }
-  return {};
-}
-
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 void WriteText(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 

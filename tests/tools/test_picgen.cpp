@@ -13,29 +13,17 @@
 #include <vector>
 
 #include "engine/image_codec.h"
+#include "tests/support/test_files.h"
 
 extern char** environ;
 
 namespace tesserae {
 namespace {
 
+using testing::ReadText;
+using testing::ToolPath;
+
 namespace fs = std::filesystem;
-
-// The tools are built beside the game, one folder above the test binary.
-std::string ToolPath(const std::string& name) {
-  const fs::path self = fs::read_symlink("/proc/self/exe");
-  for (const fs::path& candidate : {self.parent_path().parent_path() / name, self.parent_path() / name}) {
-    if (fs::exists(candidate)) return candidate.string();
-  }
-  return {};
-}
-
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 struct RunResult {
   int exitCode = -1;

@@ -11,11 +11,12 @@
 #include "engine/ui/rounded_rect.h"
 #include "engine/ui/scroll_rect.h"
 #include "engine/world.h"
+#include "tests/support/frame_step.h"
 
 namespace tesserae {
 namespace {
 
-constexpr float kDt = 1 / 60.f;
+using testing::kDt;
 
 class ButtonTest : public ::testing::Test {
  protected:

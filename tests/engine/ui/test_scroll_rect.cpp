@@ -10,11 +10,12 @@
 #include "engine/ui/graphic.h"
 #include "engine/ui/image.h"
 #include "engine/world.h"
+#include "tests/support/frame_step.h"
 
 namespace tesserae {
 namespace {
 
-constexpr float kDt = 1 / 60.f;
+using testing::kDt;
 
 // Reads the scroll view's velocity the moment a drag ends, as a pager does.
 class EndDragProbe : public Component, public IEndDragHandler {

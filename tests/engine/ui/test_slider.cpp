@@ -9,11 +9,12 @@
 #include "engine/ui/graphic.h"
 #include "engine/ui/image.h"
 #include "engine/world.h"
+#include "tests/support/frame_step.h"
 
 namespace tesserae {
 namespace {
 
-constexpr float kDt = 1 / 60.f;
+using testing::kDt;
 
 // A 400 × 40 track from x 340 to 740 at y 960, with a fill and a 20-wide handle, laid
 // out as a standard slider: each in its own stretched area.
