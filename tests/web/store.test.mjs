@@ -99,13 +99,57 @@ test("two tabs painting the same picture, neither hearing the other, keep both t
     await paintOne(b, "cat", 1);
     // B's write found A's tile and wrote both; B's board paints A's tile too.
     await b.waitFor("B's tiles united", (d) => progressOf(d, "cat") === 2 && paintedCount(d) === 2);
-    // A hears of it through the next record it reads; a new tab reads both.
     const c = await tab(profile);
     assert.equal(progressOf(await c.dump(), "cat"), 2, "stored united");
+    // Back writes each tab's copy of the recording back: the stored one keeps both tiles.
+    for (const game of [a, b]) {
+      await game.page.keyboard.press("Escape");
+      await game.waitFor("home", home);
+      await game.stored();
+    }
+    for (const end = Date.now() + WAIT_MS; (await recordedTiles(a, "/data/cat.timelapse")).size < 2; await sleep(100))
+      if (Date.now() > end) throw new Error("the stored recording lost a tab's tile");
   } finally {
     await profile.close();
   }
 });
+
+// The tiles of a recording as IndexedDB holds it (board/time_lapse_recording.h).
+const recordedTiles = async (game, path) => {
+  const bytes = await game.page.evaluate(
+    (path) =>
+      new Promise((resolve, reject) => {
+        const open = indexedDB.open("/data");
+        open.onerror = () => reject(open.error);
+        open.onsuccess = () => {
+          const got = open.result.transaction("FILE_DATA").objectStore("FILE_DATA").get(path);
+          got.onsuccess = () => resolve(got.result ? Array.from(got.result.contents) : []);
+          got.onerror = () => reject(got.error);
+        };
+      }),
+    path
+  );
+  const tiles = new Set();
+  let pos = 9;
+  const varint = () => {
+    let value = 0;
+    for (let shift = 0; ; shift += 7) {
+      const b = bytes[pos++];
+      value += (b & 0x7f) * 2 ** shift;
+      if (!(b & 0x80)) return value;
+    }
+  };
+  while (pos < bytes.length) {
+    let prev = 0;
+    for (let k = varint(); k > 0; k--) {
+      const z = varint();
+      prev += z % 2 ? -(z + 1) / 2 : z / 2;
+      tiles.add(prev);
+    }
+    pos += 4;
+  }
+  return tiles;
+};
 
 // The data folder's files as IndexedDB holds them.
 const storedFiles = (game) =>

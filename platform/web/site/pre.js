@@ -81,8 +81,23 @@
         const store = tx.objectStore(IDBFS.DB_STORE_NAME);
         paths.forEach(function (path) {
           IDBFS.loadLocalEntry(path, function (missing, entry) {
-            if (missing) store.delete(path);
-            else store.put(entry, path);
+            if (missing) {
+              store.delete(path);
+            } else if (path.endsWith(".timelapse") && entry.contents) {
+              // Another tab painting the same picture appends to its own copy: the
+              // blocks it stored that this copy lacks are kept, read under this
+              // transaction so no write comes between.
+              const stored = store.get(path);
+              stored.onsuccess = function () {
+                const theirs = stored.result && stored.result.contents;
+                // The folder's bytes may be signed.
+                const c = entry.contents;
+                if (theirs) entry.contents = uniteRecordings(new Uint8Array(c.buffer, c.byteOffset, c.length), new Uint8Array(theirs));
+                store.put(entry, path);
+              };
+            } else {
+              store.put(entry, path);
+            }
           });
         });
       } catch (e) {
@@ -92,6 +107,64 @@
         finish(e);
       }
     });
+  }
+  // A time-lapse recording's blocks (board/time_lapse_recording.h): its 9-byte header,
+  // then blocks of a varint count, that many varints and a 4-byte checksum. The whole
+  // blocks, as byte strings, or null when the header is not one.
+  function recordingBlocks(bytes) {
+    if (bytes.length < 9 || String.fromCharCode(bytes[0], bytes[1], bytes[2], bytes[3]) !== "TLPS") return null;
+    const blocks = [];
+    let pos = 9;
+    const varint = function () {
+      let value = 0;
+      for (let shift = 0; pos < bytes.length && shift < 35; shift += 7) {
+        const b = bytes[pos++];
+        value += (b & 0x7f) * 2 ** shift;
+        if (!(b & 0x80)) return value;
+      }
+      return -1;
+    };
+    while (pos < bytes.length) {
+      const start = pos;
+      const count = varint();
+      if (count < 0 || count > bytes.length - pos) break;
+      let k = 0;
+      while (k < count && varint() >= 0) k++;
+      if (k < count || pos + 4 > bytes.length) break;
+      pos += 4;
+      blocks.push(bytes.subarray(start, pos));
+    }
+    return blocks;
+  }
+  // Mine with the blocks of theirs that mine lacks after it (one header, one tile
+  // count); mine as it is when theirs is not a recording of the same picture.
+  function uniteRecordings(mine, theirs) {
+    const a = recordingBlocks(mine);
+    const b = recordingBlocks(theirs);
+    if (!a || !b) return mine;
+    for (let i = 4; i < 9; i++) if (mine[i] !== theirs[i]) return mine;
+    // A block is known by its length and checksum.
+    const key = function (block) {
+      const n = block.length;
+      return n + ":" + block[n - 4] + "," + block[n - 3] + "," + block[n - 2] + "," + block[n - 1];
+    };
+    const have = new Set(a.map(key));
+    const extra = b.filter(function (block) {
+      return !have.has(key(block));
+    });
+    if (!extra.length) return mine;
+    let size = 9;
+    a.concat(extra).forEach(function (block) {
+      size += block.length;
+    });
+    const out = new Uint8Array(size);
+    out.set(mine.subarray(0, 9), 0);
+    let at = 9;
+    a.concat(extra).forEach(function (block) {
+      out.set(block, at);
+      at += block.length;
+    });
+    return out;
   }
   // True when everything the game holds is in IndexedDB (or cannot be).
   Module.tesseraeStorageIdle = function () {
