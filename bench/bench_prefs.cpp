@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <numeric>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -218,27 +219,33 @@ BENCHMARK(BM_SavePrefsWithFullCatalogue)
 // included.
 // Two 4096² pictures started, half their tiles painted, each with its progress bits,
 // its recording (the painted tiles in random order), and its colour, grey and snapshot
-// pictures as PNG files (of 40 random colours, as the big board benchmarks).
+// pictures as PNG files (of 40 random colours, as the big board benchmarks). Both are
+// painted in the same order, so the second's recording is a copy of the first's file
+// (its encoding was a quarter of a second), the same size as one of its own.
 void StartTwoBigPictures(HeadlessPlatform& platform) {
   World& world = platform.world();
+  const DataFolder& folder = *world.services.dataFolder;
   const std::vector<uint8_t> png = ImageCodec::EncodePng(*bench::RandomPicture(4096, 7));
-  uint32_t seed = 3;
+  const uint32_t tiles = 4096 * 4096;
+  std::vector<uint32_t> order = bench::Shuffled(tiles, 3);
+  order.resize(tiles / 2);
+  BitString bits(tiles);
+  for (uint32_t tile : order) bits.Set(tile, true);
+  std::optional<std::vector<uint8_t>> recorded;
   for (const std::string name : {"valley", "harbour"}) {
-    const uint32_t tiles = 4096 * 4096;
-    std::vector<uint32_t> order = bench::Shuffled(tiles, seed++);
-    order.resize(tiles / 2);
-    BitString bits(tiles);
-    TimeLapseRecording recording;
-    recording.Open(world.services.dataFolder, name, tiles);
-    for (uint32_t tile : order) {
-      bits.Set(tile, true);
-      recording.Record(tile);
+    if (recorded) {
+      folder.WriteFile(TimeLapseRecording::FileName(name), *recorded);
+    } else {
+      TimeLapseRecording recording;
+      recording.Open(&folder, name, tiles);
+      for (uint32_t tile : order) recording.Record(tile);
+      recording.Flush();
+      recorded = folder.ReadFile(TimeLapseRecording::FileName(name), TimeLapseRecording::MaxFileBytes(tiles));
     }
-    recording.Flush();
     platform.prefs().SetString("item_status_" + name, "painting");
     platform.prefs().SetBits("game_progress_" + name, bits);
     for (const std::string& file : {"colorImage_" + name + ".png", "grayImage_" + name + ".png", name + ".png"})
-      world.services.dataFolder->WriteFile(file, png);
+      folder.WriteFile(file, png);
   }
   platform.prefs().SetString("mywork_items", "valley|harbour");
   platform.prefs().Save();
