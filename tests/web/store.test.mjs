@@ -1,7 +1,8 @@
 // The store in the browser: two tabs of the game on one profile paint different
-// pictures and neither loses the other's work, even when neither has heard of the
-// other's list, and a tab that dies (no pagehide, no pause) keeps what it painted a
-// second before.
+// pictures, or the same one, and neither loses the other's work, even when neither has
+// heard of the other's list or tiles; a tab's older tiles never bring back a picture
+// the other started again; and a tab that dies (no pagehide, no pause) keeps what it
+// painted a second before.
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 import { DESKTOP, Game, WAIT_MS, launchBrowser, paintedCount, sleep, startSite, unpainted } from "./support.mjs";
@@ -109,6 +110,41 @@ test("two tabs painting the same picture, neither hearing the other, keep both t
     }
     for (const end = Date.now() + WAIT_MS; (await recordedTiles(a, "/data/cat.timelapse")).size < 2; await sleep(100))
       if (Date.now() > end) throw new Error("the stored recording lost a tab's tile");
+  } finally {
+    await profile.close();
+  }
+});
+
+test("a tab's older tiles do not bring back a picture another tab started again", async () => {
+  const profile = await browser.newContext(DESKTOP);
+  try {
+    const a = await tab(profile);
+    const b = await tab(profile);
+    await paintOne(b, "cat", 0);
+    // A starts the picture again, as its replay does, and B does not hear of it.
+    await b.page.evaluate(() => {
+      Module.tesseraePrefs.channel.close();
+      Module.tesseraePrefs.channel = null;
+    });
+    await a.page.evaluate(
+      () =>
+        new Promise((resolve, reject) => {
+          const tx = Module.tesseraePrefs.db.transaction("prefs", "readwrite");
+          const os = tx.objectStore("prefs");
+          os.put({ t: 0, e: 4242, w: 1 }, "item_status_cat");
+          os.put({ t: 0, e: 4243, w: 1 }, "game_progress_cat");
+          tx.oncomplete = resolve;
+          tx.onerror = () => reject(tx.error);
+        })
+    );
+    const d = await b.dump();
+    const right = unpainted(await b.tiles(), d.board.selectedNumber)[0];
+    await b.click(await b.tilePoint(right[0], right[1]));
+    // B's write is refused and B reads the picture back as it is: started again.
+    await b.waitFor("B's board opened again", (d) => d.toast.message.includes("started again") && paintedCount(d) === 0);
+    await b.stored();
+    const c = await tab(profile);
+    assert.equal(progressOf(await c.dump(), "cat"), 0, "nothing of B's came back");
   } finally {
     await profile.close();
   }
