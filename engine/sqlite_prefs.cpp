@@ -289,7 +289,10 @@ void SqlitePrefs::Run() {
       writtenId_ = batch.id;
     } else {
       failure_ = error;
-      for (const PrefChange& c : batch.changes) failedKeys_.push_back(c.key);
+      for (const PrefChange& c : batch.changes) {
+        failedKeys_.push_back(c.key);
+        if (!c.value) failedDeletions_[c.key] = c.end;
+      }
     }
     doneId_ = batch.id;
     done_.notify_all();
@@ -333,8 +336,24 @@ bool SqlitePrefs::WriteBatch(const Batch& batch, std::string& error) {
     return nullptr;
   };
   std::vector<PrefChange> refused;
-  for (size_t i = 0; ok && i < batch.changes.size(); ++i) {
-    const PrefChange& c = batch.changes[i];
+  // A deletion whose write failed comes again before the key's next value of the same
+  // life: the store retries values, not deletions, and the value follows it.
+  std::vector<PrefChange> changes;
+  const std::vector<PrefChange>* list = &batch.changes;
+  if (!failedDeletions_.empty()) {
+    for (const PrefChange& c : batch.changes) {
+      auto lost = failedDeletions_.find(c.key);
+      if (lost == failedDeletions_.end()) continue;
+      if (c.value && lost->second == c.end) changes.push_back({c.key, std::nullopt, c.end});
+      failedDeletions_.erase(lost);
+    }
+    if (!changes.empty()) {
+      changes.insert(changes.end(), batch.changes.begin(), batch.changes.end());
+      list = &changes;
+    }
+  }
+  for (size_t i = 0; ok && i < list->size(); ++i) {
+    const PrefChange& c = (*list)[i];
     sqlite3_stmt* s = put.s;
     sqlite3_reset(s);
     sqlite3_clear_bindings(s);

@@ -71,7 +71,8 @@ class SqlitePrefs : public PrefBackend {
   long writtenId_ = 0;  // the newest batch whose transaction committed
   bool stop_ = false;
   std::map<std::string, PrefMerge, std::less<>> merges_, prefixMerges_;
-  std::vector<PrefChange> echoes_;  // the stored values of keys whose write was refused
+  std::vector<PrefChange> echoes_;                               // the stored values of keys whose write was refused
+  std::map<std::string, PrefEnd, std::less<>> failedDeletions_;  // the writing thread's
   std::vector<std::string> failedKeys_;
   std::string failure_;
   std::thread thread_;

@@ -509,6 +509,22 @@ TEST_F(PrefStoreTest, AWriteThatFailsIsReportedKeptInMemoryAndWrittenAgain) {
   auto again = Restart();
   EXPECT_EQ(again->GetInt("a"), 2);
   EXPECT_FALSE(again->HasKey("huge"));
+
+  // A picture started again whose first save fails: its deletion lands with the retry,
+  // and the new tiles follow it rather than being refused as older than it.
+  BitString old(5000), fresh(5000);
+  old.Set(1, true);
+  fresh.Set(2, true);
+  store->SetBits("tiles", old);
+  ASSERT_TRUE(store->Save());
+  store->DeleteKey("tiles");
+  store->SetBits("tiles", fresh);
+  store->SetString("huge", std::string(1 << 20, 'x'));
+  EXPECT_FALSE(store->Save());
+  store->DeleteKey("huge");
+  EXPECT_TRUE(store->Save());
+  EXPECT_EQ(store->GetBits("tiles"), fresh);
+  EXPECT_EQ(Restart()->GetBits("tiles"), fresh);
 }
 
 TEST_F(PrefStoreTest, AStoreThatCannotBeOpenedKeepsValuesInMemory) {
