@@ -515,8 +515,10 @@ TEST_F(GameSceneTest, TheSettingsDialogExportsTheWorksAndImportsThemBackButNotAn
     TapUI(world().Find(button));
     picker.Poll();
     hw->Frames(1);
-    // Made or read beside the game: done a few frames later.
-    for (long i = 0; i < 10'000'000 && ExportProgress::instance && ExportProgress::instance->runner().busy(); ++i) {
+    // Made or read beside the game, and said by a toast some frames later. Waited for by
+    // the toast itself: the runner stays busy after it, tidying on a worker that a loaded
+    // machine may slow past the toast's own seconds.
+    for (long i = 0; i < 10'000'000 && ToastShown().empty(); ++i) {
       hw->Frames(1);
       std::this_thread::yield();
     }
