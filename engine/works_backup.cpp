@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -380,6 +381,46 @@ void ReleaseStagingName(const std::string& folder) {
   StagingInUse().erase(folder);
 }
 
+// Another game on the same folder: each staging folder holds a lock file its reader keeps
+// locked, and a folder is made with its lock, or looked over for removal, only under a
+// lock of the data folder itself (no file of its own left there), so no game takes
+// another's folder, just made, for a left-over.
+constexpr const char* kStagingLock = ".lock";
+
+class FileLock {
+ public:
+  FileLock() = default;
+  // A folder is locked as it is, a file made when `create`.
+  FileLock(const fs::path& path, int operation, bool create) {
+    fd_ = ::open(path.c_str(), (create ? O_RDWR | O_CREAT | O_NOFOLLOW : O_RDONLY) | O_CLOEXEC, 0600);
+    if (fd_ >= 0 && ::flock(fd_, operation) != 0) Reset();
+  }
+  FileLock(FileLock&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
+  FileLock& operator=(FileLock&& o) noexcept {
+    if (this != &o) {
+      Reset();
+      fd_ = std::exchange(o.fd_, -1);
+    }
+    return *this;
+  }
+  ~FileLock() { Reset(); }
+  bool held() const { return fd_ >= 0; }
+  void Reset() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+// Whether another game's reader holds the folder: its lock file is there and locked.
+bool HeldByAnotherGame(const fs::path& staging) {
+  std::error_code ec;
+  if (!fs::exists(fs::symlink_status(staging / kStagingLock, ec))) return false;
+  return !FileLock(staging / kStagingLock, LOCK_EX | LOCK_NB, false).held();
+}
+
 }  // namespace
 
 bool WorksBackup::IsStagingName(std::string_view name) {
@@ -394,15 +435,17 @@ int WorksBackup::RemoveStaleStaging(const DataFolder& folder) {
   if (folder.Root().empty()) return 0;
   std::vector<fs::path> stale;
   {
-    // Held while listing only: a reader makes and names its folder under it, so none is
-    // taken for stale between the two.
+    // Held while listing only: a reader makes and names its folder under them, so none
+    // is taken for stale between the two.
     std::lock_guard guard(StagingInUseLock());
+    const FileLock others(folder.Root(), LOCK_EX, false);
     std::error_code ec;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder.Root(), ec)) {
       if (!IsStagingName(entry.path().filename().string()) || StagingInUse().contains(entry.path().string())) continue;
       // The entry itself, not what a link names: a link to a folder elsewhere stays.
       std::error_code statError;
-      if (fs::is_directory(fs::symlink_status(entry.path(), statError))) stale.push_back(entry.path());
+      if (fs::is_directory(fs::symlink_status(entry.path(), statError)) && !HeldByAnotherGame(entry.path()))
+        stale.push_back(entry.path());
     }
   }
   int removed = 0;
@@ -428,11 +471,13 @@ WorksBackup::Reader::~Reader() {
   sqlite3_finalize(files_);
   sqlite3_close_v2(db_);
   std::error_code ec;
+  stagingLock_.reset();
   if (!staging_.empty()) fs::remove_all(staging_, ec);
   ReleaseStagingName(staging_);
 }
 
 std::string WorksBackup::Reader::ReleaseStaging() {
+  stagingLock_.reset();
   ReleaseStagingName(staging_);
   return std::exchange(staging_, {});
 }
@@ -517,14 +562,20 @@ bool WorksBackup::Reader::Begin() {
   // A staging folder of an import a kill ended is of no use to anyone.
   RemoveStaleStaging(folder_);
   std::string pattern = (fs::path(folder_.Root()) / (std::string(kStagingFolder) + "-XXXXXX")).string();
-  std::lock_guard guard(StagingInUseLock());
-  if (!folder_.Ensure() || !mkdtemp(pattern.data())) {
+  auto noRoom = [&] {
     error_ = "no room to read the backup's files in";
     isBackup_ = false;
     return false;
-  }
+  };
+  std::lock_guard guard(StagingInUseLock());
+  if (!folder_.Ensure()) return noRoom();
+  const FileLock others(folder_.Root(), LOCK_EX, false);
+  if (!mkdtemp(pattern.data())) return noRoom();
   staging_ = pattern;
   StagingInUse().insert(staging_);
+  FileLock own(fs::path(staging_) / kStagingLock, LOCK_EX | LOCK_NB, true);
+  // Without it (a file system with no locks) this process's own list still keeps it.
+  if (own.held()) stagingLock_ = std::make_shared<FileLock>(std::move(own));
   return true;
 }
 

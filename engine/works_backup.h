@@ -15,6 +15,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -155,6 +156,7 @@ class WorksBackup {
     DataFolder folder_;
     size_t maxFileBytes_;
     std::string staging_;
+    std::shared_ptr<void> stagingLock_;  // held while staging_ is ours, for other games
     sqlite3* db_ = nullptr;
     sqlite3_stmt* files_ = nullptr;
     int64_t fileCount_ = 0, filesRead_ = 0;
@@ -164,8 +166,8 @@ class WorksBackup {
     std::string error_;
   };
 
-  // Removes the staging folders in `folder` that no import of this process is using (a
-  // kill left them): folders named as an import names them (kStagingFolder, '-', six
+  // Removes the staging folders in `folder` that no import of this process or of another
+  // game on the folder is using (a kill left them): folders named as an import names them (kStagingFolder, '-', six
   // letters or digits) and nothing else, never a file or a link. How many went.
   static int RemoveStaleStaging(const DataFolder& folder);
   // Whether `name` has the form of a staging folder's name.

@@ -1,8 +1,11 @@
 #include "engine/works_backup.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <stdlib.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -221,6 +224,50 @@ TEST_F(WorksBackupTest, ARemovalOfStaleStagingLeavesTheOneInUse) {
   const std::string released = reader.ReleaseStaging();
   EXPECT_EQ(WorksBackup::RemoveStaleStaging(to->folder), 1);
   EXPECT_FALSE(fs::exists(released));
+}
+
+// Another game's import under way: its staging folder has its lock file held, and stays
+// until that game lets go of it. A lock file no one holds is a kill's left-over.
+TEST_F(WorksBackupTest, ARemovalOfStaleStagingLeavesAnotherGamesImport) {
+  auto to = NewGame("to");
+  const fs::path theirs = dir / "to" / ".import-0th3r0", killed = dir / "to" / ".import-k1ll3d";
+  for (const fs::path& folder : {theirs, killed}) {
+    fs::create_directories(folder);
+    WriteAll(folder / ".lock", "");
+    WriteAll(folder / "fish.png", "png");
+  }
+  const int held = ::open((theirs / ".lock").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  EXPECT_EQ(WorksBackup::RemoveStaleStaging(to->folder), 1);
+  EXPECT_TRUE(fs::exists(theirs / "fish.png"));
+  EXPECT_FALSE(fs::exists(killed));
+  ::close(held);
+  EXPECT_EQ(WorksBackup::RemoveStaleStaging(to->folder), 1);
+  EXPECT_FALSE(fs::exists(theirs));
+}
+
+// A reader's own folder is locked for the others while it stages.
+TEST_F(WorksBackupTest, AReadersStagingFolderIsLockedForOtherGames) {
+  auto from = NewGame("from");
+  from->store.SetString("item_status_fish", "complete");
+  from->store.Commit();
+  Export(*from);
+  auto to = NewGame("to");
+  WorksBackup::Reader reader(backup, to->folder);
+  ASSERT_TRUE(reader.Next());
+  ASSERT_TRUE(reader.staged());
+  fs::path staging;
+  for (const std::string& name : FileNames(dir / "to"))
+    if (WorksBackup::IsStagingName(name)) staging = dir / "to" / name;
+  ASSERT_FALSE(staging.empty());
+  const int probe = ::open((staging / ".lock").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(probe, 0);
+  EXPECT_NE(::flock(probe, LOCK_EX | LOCK_NB), 0);
+  const std::string released = reader.ReleaseStaging();
+  EXPECT_EQ(::flock(probe, LOCK_EX | LOCK_NB), 0);
+  ::close(probe);
+  fs::remove_all(released);
 }
 
 }  // namespace
