@@ -315,11 +315,6 @@ std::vector<uint32_t> TimeLapseRecording::paints() const {
   return all;
 }
 
-void TimeLapseRecording::HeldLock::Reset() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
-}
-
 void TimeLapseRecording::Open(const DataFolder* folder, std::string_view pictureName, uint32_t tileCount) {
   openLock_.Reset();
   alone_ = true;

@@ -29,6 +29,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/held_lock.h"
+
 namespace tesserae {
 
 class DataFolder;
@@ -84,25 +86,6 @@ class TimeLapseRecording {
   static std::vector<uint32_t> Load(const DataFolder& folder, std::string_view pictureName, uint32_t tileCount);
 
  private:
-  // A lock file's descriptor, closed (and so let go) with it.
-  class HeldLock {
-   public:
-    HeldLock() = default;
-    explicit HeldLock(int fd) : fd_(fd) {}
-    HeldLock(HeldLock&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
-    HeldLock& operator=(HeldLock&& o) noexcept {
-      if (this != &o) {
-        Reset();
-        fd_ = std::exchange(o.fd_, -1);
-      }
-      return *this;
-    }
-    ~HeldLock() { Reset(); }
-    void Reset();
-
-   private:
-    int fd_ = -1;
-  };
   struct FileId {
     uint64_t dev = 0, ino = 0;
   };

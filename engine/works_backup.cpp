@@ -17,6 +17,7 @@
 
 #include "engine/data_folder.h"
 #include "engine/file_io.h"
+#include "engine/held_lock.h"
 #include "engine/log.h"
 #include "engine/pref_store.h"
 #include "engine/sqlite_prefs.h"
@@ -387,38 +388,11 @@ void ReleaseStagingName(const std::string& folder) {
 // another's folder, just made, for a left-over.
 constexpr const char* kStagingLock = ".lock";
 
-class FileLock {
- public:
-  FileLock() = default;
-  // A folder is locked as it is, a file made when `create`.
-  FileLock(const fs::path& path, int operation, bool create) {
-    fd_ = ::open(path.c_str(), (create ? O_RDWR | O_CREAT | O_NOFOLLOW : O_RDONLY) | O_CLOEXEC, 0600);
-    if (fd_ >= 0 && ::flock(fd_, operation) != 0) Reset();
-  }
-  FileLock(FileLock&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
-  FileLock& operator=(FileLock&& o) noexcept {
-    if (this != &o) {
-      Reset();
-      fd_ = std::exchange(o.fd_, -1);
-    }
-    return *this;
-  }
-  ~FileLock() { Reset(); }
-  bool held() const { return fd_ >= 0; }
-  void Reset() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_ = -1;
-};
-
 // Whether another game's reader holds the folder: its lock file is there and locked.
 bool HeldByAnotherGame(const fs::path& staging) {
   std::error_code ec;
   if (!fs::exists(fs::symlink_status(staging / kStagingLock, ec))) return false;
-  return !FileLock(staging / kStagingLock, LOCK_EX | LOCK_NB, false).held();
+  return !HeldLock::Take((staging / kStagingLock).string(), LOCK_EX | LOCK_NB, false).held();
 }
 
 }  // namespace
@@ -438,7 +412,7 @@ int WorksBackup::RemoveStaleStaging(const DataFolder& folder) {
     // Held while listing only: a reader makes and names its folder under them, so none
     // is taken for stale between the two.
     std::lock_guard guard(StagingInUseLock());
-    const FileLock others(folder.Root(), LOCK_EX, false);
+    const HeldLock others = HeldLock::Take(folder.Root(), LOCK_EX, false);
     std::error_code ec;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder.Root(), ec)) {
       if (!IsStagingName(entry.path().filename().string()) || StagingInUse().contains(entry.path().string())) continue;
@@ -471,13 +445,13 @@ WorksBackup::Reader::~Reader() {
   sqlite3_finalize(files_);
   sqlite3_close_v2(db_);
   std::error_code ec;
-  stagingLock_.reset();
+  stagingLock_.Reset();
   if (!staging_.empty()) fs::remove_all(staging_, ec);
   ReleaseStagingName(staging_);
 }
 
 std::string WorksBackup::Reader::ReleaseStaging() {
-  stagingLock_.reset();
+  stagingLock_.Reset();
   ReleaseStagingName(staging_);
   return std::exchange(staging_, {});
 }
@@ -569,13 +543,12 @@ bool WorksBackup::Reader::Begin() {
   };
   std::lock_guard guard(StagingInUseLock());
   if (!folder_.Ensure()) return noRoom();
-  const FileLock others(folder_.Root(), LOCK_EX, false);
+  const HeldLock others = HeldLock::Take(folder_.Root(), LOCK_EX, false);
   if (!mkdtemp(pattern.data())) return noRoom();
   staging_ = pattern;
   StagingInUse().insert(staging_);
-  FileLock own(fs::path(staging_) / kStagingLock, LOCK_EX | LOCK_NB, true);
   // Without it (a file system with no locks) this process's own list still keeps it.
-  if (own.held()) stagingLock_ = std::make_shared<FileLock>(std::move(own));
+  stagingLock_ = HeldLock::Take((fs::path(staging_) / kStagingLock).string(), LOCK_EX | LOCK_NB, true);
   return true;
 }
 

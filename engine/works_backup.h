@@ -15,7 +15,6 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -24,6 +23,7 @@
 #include <vector>
 
 #include "engine/data_folder.h"
+#include "engine/held_lock.h"
 #include "engine/pref_value.h"
 
 struct sqlite3;
@@ -156,7 +156,7 @@ class WorksBackup {
     DataFolder folder_;
     size_t maxFileBytes_;
     std::string staging_;
-    std::shared_ptr<void> stagingLock_;  // held while staging_ is ours, for other games
+    HeldLock stagingLock_;  // held while staging_ is ours, for other games
     sqlite3* db_ = nullptr;
     sqlite3_stmt* files_ = nullptr;
     int64_t fileCount_ = 0, filesRead_ = 0;
