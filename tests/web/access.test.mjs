@@ -48,6 +48,8 @@ test("the completion dialog's buttons take the focus, Tab reaches each, and Ente
   const numbers = Object.keys((await game.dump()).board.numTiles).map(Number);
   for (const n of numbers) {
     await game.clickName(`NumberButton_${n}`);
+    // Taken some frames later on a slow machine: a tile clicked before is a wrong one.
+    await game.waitFor(`number ${n} selected`, (d) => d.board.selectedNumber === n);
     for (let left = unpainted(await game.tiles(), n); left.length > 0; left = unpainted(await game.tiles(), n)) {
       const before = left.length;
       await game.click(await game.tilePoint(left[0][0], left[0][1]));

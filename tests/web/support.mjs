@@ -215,7 +215,22 @@ export class Game {
     return { x: (item.rect[0] + item.rect[2] / 2) * s, y: (item.rect[1] + item.rect[3] / 2) * s };
   }
 
+  // Waits for the board's camera to hold still over two frames: it settles a frame or two
+  // after the board opens and glides after a pinch, and a slow machine shows those frames
+  // long enough for a point read then to be a tile off when the click lands.
+  async cameraAtRest() {
+    let last = null;
+    await this.waitFor("the camera at rest", (d) => {
+      if (!d.board) return false;
+      const now = { frame: d.frame, at: JSON.stringify([d.board.cameraSize, d.board.cameraPosition]) };
+      const still = last !== null && now.at === last.at && now.frame >= last.frame + 2;
+      if (last === null || now.at !== last.at) last = now;
+      return still;
+    });
+  }
+
   async tilePoint(x, y) {
+    await this.cameraAtRest();
     const p = await this.page.evaluate(([x, y]) => Module.tesseraeTilePoint(x, y), [x, y]);
     if (!p) throw new Error(`no tile at ${x}, ${y} on screen`);
     return p;
