@@ -33,6 +33,15 @@ async function tab(on = context) {
   return game;
 }
 
+// The tab hears nothing of the others' commits from now on, as when they write in the
+// same moment.
+async function deafen(game) {
+  await game.page.evaluate(() => {
+    Module.tesseraePrefs.channel.close();
+    Module.tesseraePrefs.channel = null;
+  });
+}
+
 // Opens `name` and paints one right tile (the k-th unpainted); resolves once the tab's
 // store holds it.
 async function paintOne(game, name, k = 0) {
@@ -71,10 +80,7 @@ test("two tabs adding to the works list at once, neither hearing the other, keep
     const a = await tab(profile);
     const b = await tab(profile);
     // B hears nothing of A's commits, as when both write in the same moment.
-    await b.page.evaluate(() => {
-      Module.tesseraePrefs.channel.close();
-      Module.tesseraePrefs.channel = null;
-    });
+    await deafen(b);
     await paintOne(a, "cat");
     await paintOne(b, "heart");
     const works = (d) => (d.prefs.mywork_items ? d.prefs.mywork_items.value.split("|").sort() : []);
@@ -92,10 +98,7 @@ test("two tabs painting the same picture, neither hearing the other, keep both t
   try {
     const a = await tab(profile);
     const b = await tab(profile);
-    await b.page.evaluate(() => {
-      Module.tesseraePrefs.channel.close();
-      Module.tesseraePrefs.channel = null;
-    });
+    await deafen(b);
     await paintOne(a, "cat", 0);
     await paintOne(b, "cat", 1);
     // B's write found A's tile and wrote both; B's board paints A's tile too.
@@ -122,10 +125,7 @@ test("a tab's older tiles do not bring back a picture another tab started again"
     const b = await tab(profile);
     await paintOne(b, "cat", 0);
     // A starts the picture again, as its replay does, and B does not hear of it.
-    await b.page.evaluate(() => {
-      Module.tesseraePrefs.channel.close();
-      Module.tesseraePrefs.channel = null;
-    });
+    await deafen(b);
     await a.page.evaluate(
       () =>
         new Promise((resolve, reject) => {
